@@ -1,0 +1,106 @@
+#include "engine/command_line.h"
+
+#include <csignal>
+#include <ostream>
+#include <string_view>
+
+#include "engine/field_splitter.h"
+#include "engine/messages.h"
+#include "engine/numeric_parameter.h"
+#include "engine/run_error.h"
+#include "engine/version.h"
+
+namespace tabulink {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: tabulink INPUT OUTPUT SEPARATOR FIRST SECOND VALUE IGNORE MODE DIRECTION\n"
+    "       tabulink                 (no parameters: opens the main window)\n"
+    "\n"
+    "Converts a delimited text table into a Pajek network file (.net).\n"
+    "\n"
+    "  INPUT      the text table to read\n"
+    "  OUTPUT     the network file to write; - writes to standard output\n"
+    "  SEPARATOR  comma, semicolon or blank; any other word means a tab\n"
+    "  FIRST      column of the first name, counted from 1\n"
+    "  SECOND     column of the second name, counted from 1\n"
+    "  VALUE      column of the edge value; 0 for the value 1 on every edge, -1 for no value\n"
+    "  IGNORE     number of lines at the top of the table to skip (a header: 1)\n"
+    "  MODE       2 for a 2-mode network, 1 for a 1-mode network\n"
+    "  DIRECTION  1 for undirected edges (*Edges), 0 for directed arcs (*Arcs)\n"
+    "\n"
+    "Numbers may also be written in hexadecimal ($1F, 0x1F). Names are matched regardless\n"
+    "of the case of the letters a to z; empty cells become ***UNKNOWN*** (***UNKNOWN1***,\n"
+    "***UNKNOWN2*** in 2-mode). Exit status: 0 when the network file was written, else 1.\n"
+    "\n"
+    "Example: who wrote with whom, comma separated, a header line, weights in column 3:\n"
+    "  tabulink papers.csv papers.net comma 1 2 3 1 1 1\n";
+
+// The command line's feedback: the two boxes go to standard error, one line each.
+class StderrFeedback : public RunFeedback {
+ public:
+  explicit StderrFeedback(std::ostream& err) : err_(err) {}
+  void AppendReportLine(std::string_view) override {}
+  void SetStatusText(std::string_view) override {}
+  void SetProgress(int) override {}
+  void MessageBox(std::string_view text) override { err_ << text << '\n' << std::flush; }
+  void ErrorBox(std::string_view message) override {
+    err_ << messages::ErrorBoxText(message) << '\n' << std::flush;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
+}  // namespace
+
+CommandLineSettings::CommandLineSettings(const std::vector<std::string>& parameters) {
+  for (size_t i = 0; i < kParameterCount && i < parameters.size(); ++i) {
+    parameters_[i] = parameters[i];
+  }
+  separator_ = SeparatorFromWord(parameters_[2]);
+}
+
+void CommandLineSettings::CheckParameters() {
+  first_column_ = ToInteger(parameters_[3]);
+  second_column_ = ToInteger(parameters_[4]);
+  mode_ = ToInteger(parameters_[7]);
+  top_lines_ = ToInteger(parameters_[6]);
+  const int32_t value = ToInteger(parameters_[5]);
+  direction_ = ToInteger(parameters_[8]);
+  if (value == 0) {
+    format_.value = ValueKind::kConstantOne;
+  } else if (value > 0) {
+    format_.value = ValueKind::kField;
+    format_.value_column = value;
+  } else {
+    format_.value = ValueKind::kNone;
+  }
+}
+
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> parameters(argv + 1, argv + argc);
+  if (parameters.size() == 1) {
+    if (parameters[0] == "--help" || parameters[0] == "-h") {
+      out << kUsage << std::flush;
+      return 0;
+    }
+    if (parameters[0] == "--version") {
+      out << "Tabulink " << kVersion << '\n' << std::flush;
+      return 0;
+    }
+  }
+  Interactive = false;
+  // A closed pipe on standard output is a write error to report, not a silent end.
+  std::signal(SIGPIPE, SIG_IGN);
+  CommandLineSettings settings(parameters);
+  StderrFeedback feedback(err);
+  try {
+    return CreateNetwork(settings, feedback) == RunOutcome::kWritten ? 0 : 1;
+  } catch (const RunError& error) {
+    feedback.ErrorBox(error.what());
+    return 1;
+  }
+}
+
+}  // namespace tabulink

@@ -1,0 +1,63 @@
+#include "engine/edge_spool.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/run_error.h"
+
+namespace tabulink {
+namespace {
+constexpr size_t kBlock = size_t{1} << 20;
+constexpr size_t kLongestHead = 30;  // three varints of at most 10 bytes
+}  // namespace
+
+EdgeSpool::EdgeSpool() = default;
+
+EdgeSpool::Reader::Reader(ByteSource& source)
+    : source_(source), buffer_(new char[kBlock]), capacity_(kBlock) {}
+
+EdgeSpool::Reader::~Reader() = default;
+
+bool EdgeSpool::Reader::Ensure(size_t bytes) {
+  while (end_ - pos_ < bytes) {
+    const size_t have = end_ - pos_;
+    if (capacity_ < bytes) {
+      const size_t grown = std::max(bytes, capacity_ * 2);
+      std::unique_ptr<char[]> bigger(new char[grown]);
+      std::memcpy(bigger.get(), buffer_.get() + pos_, have);
+      buffer_ = std::move(bigger);
+      capacity_ = grown;
+    } else if (pos_ != 0) {
+      std::memmove(buffer_.get(), buffer_.get() + pos_, have);
+    }
+    pos_ = 0;
+    end_ = have;
+    const size_t got = source_.Read(buffer_.get() + end_, capacity_ - end_);
+    if (got == 0) return false;
+    end_ += got;
+  }
+  return true;
+}
+
+uint64_t EdgeSpool::Reader::GetVarint() {
+  uint64_t value = 0;
+  for (int shift = 0; pos_ < end_ && shift < 64; shift += 7) {
+    const auto byte = static_cast<unsigned char>(buffer_[pos_++]);
+    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return value;
+  }
+  throw RunError("I/O error: damaged temporary file");
+}
+
+bool EdgeSpool::Reader::Next(uint32_t& first, uint32_t& second, std::string_view& further_text) {
+  if (!Ensure(kLongestHead) && pos_ == end_) return false;
+  first = static_cast<uint32_t>(GetVarint());
+  second = static_cast<uint32_t>(GetVarint());
+  const uint64_t size = GetVarint();
+  if (!Ensure(size)) throw RunError("I/O error: damaged temporary file");
+  further_text = std::string_view(buffer_.get() + pos_, size);
+  pos_ += size;
+  return true;
+}
+
+}  // namespace tabulink

@@ -1,0 +1,67 @@
+// The run's edge records, kept in a compact binary form in an unnamed temporary file between the row
+// pass and the assembly of the network file: the two vertex numbers as they were given (in 2-mode the
+// second counted within the second mode) and the text that follows them in the edge line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/file_io.h"
+
+namespace tabulink {
+
+class EdgeSpool {
+ public:
+  EdgeSpool();
+
+  void Append(uint32_t first, uint32_t second, std::string_view further_text) {
+    BufferedWriter& out = file_.writer();
+    char head[15];
+    size_t n = PutVarint(head, first);
+    n += PutVarint(head + n, second);
+    n += PutVarint(head + n, further_text.size());
+    out.Write(std::string_view(head, n));
+    if (!further_text.empty()) out.Write(further_text);
+    ++count_;
+  }
+  int64_t count() const { return count_; }
+
+  // Reads the records back in the order they were appended.
+  class Reader {
+   public:
+    explicit Reader(ByteSource& source);
+    ~Reader();
+    // False after the last record. `further_text` stays valid until the next call.
+    bool Next(uint32_t& first, uint32_t& second, std::string_view& further_text);
+
+   private:
+    bool Ensure(size_t bytes);
+    uint64_t GetVarint();
+
+    ByteSource& source_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+  };
+
+  // Ends the writing; the reader is valid while the spool lives.
+  Reader ReadBack() { return Reader(file_.Rewind()); }
+
+ private:
+  static size_t PutVarint(char* out, uint64_t value) {
+    size_t n = 0;
+    while (value >= 0x80) {
+      out[n++] = static_cast<char>(value | 0x80);
+      value >>= 7;
+    }
+    out[n++] = static_cast<char>(value);
+    return n;
+  }
+
+  TemporaryFile file_;
+  int64_t count_ = 0;
+};
+
+}  // namespace tabulink

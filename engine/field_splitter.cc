@@ -1,0 +1,235 @@
+#include "engine/field_splitter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/byte_scan.h"
+
+namespace tabulink {
+namespace {
+
+constexpr char kEndOfData = 26;
+
+// Below this size the unread rest of a block is scanned again after a refill; above it (a very long
+// row) its earlier scan result is kept, so a long row is not scanned over and over.
+constexpr size_t kRescanLimit = 4096;
+
+// Applies the byte rules to one raw line (the bytes before its LF): a byte 26 ends the row, and a
+// second 26 in the rest of the line ends the data; CRs are dropped. Returns the row's new length.
+size_t CleanLine(char* line, size_t size, bool& data_ended) {
+  if (const void* sub = std::memchr(line, kEndOfData, size)) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(sub) - line);
+    if (std::memchr(line + at + 1, kEndOfData, size - at - 1) != nullptr) data_ended = true;
+    size = at;
+  }
+  char* out = static_cast<char*>(std::memchr(line, '\r', size));
+  if (out == nullptr) return size;
+  for (const char* in = out; in != line + size; ++in) {
+    if (*in != '\r') *out++ = *in;
+  }
+  return static_cast<size_t>(out - line);
+}
+
+}  // namespace
+
+RowReader::RowReader(ByteSource& source, size_t block_size)
+    : source_(source),
+      buffer_(new char[block_size * 2]),
+      capacity_(block_size * 2),
+      block_size_(block_size) {}
+
+RowReader::~RowReader() = default;
+
+bool RowReader::Fill() {
+  if (source_done_) return false;
+  const size_t carry = end_ - pos_;
+  if (capacity_ - carry < block_size_) {
+    const size_t grown = std::max(capacity_ * 2, carry + block_size_);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), buffer_.get() + pos_, carry);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  } else if (pos_ != 0) {
+    std::memmove(buffer_.get(), buffer_.get() + pos_, carry);
+  }
+  pos_ = 0;
+  end_ = carry;
+  const size_t got = source_.Read(buffer_.get() + end_, capacity_ - end_);
+  if (got == 0) {
+    source_done_ = true;
+    return false;
+  }
+  ByteScan scan = ScanBytes(buffer_.get() + end_, got);
+  if (carry > 0 && carry <= kRescanLimit) {
+    const ByteScan old = ScanBytes(buffer_.get(), carry);
+    scan.has_cr_or_eof |= old.has_cr_or_eof;
+    scan.has_quote |= old.has_quote;
+  } else if (carry > 0) {
+    scan.has_cr_or_eof |= !block_is_plain_;
+    scan.has_quote |= block_has_quotes_;
+  }
+  block_is_plain_ = !scan.has_cr_or_eof;
+  block_has_quotes_ = scan.has_quote;
+  end_ += got;
+  return true;
+}
+
+bool RowReader::AtEnd() {
+  if (ended_) return true;
+  if (pos_ == end_ && !Fill()) return true;
+  if (buffer_[pos_] == kEndOfData) {
+    ended_ = true;
+    return true;
+  }
+  return false;
+}
+
+std::string_view RowReader::ReadRow() {
+  if (AtEnd()) return {};
+  size_t searched = 0;  // bytes after pos_ known to hold no LF
+  size_t line_end;
+  size_t next;
+  for (;;) {
+    const char* from = buffer_.get() + pos_ + searched;
+    const void* lf = std::memchr(from, '\n', end_ - pos_ - searched);
+    if (lf != nullptr) {
+      line_end = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get());
+      next = line_end + 1;
+      break;
+    }
+    searched = end_ - pos_;
+    if (!Fill()) {
+      line_end = end_;
+      next = end_;
+      break;
+    }
+  }
+  char* line = buffer_.get() + pos_;
+  size_t size = line_end - pos_;
+  pos_ = next;
+  if (!block_is_plain_) size = CleanLine(line, size, ended_);
+  return {line, size};
+}
+
+int64_t CountRows(ByteSource& source, size_t block_size) {
+  std::unique_ptr<char[]> block(new char[block_size]);
+  int64_t rows = 0;
+  bool at_row_start = true;
+  bool skipping = false;  // in the rest of a line after a byte 26
+  for (;;) {
+    const size_t got = source.Read(block.get(), block_size);
+    if (got == 0) return rows;
+    const char* p = block.get();
+    const char* const end = p + got;
+    const bool has_sub = std::memchr(p, kEndOfData, got) != nullptr;
+    while (p < end) {
+      if (skipping) {
+        const char* stop = std::find_if(p, end, [](char c) { return c == '\n' || c == kEndOfData; });
+        if (stop == end) {
+          p = end;
+          break;
+        }
+        if (*stop == kEndOfData) return rows;
+        skipping = false;
+        at_row_start = true;
+        p = stop + 1;
+        continue;
+      }
+      if (!has_sub) {
+        const size_t size = static_cast<size_t>(end - p);
+        const bool ends_with_lf = end[-1] == '\n';
+        rows += (at_row_start ? 1 : 0) + CountLineFeeds(p, size) - (ends_with_lf ? 1 : 0);
+        at_row_start = ends_with_lf;
+        p = end;
+        break;
+      }
+      if (at_row_start) {
+        if (*p == kEndOfData) return rows;
+        ++rows;
+        at_row_start = false;
+      }
+      const char* stop = std::find_if(p, end, [](char c) { return c == '\n' || c == kEndOfData; });
+      if (stop == end) {
+        p = end;
+      } else if (*stop == '\n') {
+        at_row_start = true;
+        p = stop + 1;
+      } else {
+        skipping = true;
+        p = stop + 1;
+      }
+    }
+  }
+}
+
+std::string_view Trim(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string_view RemoveQuotes(std::string_view row, std::string& scratch) {
+  const auto is_quote = [](char c) { return c == '"' || c == '\''; };
+  const auto first = std::find_if(row.begin(), row.end(), is_quote);
+  if (first == row.end()) return row;
+  scratch.assign(row.begin(), first);
+  for (auto it = first; it != row.end(); ++it) {
+    if (!is_quote(*it)) scratch.push_back(*it);
+  }
+  return scratch;
+}
+
+int64_t SplitLine(std::string_view row, std::string_view separator, Fields& fields,
+                  int64_t max_fields) {
+  fields.fields_.clear();
+  const auto limit = static_cast<size_t>(std::clamp<int64_t>(max_fields, 0, Fields::kMaxFields));
+  if (separator.empty()) {
+    if (!row.empty() && limit > 0) fields.fields_.push_back(row);
+    return fields.count();
+  }
+  while (!row.empty() && fields.fields_.size() < limit) {
+    size_t at;
+    if (separator.size() == 1) {
+      const void* hit = std::memchr(row.data(), separator[0], row.size());
+      at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - row.data())
+               : std::string_view::npos;
+    } else {
+      at = row.find(separator);
+    }
+    if (at == std::string_view::npos) {
+      fields.fields_.push_back(row);
+      break;
+    }
+    fields.fields_.push_back(row.substr(0, at));
+    row.remove_prefix(at + separator.size());
+  }
+  return fields.count();
+}
+
+std::string_view SeparatorFromWord(std::string_view word) {
+  if (word == "comma") return ",";
+  if (word == "semicolon") return ";";
+  if (word == "blank") return " ";
+  return "\t";
+}
+
+std::string_view SeparatorFromChoice(SeparatorChoice choice, std::string_view other_text) {
+  switch (choice) {
+    case SeparatorChoice::kComma:
+      return ",";
+    case SeparatorChoice::kSemicolon:
+      return ";";
+    case SeparatorChoice::kBlank:
+      return " ";
+    case SeparatorChoice::kOther:
+      return Trim(other_text);
+    case SeparatorChoice::kTab:
+    case SeparatorChoice::kNone:
+      break;
+  }
+  return "\t";
+}
+
+}  // namespace tabulink

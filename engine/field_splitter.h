@@ -1,0 +1,94 @@
+// Rows of the input table, quote removal, trimming and the splitting of a row into fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulink {
+
+// Where the row reader gets its bytes: fills `buffer` with up to `size` bytes and returns how many,
+// 0 at the end. Throws RunError when the read fails.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual size_t Read(char* buffer, size_t size) = 0;
+};
+
+// Reads the rows of a byte stream: a row ends at LF; CR never belongs to a row; byte 26 ends the data
+// (inside a row it ends that row, and the rest of its line is skipped). Rows may be of any length.
+class RowReader {
+ public:
+  explicit RowReader(ByteSource& source, size_t block_size = size_t{1} << 20);
+  ~RowReader();
+  RowReader(const RowReader&) = delete;
+  RowReader& operator=(const RowReader&) = delete;
+
+  // True when no row is left. Never consumes anything.
+  bool AtEnd();
+  // The next row, without its line end; empty at the end of input. The view stays valid until the
+  // next call.
+  std::string_view ReadRow();
+  // False when the row last read holds no double quote and no apostrophe for certain.
+  bool RowMayHoldQuotes() const { return block_has_quotes_; }
+ private:
+  bool Fill();  // reads more bytes behind the unread ones; false at the end of the source
+
+  ByteSource& source_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
+  size_t block_size_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool source_done_ = false;
+  bool ended_ = false;          // a byte 26 ended the data
+  bool block_is_plain_ = false; // no CR, no byte 26 in buffer_[pos_, end_)
+  bool block_has_quotes_ = true;
+};
+
+// The number of rows in what `source` delivers, by the same rules as RowReader.
+int64_t CountRows(ByteSource& source, size_t block_size = size_t{1} << 20);
+
+// Removes every character of code 32 or less from both ends.
+std::string_view Trim(std::string_view text);
+
+// Removes every double quote, then every apostrophe. Returns the cleaned text in `scratch` or, when
+// there is nothing to remove, `row` itself.
+std::string_view RemoveQuotes(std::string_view row, std::string& scratch);
+
+// The fields of one row: field k (from 1) of the last split. A field that the row lacks, and every
+// number outside 1..count, reads as empty.
+class Fields {
+ public:
+  static constexpr int64_t kMaxFields = 10000;
+
+  std::string_view operator[](int64_t k) const {
+    return k >= 1 && k <= count() ? fields_[static_cast<size_t>(k - 1)] : std::string_view();
+  }
+  int64_t count() const { return static_cast<int64_t>(fields_.size()); }
+
+ private:
+  friend int64_t SplitLine(std::string_view, std::string_view, Fields&, int64_t);
+  std::vector<std::string_view> fields_;
+};
+
+// Splits `row` at every occurrence of `separator` (exact bytes, searched from the left, never
+// overlapping) into `fields`, and returns the field count. An empty separator never occurs. A single
+// separator at the end adds no field. A row of more than `max_fields` fields delivers the first
+// `max_fields` of them and the rest of the row is not looked at. The fields view `row`.
+int64_t SplitLine(std::string_view row, std::string_view separator, Fields& fields,
+                  int64_t max_fields = Fields::kMaxFields);
+
+// The separator of a command-line word: "comma", "semicolon" and "blank" exactly; anything else a tab.
+std::string_view SeparatorFromWord(std::string_view word);
+
+// The items of the separator choice, in order.
+enum class SeparatorChoice { kTab, kComma, kSemicolon, kBlank, kOther, kNone };
+
+// The separator of the window's choice; for kOther the trimmed `other_text` (a view into it).
+std::string_view SeparatorFromChoice(SeparatorChoice choice, std::string_view other_text);
+
+}  // namespace tabulink

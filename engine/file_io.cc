@@ -1,0 +1,403 @@
+#include "engine/file_io.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/run_error.h"
+
+namespace tabulink {
+namespace {
+
+// Paths of named temporary outputs that a signal handler must remove. Written only with the
+// signals blocked, read by the handler.
+constexpr int kCleanupSlots = 4;
+char g_cleanup_paths[kCleanupSlots][PATH_MAX];
+volatile sig_atomic_t g_cleanup_used[kCleanupSlots];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporariesAndRaise(int signal_number) {
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    if (g_cleanup_used[i]) unlink(g_cleanup_paths[i]);
+  }
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &action, nullptr);
+  raise(signal_number);
+}
+
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kCleanupSignals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+int RegisterCleanup(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  SignalBlock block;
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    if (!g_cleanup_used[i]) {
+      std::memcpy(g_cleanup_paths[i], path.c_str(), path.size() + 1);
+      g_cleanup_used[i] = 1;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void UnregisterCleanup(int slot) {
+  if (slot < 0) return;
+  SignalBlock block;
+  g_cleanup_used[slot] = 0;
+}
+
+// Removes a named temporary file and its signal registration together.
+void RemoveRegistered(const std::string& path, int slot) {
+  SignalBlock block;
+  unlink(path.c_str());
+  if (slot >= 0) g_cleanup_used[slot] = 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string UniqueSuffix() {
+  static std::atomic<unsigned> counter{0};
+  const unsigned long long mix =
+      (static_cast<unsigned long long>(getpid()) << 32) ^
+      static_cast<unsigned long long>(std::time(nullptr)) ^
+      (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ULL);
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  unsigned long long v = mix;
+  for (int i = 0; i < 8; ++i) {
+    suffix += kDigits[v % 36];
+    v /= 36;
+  }
+  return suffix;
+}
+
+// A name for a temporary file beside `target`: hidden, and tied to it by name.
+std::string TemporaryNameBeside(const std::string& target) {
+  return DirectoryOf(target) + "/." + BaseOf(target) + ".tabulink-" + UniqueSuffix();
+}
+
+bool IsUnsupportedTmpfile(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+void WriteAll(int fd, const char* data, size_t size, const std::string& name) {
+  while (size > 0) {
+    const ssize_t done = write(fd, data, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(errno, name);
+    }
+    if (done == 0) throw IoError(ENOSPC, name);
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+void SyncFile(int fd, const std::string& name, bool direct) {
+  if (fsync(fd) == 0) return;
+  const int error = errno;
+  // Pipes, terminals and some devices cannot be synced; that is no failure of the data.
+  if (direct && (error == EINVAL || error == EROFS || error == ENOTSUP)) return;
+  throw IoError(error, name);
+}
+
+void CloseFile(int fd, const std::string& name) {
+  if (close(fd) != 0 && errno != EINTR) throw IoError(errno, name);
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+InputFile::InputFile(const std::string& path) : path_(path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw IoError(errno, path);
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    throw IoError(EISDIR, path);
+  }
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+size_t InputFile::Read(char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = read(fd_, buffer, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) throw IoError(errno, path_);
+  }
+}
+
+void InputFile::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  CloseFile(fd, path_);
+}
+
+BufferedWriter::BufferedWriter(int fd, std::string name, size_t buffer_size)
+    : fd_(fd), name_(std::move(name)), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
+
+BufferedWriter::~BufferedWriter() = default;
+
+void BufferedWriter::Flush() {
+  const size_t size = used_;
+  used_ = 0;
+  WriteAll(fd_, buffer_.get(), size, name_);
+}
+
+void BufferedWriter::WriteSlow(std::string_view bytes) {
+  Flush();
+  if (bytes.size() >= capacity_) {
+    WriteAll(fd_, bytes.data(), bytes.size(), name_);
+  } else {
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+  }
+}
+
+void BufferedWriter::WriteNumber(uint64_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[20];
+  char* p = digits + sizeof digits;
+  while (value >= 100) {
+    const auto pair = static_cast<size_t>(value % 100) * 2;
+    value /= 100;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  }
+  if (value >= 10) {
+    const auto pair = static_cast<size_t>(value) * 2;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  Write(std::string_view(p, static_cast<size_t>(digits + sizeof digits - p)));
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path), target_(path) {
+  if (path == "-") {
+    direct_ = true;
+    owns_fd_ = false;
+    fd_ = STDOUT_FILENO;
+    writer_ = std::make_unique<BufferedWriter>(fd_, "standard output");
+    return;
+  }
+  InstallSignalCleanup();
+  mode_t mode = 0666;
+  bool keep_mode = false;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Replace the file that the link points to, not the link.
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      target_ = resolved;
+      std::free(resolved);
+    }
+  }
+  if (stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw IoError(EISDIR, path);
+    if (!S_ISREG(st.st_mode)) {
+      direct_ = true;
+      fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) throw IoError(errno, path);
+      writer_ = std::make_unique<BufferedWriter>(fd_, path);
+      return;
+    }
+    // A read-only file is refused as it would be when written in place, also for root.
+    if ((st.st_mode & 0222) == 0) throw IoError(EACCES, path);
+    if (access(target_.c_str(), W_OK) != 0) throw IoError(errno, path);
+    mode = st.st_mode & 07777;
+    keep_mode = true;
+  } else if (errno != ENOENT) {
+    throw IoError(errno, path);
+  }
+
+  const std::string dir = DirectoryOf(target_);
+  if (access("/proc/self/fd", X_OK) == 0) {
+    fd_ = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      unnamed_ = true;
+    } else if (!IsUnsupportedTmpfile(errno)) {
+      throw IoError(errno, path);
+    }
+  }
+  if (fd_ < 0) {
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      temp_path_ = TemporaryNameBeside(target_);
+      const int slot = RegisterCleanup(temp_path_);
+      fd_ = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd_ >= 0) {
+        cleanup_slot_ = slot;
+        break;
+      }
+      const int error = errno;
+      UnregisterCleanup(slot);
+      temp_path_.clear();
+      if (error != EEXIST || attempt > 100) throw IoError(error, path);
+    }
+  }
+  if (keep_mode && fchmod(fd_, mode) != 0) {
+    const int error = errno;
+    Discard();
+    throw IoError(error, path);
+  }
+  writer_ = std::make_unique<BufferedWriter>(fd_, path);
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() noexcept {
+  if (fd_ >= 0 && owns_fd_) close(fd_);
+  fd_ = -1;
+  if (!temp_path_.empty()) RemoveRegistered(temp_path_, cleanup_slot_);
+  temp_path_.clear();
+  cleanup_slot_ = -1;
+}
+
+void OutputFile::Commit() {
+  writer_->Flush();
+  SyncFile(fd_, path_, direct_);
+  if (direct_) {
+    if (owns_fd_) {
+      const int fd = fd_;
+      fd_ = -1;
+      CloseFile(fd, path_);
+    }
+    return;
+  }
+  if (unnamed_) {
+    const std::string proc_path = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0;; ++attempt) {
+      temp_path_ = TemporaryNameBeside(target_);
+      cleanup_slot_ = RegisterCleanup(temp_path_);
+      if (linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, temp_path_.c_str(), AT_SYMLINK_FOLLOW) ==
+          0) {
+        break;
+      }
+      const int error = errno;
+      UnregisterCleanup(cleanup_slot_);
+      cleanup_slot_ = -1;
+      temp_path_.clear();
+      if (error != EEXIST || attempt > 100) throw IoError(error, path_);
+    }
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  CloseFile(fd, path_);
+  if (rename(temp_path_.c_str(), target_.c_str()) != 0) throw IoError(errno, path_);
+  UnregisterCleanup(cleanup_slot_);
+  cleanup_slot_ = -1;
+  temp_path_.clear();
+  // Make the new directory entry durable too; a failure here leaves a complete file in place.
+  const int dir_fd = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+}
+
+class TemporaryFile::Reader : public ByteSource {
+ public:
+  Reader(int fd, const std::string& name) : fd_(fd), name_(name) {}
+  size_t Read(char* buffer, size_t size) override {
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, size);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) throw IoError(errno, name_);
+    }
+  }
+
+ private:
+  int fd_;
+  const std::string& name_;
+};
+
+TemporaryFile::TemporaryFile() {
+  const char* env = std::getenv("TMPDIR");
+  const std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
+  name_ = "temporary file in " + dir;
+  fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ < 0 && IsUnsupportedTmpfile(errno) && errno != ENOENT) {
+    // No unnamed files here: make a named one and unlink it at once.
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      const std::string path = dir + "/.tabulink-" + UniqueSuffix();
+      const int slot = RegisterCleanup(path);
+      fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      const int error = errno;
+      RemoveRegistered(path, slot);
+      if (fd_ < 0 && (error != EEXIST || attempt > 100)) throw IoError(error, name_);
+    }
+  }
+  if (fd_ < 0) throw IoError(errno, name_);
+  writer_ = std::make_unique<BufferedWriter>(fd_, name_);
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+ByteSource& TemporaryFile::Rewind() {
+  writer_->Flush();
+  if (lseek(fd_, 0, SEEK_SET) != 0) throw IoError(errno, name_);
+  reader_ = std::make_unique<Reader>(fd_, name_);
+  return *reader_;
+}
+
+void InstallSignalCleanup() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int s : kCleanupSignals) {
+    struct sigaction old = {};
+    sigaction(s, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup stays ignored
+    struct sigaction action = {};
+    action.sa_handler = RemoveTemporariesAndRaise;
+    sigemptyset(&action.sa_mask);
+    for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+    sigaction(s, &action, nullptr);
+  }
+}
+
+}  // namespace tabulink

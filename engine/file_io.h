@@ -1,0 +1,127 @@
+// The engine's file layer: every call is checked as soon as it returns and a failure becomes an
+// IoError naming the file. Output files are replaced atomically; temporary files are unnamed or
+// unlinked at once, so that none outlives the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/field_splitter.h"
+
+namespace tabulink {
+
+// True when `path` names something that exists and is not a directory.
+bool FileExists(const std::string& path);
+
+// A file opened for reading only.
+class InputFile : public ByteSource {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  size_t Read(char* buffer, size_t size) override;
+  // Closes the file, reporting a failure.
+  void Close();
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// Buffered writing to a file descriptor; every write is checked.
+class BufferedWriter {
+ public:
+  BufferedWriter(int fd, std::string name, size_t buffer_size = size_t{1} << 20);
+  ~BufferedWriter();
+  BufferedWriter(const BufferedWriter&) = delete;
+  BufferedWriter& operator=(const BufferedWriter&) = delete;
+
+  void Write(std::string_view bytes) {
+    if (bytes.size() <= capacity_ - used_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      WriteSlow(bytes);
+    }
+  }
+  void Put(char c) {
+    if (used_ == capacity_) Flush();
+    buffer_[used_++] = c;
+  }
+  // Writes `value` in decimal, no sign, no leading zeros.
+  void WriteNumber(uint64_t value);
+  void Flush();
+  const std::string& name() const { return name_; }
+
+ private:
+  void WriteSlow(std::string_view bytes);
+
+  int fd_;
+  std::string name_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
+  size_t used_ = 0;
+};
+
+// The output file. Written to a temporary file in the output's folder and renamed over the output
+// by Commit(); dropped without a trace if Commit() is not reached. The name "-" is standard output;
+// an existing output that is not a regular file (a device, a FIFO) is written directly.
+class OutputFile {
+ public:
+  // `path` is the trimmed output name.
+  explicit OutputFile(const std::string& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  BufferedWriter& writer() { return *writer_; }
+  // Flushes, syncs and puts the file in place of the output.
+  void Commit();
+
+ private:
+  void Discard() noexcept;
+
+  std::string path_;          // the output as the user named it (for messages)
+  std::string target_;        // the file that is replaced (a symbolic link's target)
+  std::string temp_path_;     // the named temporary file, when one exists
+  int fd_ = -1;
+  bool direct_ = false;       // standard output, a device or a FIFO
+  bool owns_fd_ = true;
+  bool unnamed_ = false;      // opened with O_TMPFILE, linked in at Commit()
+  int cleanup_slot_ = -1;     // the signal handler's entry for temp_path_
+  std::unique_ptr<BufferedWriter> writer_;
+};
+
+// An unnamed temporary file in $TMPDIR (default /tmp) for the run's records: written once, then read
+// back from the start.
+class TemporaryFile {
+ public:
+  TemporaryFile();
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  BufferedWriter& writer() { return *writer_; }
+  // Flushes what was written and makes the file readable from its start.
+  ByteSource& Rewind();
+  const std::string& name() const { return name_; }
+
+ private:
+  class Reader;
+  int fd_ = -1;
+  std::string name_;
+  std::unique_ptr<BufferedWriter> writer_;
+  std::unique_ptr<Reader> reader_;
+};
+
+// Installs the handlers that remove a half-written output on SIGINT, SIGTERM and SIGHUP, then end the
+// process as the signal normally would. Called before the first temporary output is made.
+void InstallSignalCleanup();
+
+}  // namespace tabulink

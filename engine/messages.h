@@ -1,0 +1,54 @@
+// Every text that the engine shows the user, in one place so that tests compare them exactly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tabulink::messages {
+
+inline constexpr std::string_view kApplicationTitle = "Tabulink";
+
+// Report lines, status texts and message boxes of a conversion run.
+inline constexpr std::string_view kRunStart = " ";
+inline constexpr std::string_view kCreatingOneMode = "Creating 1-mode network...";
+inline constexpr std::string_view kCreatingTwoMode = "Creating 2-mode network...";
+inline constexpr std::string_view kAnalyseFile = "Analyse file ...";
+inline constexpr std::string_view kInputFileMissing = "Error: Input file does not exist!";
+inline constexpr std::string_view kNoOutputFile = "Error: No output file selected!";
+inline constexpr std::string_view kNoSeparator = "Error: No seperator selected!";
+inline constexpr std::string_view kCreateNetwork = "Create network ...";
+inline constexpr std::string_view kNoNetFileCreated = "-> No .net file created!";
+inline constexpr std::string_view kReady = "Ready";
+inline constexpr std::string_view kSaveFile = "Save file ...";
+inline constexpr std::string_view kFinishedReport = "Finished.";
+inline constexpr std::string_view kFinishedBox = "Finished!";
+
+// Messages of the column preview.
+inline constexpr std::string_view kPreviewInputMissing = "Error: The input file does not exist!";
+inline constexpr std::string_view kPreviewInputEmpty = "Error: The input file is empty!";
+
+// The names that stand in for empty cells.
+inline constexpr std::string_view kUnknown = "***UNKNOWN***";
+inline constexpr std::string_view kUnknown1 = "***UNKNOWN1***";
+inline constexpr std::string_view kUnknown2 = "***UNKNOWN2***";
+
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
+
+// "N lines in the text file"
+std::string LinesInTextFile(int64_t count);
+// "Info: Dataset contains an empty cell! (row number N: first second)", and the Error and loop forms.
+std::string EmptyCellInfo(int64_t row, std::string_view first, std::string_view second);
+std::string EmptyCellError(int64_t row, std::string_view first, std::string_view second);
+std::string LoopInfo(int64_t row, std::string_view first, std::string_view second);
+std::string LoopError(int64_t row, std::string_view first, std::string_view second);
+// "4 vertices created." or "4 vertices created. 1st mode: 2, 2nd mode: 2"
+std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mode);
+// "'%s' is not a valid integer value"
+std::string NotAValidInteger(std::string_view text);
+// The text of a failed file operation for an errno value.
+std::string IoErrorText(int errno_value);
+// What the error box shows for `message`: a full stop is added when its last byte comes after '.'.
+std::string ErrorBoxText(std::string_view message);
+
+}  // namespace tabulink::messages

@@ -1,0 +1,27 @@
+// How a conversion run and the column preview talk to the user. The window shows these in the Report
+// window, the status bar, the progress bar and message boxes; the command line writes the two boxes to
+// standard error and drops the rest.
+#pragma once
+
+#include <string_view>
+
+namespace tabulink {
+
+class RunFeedback {
+ public:
+  virtual ~RunFeedback() = default;
+
+  // A new last line of the Report window; never shows or moves it.
+  virtual void AppendReportLine(std::string_view line) = 0;
+  // Replaces the whole status text.
+  virtual void SetStatusText(std::string_view text) = 0;
+  // Sets the progress, 0 to 100. While rows or lines are copied it is called only where the value
+  // changes.
+  virtual void SetProgress(int percent) = 0;
+  // A modal message box (caption "Tabulink", no icon, OK); returns once it is closed.
+  virtual void MessageBox(std::string_view text) = 0;
+  // The error box: `message` is shown with the full-stop rule of messages::ErrorBoxText.
+  virtual void ErrorBox(std::string_view message) = 0;
+};
+
+}  // namespace tabulink

@@ -1,0 +1,136 @@
+#include "engine/vertex_dictionary.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "engine/run_error.h"
+
+namespace tabulink {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr int kOffsetBits = 40;
+constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+constexpr size_t kInitialSlots = 1024;
+
+// Folds the letters a to z of eight bytes at once to A to Z; bytes of 128 and above stay as they are.
+inline uint64_t FoldWord(uint64_t word) {
+  const uint64_t low7 = word & ~kHighBits;
+  const uint64_t at_least_a = low7 + (0x80 - 'a') * kOnes;
+  const uint64_t above_z = low7 + (0x80 - 'z' - 1) * kOnes;
+  const uint64_t lower = at_least_a & ~above_z & ~word & kHighBits;
+  return word - (lower >> 2);
+}
+
+inline uint64_t LoadWord(const char* data, size_t size) {
+  uint64_t word = 0;
+  std::memcpy(&word, data, size < 8 ? size : 8);
+  return word;
+}
+
+inline uint64_t Mix(uint64_t a, uint64_t b) {
+  __extension__ using U128 = unsigned __int128;
+  const U128 product = static_cast<U128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+bool FoldedEqual(const char* a, const char* b, size_t size) {
+  for (size_t i = 0; i < size; i += 8) {
+    const size_t n = size - i < 8 ? size - i : 8;
+    if (FoldWord(LoadWord(a + i, n)) != FoldWord(LoadWord(b + i, n))) return false;
+  }
+  return true;
+}
+
+inline uint64_t TagOf(uint64_t hash) { return hash >> kOffsetBits; }
+
+void* CheckedAlloc(void* p) {
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+VertexDictionary::VertexDictionary()
+    : slots_(static_cast<uint64_t*>(CheckedAlloc(std::calloc(kInitialSlots, sizeof(uint64_t))))),
+      mask_(kInitialSlots - 1) {}
+
+VertexDictionary::~VertexDictionary() {
+  std::free(slots_);
+  std::free(arena_);
+}
+
+uint64_t VertexDictionary::Hash(std::string_view name) {
+  uint64_t hash = 0x243F6A8885A308D3ULL;
+  for (size_t i = 0; i < name.size(); i += 8) {
+    const size_t n = name.size() - i < 8 ? name.size() - i : 8;
+    hash = Mix(hash ^ FoldWord(LoadWord(name.data() + i, n)), 0x9E3779B97F4A7C15ULL);
+  }
+  return Mix(hash ^ name.size(), 0xC2B2AE3D27D4EB4FULL);
+}
+
+size_t VertexDictionary::Append(std::string_view name, uint32_t number) {
+  if (name.size() > UINT32_MAX) throw std::bad_alloc();
+  const size_t need = kRecordHeader + name.size();
+  if (arena_capacity_ - arena_size_ < need) {
+    size_t capacity = arena_capacity_ ? arena_capacity_ : size_t{1} << 16;
+    while (capacity - arena_size_ < need) capacity *= 2;
+    if (capacity > kOffsetMask) throw std::bad_alloc();
+    arena_ = static_cast<char*>(CheckedAlloc(std::realloc(arena_, capacity)));
+    arena_capacity_ = capacity;
+  }
+  const size_t at = arena_size_;
+  const auto length = static_cast<uint32_t>(name.size());
+  std::memcpy(arena_ + at, &length, sizeof length);
+  std::memcpy(arena_ + at + 4, &number, sizeof number);
+  if (!name.empty()) std::memcpy(arena_ + at + kRecordHeader, name.data(), name.size());
+  arena_size_ += need;
+  return at;
+}
+
+uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t hash) {
+  const uint64_t tag = TagOf(hash);
+  for (uint64_t i = hash & mask_;; i = (i + 1) & mask_) {
+    const uint64_t slot = slots_[i];
+    if (slot == 0) {
+      if (count_ == UINT32_MAX) throw std::bad_alloc();
+      const uint32_t number = count_ + 1;
+      const size_t at = Append(name, number);
+      slots_[i] = (tag << kOffsetBits) | (at + 1);
+      count_ = number;
+      if (uint64_t{count_} * 2 > mask_) Grow();
+      return number;
+    }
+    if ((slot >> kOffsetBits) != tag) continue;
+    const char* record = arena_ + ((slot & kOffsetMask) - 1);
+    uint32_t length;
+    std::memcpy(&length, record, sizeof length);
+    if (length == name.size() && FoldedEqual(record + kRecordHeader, name.data(), length)) {
+      uint32_t number;
+      std::memcpy(&number, record + 4, sizeof number);
+      return number;
+    }
+  }
+}
+
+void VertexDictionary::Grow() {
+  const uint64_t slot_count = (mask_ + 1) * 2;
+  auto* slots = static_cast<uint64_t*>(CheckedAlloc(std::calloc(slot_count, sizeof(uint64_t))));
+  const uint64_t mask = slot_count - 1;
+  size_t at = 0;
+  for (uint32_t n = 0; n < count_; ++n) {
+    uint32_t length;
+    std::memcpy(&length, arena_ + at, sizeof length);
+    const uint64_t hash = Hash(std::string_view(arena_ + at + kRecordHeader, length));
+    uint64_t i = hash & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = (TagOf(hash) << kOffsetBits) | (at + 1);
+    at += kRecordHeader + length;
+  }
+  std::free(slots_);
+  slots_ = slots;
+  mask_ = mask;
+}
+
+}  // namespace tabulink

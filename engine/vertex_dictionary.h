@@ -1,0 +1,64 @@
+// The vertex dictionary: gives every distinct name a vertex number, in order of first appearance.
+// Names match when they are equal after folding the letters a to z to A to Z; every other byte is
+// compared as it is. The first spelling of a name is its label.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace tabulink {
+
+class VertexDictionary {
+ public:
+  VertexDictionary();
+  ~VertexDictionary();
+  VertexDictionary(const VertexDictionary&) = delete;
+  VertexDictionary& operator=(const VertexDictionary&) = delete;
+
+  // The hash of the folded name; equal for names that match.
+  static uint64_t Hash(std::string_view name);
+
+  // Asks the memory system for the slot that a lookup of `hash` reads first.
+  void Prefetch(uint64_t hash) const {
+    __builtin_prefetch(slots_ + (hash & mask_));
+  }
+
+  // The vertex number of `name` (1, 2, 3 ... in order of first appearance); a new name becomes the
+  // next vertex, labelled with this spelling. `hash` must be Hash(name).
+  uint32_t FindOrAdd(std::string_view name, uint64_t hash);
+  uint32_t FindOrAdd(std::string_view name) { return FindOrAdd(name, Hash(name)); }
+
+  // The number of vertices.
+  uint32_t size() const { return count_; }
+
+  // Calls `visit(number, label)` for every vertex in number order.
+  template <class Visit>
+  void ForEachVertex(Visit&& visit) const {
+    size_t at = 0;
+    for (uint32_t number = 1; number <= count_; ++number) {
+      uint32_t length;
+      std::memcpy(&length, arena_ + at, sizeof length);
+      visit(number, std::string_view(arena_ + at + kRecordHeader, length));
+      at += kRecordHeader + length;
+    }
+  }
+
+ private:
+  // A record in the arena: the name's length (4 bytes), its vertex number (4 bytes), its bytes.
+  static constexpr size_t kRecordHeader = 8;
+
+  void Grow();
+  size_t Append(std::string_view name, uint32_t number);
+
+  // A slot holds 0 when empty, else the top 24 bits of the hash above the record's offset + 1.
+  uint64_t* slots_ = nullptr;
+  uint64_t mask_ = 0;
+  uint32_t count_ = 0;
+  char* arena_ = nullptr;
+  size_t arena_size_ = 0;
+  size_t arena_capacity_ = 0;
+};
+
+}  // namespace tabulink
