@@ -1,0 +1,397 @@
+#include "engine/conversion_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/run_error.h"
+
+namespace tabulink {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Settings as plain fields, read back the way the run asks for them.
+class FakeSettings : public RunSettings {
+ public:
+  std::string input;
+  std::string output;
+  std::string separator = ";";
+  int64_t first = 1;
+  int64_t second = 2;
+  int64_t mode = 1;
+  int64_t top_lines = 0;
+  EdgeFormat format;
+  bool empty_allowed = false;
+  bool loops_allowed = true;
+  bool undirected = true;
+
+  std::string InputFileName() override { return input; }
+  std::string OutputFileName() override { return output; }
+  std::string_view Separator() override { return separator; }
+  int64_t FirstColumn() override { return first; }
+  int64_t SecondColumn() override { return second; }
+  int64_t Mode() override { return mode; }
+  int64_t TopLinesToIgnore() override { return top_lines; }
+  const EdgeFormat& EdgeRecordFormat() override { return format; }
+  bool EmptyCellsAllowed() override { return empty_allowed; }
+  bool LoopsAllowed() override { return loops_allowed; }
+  bool Undirected() override { return undirected; }
+};
+
+// Records every feedback call as one line, in order.
+class RecordingFeedback : public RunFeedback {
+ public:
+  void AppendReportLine(std::string_view line) override { Add("report", line); }
+  void SetStatusText(std::string_view text) override { Add("status", text); }
+  void SetProgress(int percent) override { Add("progress", std::to_string(percent)); }
+  void MessageBox(std::string_view text) override { Add("box", text); }
+  void ErrorBox(std::string_view message) override { Add("error", message); }
+
+  std::vector<std::string> events;
+  std::vector<std::string> Of(std::string_view kind) const {
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+      if (e.starts_with(std::string(kind) + ": ")) out.push_back(e.substr(kind.size() + 2));
+    }
+    return out;
+  }
+
+ private:
+  void Add(std::string_view kind, std::string_view text) {
+    events.push_back(std::string(kind) + ": " + std::string(text));
+  }
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Each test runs in a fresh folder with its own TMPDIR, so leftovers show.
+class ConversionRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tabulink-run-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "tmp");
+    old_tmpdir_ = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    settings_.input = (dir_ / "in.txt").string();
+    settings_.output = (dir_ / "out.net").string();
+    Interactive = false;
+  }
+  void TearDown() override {
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "temporary file left behind";
+    setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    Interactive = true;
+    fs::remove_all(dir_);
+  }
+
+  RunOutcome Run(std::string_view table) {
+    WriteFile(settings_.input, table);
+    return CreateNetwork(settings_, feedback_);
+  }
+  std::string Output() const { return ReadFile(settings_.output); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  std::string old_tmpdir_;
+  FakeSettings settings_;
+  RecordingFeedback feedback_;
+};
+
+constexpr std::string_view kAnnTable = "Ann;Oslo;5\r\nBob;Rome;2\r\nAnn;Rome;7\r\n";
+
+TEST_F(ConversionRunTest, OneModeWorkedExample) {
+  settings_.format.value = ValueKind::kField;
+  settings_.format.value_column = 3;
+  ASSERT_EQ(Run(kAnnTable), RunOutcome::kWritten);
+  EXPECT_EQ(Output(),
+            "*Vertices 4\r\n1 \"Ann\"\r\n2 \"Oslo\"\r\n3 \"Bob\"\r\n4 \"Rome\"\r\n*Edges\r\n"
+            "1 2 5\r\n3 4 2\r\n1 4 7\r\n");
+  EXPECT_TRUE(feedback_.events.empty()) << "command-line mode reports nothing on success";
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.txt", "out.net", "tmp"}));
+}
+
+TEST_F(ConversionRunTest, TwoModeWorkedExample) {
+  settings_.mode = 2;
+  settings_.format.value = ValueKind::kField;
+  settings_.format.value_column = 3;
+  ASSERT_EQ(Run(kAnnTable), RunOutcome::kWritten);
+  EXPECT_EQ(Output(),
+            "*Vertices 4 2\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Oslo\"\r\n4 \"Rome\"\r\n*Edges\r\n"
+            "1 3 5\r\n2 4 2\r\n1 4 7\r\n");
+}
+
+TEST_F(ConversionRunTest, WindowModeReportsEveryStep) {
+  Interactive = true;
+  settings_.undirected = false;
+  ASSERT_EQ(Run("a;b\nA;B\n\nb;a\n"), RunOutcome::kWritten);
+  EXPECT_EQ(feedback_.events, (std::vector<std::string>{
+                                  "report:  ",
+                                  "status: Analyse file ...",
+                                  "report: Creating 1-mode network...",
+                                  "report: 4 lines in the text file",
+                                  "status: Create network ...",
+                                  "progress: 12",
+                                  "progress: 25",
+                                  "progress: 38",
+                                  "progress: 50",
+                                  "status: Save file ...",
+                                  "report: 2 vertices created.",
+                                  "progress: 60",
+                                  "progress: 70",
+                                  "progress: 80",
+                                  "progress: 90",
+                                  "progress: 100",
+                                  "status: Ready",
+                                  "progress: 100",
+                                  "report: Finished.",
+                                  "box: Finished!",
+                                  "progress: 0",
+                              }));
+  EXPECT_EQ(Output(), "*Vertices 2\r\n1 \"a\"\r\n2 \"b\"\r\n*Arcs\r\n1 2\r\n1 2\r\n2 1\r\n");
+}
+
+TEST_F(ConversionRunTest, AssemblyProgressOfFourLines) {
+  Interactive = true;
+  settings_.mode = 2;
+  ASSERT_EQ(Run("a;b\nc;b\n"), RunOutcome::kWritten);  // 2 + 1 vertices, 2 edges: 5 lines
+  const std::vector<std::string> progress = feedback_.Of("progress");
+  EXPECT_EQ(progress, (std::vector<std::string>{"25", "50", "60", "70", "80", "90", "100", "100",
+                                                "0"}));
+  ASSERT_EQ(Run("a;b\na;b\na;b\n"), RunOutcome::kWritten);  // 2 vertices... 1 + 1 and 3 edges
+  EXPECT_EQ(Output(), "*Vertices 2 1\r\n1 \"a\"\r\n2 \"b\"\r\n*Edges\r\n1 2\r\n1 2\r\n1 2\r\n");
+  feedback_.events.clear();
+  settings_.mode = 1;
+  ASSERT_EQ(Run("a;b\na;b\n"), RunOutcome::kWritten);  // 2 vertices, 2 edges: 4 lines
+  const std::vector<std::string> four = feedback_.Of("progress");
+  EXPECT_EQ(four, (std::vector<std::string>{"25", "50", "62", "75", "88", "100", "100", "0"}));
+}
+
+TEST_F(ConversionRunTest, EmptyCellEndsAWindowRunWhenNotAllowed) {
+  Interactive = true;
+  WriteFile(settings_.output, "old content");
+  ASSERT_EQ(Run("x;y\nu;v\n;Rome\nlast;row\n"), RunOutcome::kAborted);
+  const std::vector<std::string> reports = feedback_.Of("report");
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports[reports.size() - 2], "Info: Dataset contains an empty cell! (row number 3:  Rome)");
+  EXPECT_EQ(reports.back(), "-> No .net file created!");
+  const std::vector<std::string> tail(feedback_.events.end() - 3, feedback_.events.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "progress: 100",
+                      "box: Error: Dataset contains an empty cell! (row number 3:  Rome)",
+                      "status: Ready"}));
+  EXPECT_EQ(Output(), "old content");
+}
+
+TEST_F(ConversionRunTest, EmptyCellsBecomeUnknownVertices) {
+  const std::string table = "a;\n;b\n;\n";
+  ASSERT_EQ(Run(table), RunOutcome::kWritten);
+  EXPECT_EQ(Output(),
+            "*Vertices 3\r\n1 \"a\"\r\n2 \"***UNKNOWN***\"\r\n3 \"b\"\r\n*Edges\r\n"
+            "1 2\r\n2 3\r\n2 2\r\n");
+  settings_.mode = 2;
+  ASSERT_EQ(Run(table), RunOutcome::kWritten);
+  EXPECT_EQ(Output(),
+            "*Vertices 4 2\r\n1 \"a\"\r\n2 \"***UNKNOWN1***\"\r\n3 \"***UNKNOWN2***\"\r\n"
+            "4 \"b\"\r\n*Edges\r\n1 3\r\n2 4\r\n2 3\r\n");
+}
+
+TEST_F(ConversionRunTest, BothCellsEmptyIsAlsoALoopInWindowMode) {
+  Interactive = true;
+  settings_.empty_allowed = true;
+  settings_.loops_allowed = false;
+  ASSERT_EQ(Run("a;b\n;\n"), RunOutcome::kAborted);
+  const std::vector<std::string> reports = feedback_.Of("report");
+  EXPECT_EQ(std::vector<std::string>(reports.end() - 3, reports.end()),
+            (std::vector<std::string>{
+                "Info: Dataset contains an empty cell! (row number 2:  )",
+                "Info: Dataset contains a loop! (row number 2: ***UNKNOWN*** ***UNKNOWN***)",
+                "-> No .net file created!"}));
+  EXPECT_EQ(feedback_.Of("box"),
+            (std::vector<std::string>{
+                "Error: Dataset contains a loop! (row number 2: ***UNKNOWN*** ***UNKNOWN***)"}));
+  EXPECT_FALSE(fs::exists(settings_.output));
+}
+
+TEST_F(ConversionRunTest, LoopsAreComparedCaseSensitively) {
+  Interactive = true;
+  settings_.loops_allowed = false;
+  ASSERT_EQ(Run("ann;Ann\n"), RunOutcome::kWritten);
+  EXPECT_EQ(Output(), "*Vertices 1\r\n1 \"ann\"\r\n*Edges\r\n1 1\r\n");
+
+  settings_.mode = 2;  // in 2-mode the same name is two vertices, but still a loop row
+  ASSERT_EQ(Run("x;y\nann;ann\n"), RunOutcome::kAborted);
+
+  feedback_.events.clear();
+  settings_.loops_allowed = true;
+  ASSERT_EQ(Run("ann;ann\n"), RunOutcome::kWritten);
+  EXPECT_EQ(feedback_.Of("report")[3], "Info: Dataset contains a loop! (row number 1: ann ann)");
+  EXPECT_EQ(Output(), "*Vertices 2 1\r\n1 \"ann\"\r\n2 \"ann\"\r\n*Edges\r\n1 2\r\n");
+}
+
+TEST_F(ConversionRunTest, EdgeRecordsCarryValueAndLineInformation) {
+  Interactive = true;
+  settings_.mode = 2;
+  settings_.format.value = ValueKind::kField;
+  settings_.format.value_column = 3;
+  settings_.format.info1 = {4, "[", "]"};
+  settings_.format.info2 = {5, "", "  "};
+  ASSERT_EQ(Run("a;b;0.5;x;y\nc;d;;;\ne;f\n"), RunOutcome::kWritten);
+  EXPECT_EQ(Output(),
+            "*Vertices 6 3\r\n1 \"a\"\r\n2 \"c\"\r\n3 \"e\"\r\n4 \"b\"\r\n5 \"d\"\r\n6 \"f\"\r\n"
+            "*Edges\r\n1 4 0.5 [x] y  \r\n2 5 0 []   \r\n3 6 0 []   \r\n");
+
+  settings_.format = EdgeFormat{};
+  settings_.format.value = ValueKind::kConstantOne;
+  ASSERT_EQ(Run("a;b\n"), RunOutcome::kWritten);
+  EXPECT_EQ(Output(), "*Vertices 2 1\r\n1 \"a\"\r\n2 \"b\"\r\n*Edges\r\n1 2 1\r\n");
+}
+
+TEST_F(ConversionRunTest, CellsAreNotTrimmedAndQuotesAreRemoved) {
+  settings_.separator = ",";
+  ASSERT_EQ(Run("a,b\na, b\n\"New York\",'O'Brien'\n"), RunOutcome::kWritten);
+  EXPECT_EQ(Output(),
+            "*Vertices 5\r\n1 \"a\"\r\n2 \"b\"\r\n3 \" b\"\r\n4 \"New York\"\r\n5 \"OBrien\"\r\n"
+            "*Edges\r\n1 2\r\n1 3\r\n4 5\r\n");
+}
+
+TEST_F(ConversionRunTest, BlankRowsCountInRowNumbers) {
+  Interactive = true;
+  settings_.top_lines = 1;
+  ASSERT_EQ(Run("header;line\n\n \t\n''\n"), RunOutcome::kAborted);
+  EXPECT_EQ(feedback_.Of("box"),
+            (std::vector<std::string>{"Error: Dataset contains an empty cell! (row number 3:  )"}));
+}
+
+TEST_F(ConversionRunTest, ColumnsThatARowLacksReadEmpty) {
+  for (int64_t column : {int64_t{0}, int64_t{-1}, int64_t{3}, int64_t{101}, int64_t{10001},
+                         int64_t{1} << 40}) {
+    SCOPED_TRACE(column);
+    settings_.second = column;
+    ASSERT_EQ(Run(std::string(200, ';') + "\na;b\n"), RunOutcome::kWritten);
+    EXPECT_EQ(Output(),
+              "*Vertices 2\r\n1 \"***UNKNOWN***\"\r\n2 \"a\"\r\n*Edges\r\n1 1\r\n2 1\r\n");
+  }
+}
+
+TEST_F(ConversionRunTest, MoreTopLinesThanTheFileHoldsGiveAnEmptyNetwork) {
+  settings_.top_lines = 50;
+  ASSERT_EQ(Run("a;b\n"), RunOutcome::kWritten);
+  EXPECT_EQ(Output(), "*Vertices 0\r\n*Edges\r\n");
+  settings_.mode = 2;
+  ASSERT_EQ(Run("a;b\n"), RunOutcome::kWritten);
+  EXPECT_EQ(Output(), "*Vertices 0 0\r\n*Edges\r\n");
+}
+
+TEST_F(ConversionRunTest, ChecksStopTheRunBeforeAnythingIsCreated) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+    std::string separator;
+    std::string text;
+  };
+  const std::string existing = (dir_ / "in.txt").string();
+  const Case cases[] = {
+      {"missing input", (dir_ / "nope.txt").string(), "x.net", ";",
+       "Error: Input file does not exist!"},
+      {"input is a folder", dir_.string(), "x.net", ";", "Error: Input file does not exist!"},
+      {"blank output", existing, " \t ", ";", "Error: No output file selected!"},
+      {"no separator", existing, (dir_ / "x.net").string(), "", "Error: No seperator selected!"},
+  };
+  WriteFile(existing, "a;b\n");
+  for (bool window : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (window ? " (window)" : ""));
+      Interactive = window;
+      feedback_.events.clear();
+      settings_.input = c.input;
+      settings_.output = c.output;
+      settings_.separator = c.separator;
+      EXPECT_EQ(CreateNetwork(settings_, feedback_), RunOutcome::kCheckFailed);
+      EXPECT_EQ(feedback_.Of("box"), std::vector<std::string>{c.text});
+      if (window) {
+        EXPECT_EQ(feedback_.Of("report").back(), c.text);
+        EXPECT_EQ(feedback_.Of("status"), std::vector<std::string>{"Analyse file ..."});
+      } else {
+        EXPECT_TRUE(feedback_.Of("report").empty());
+      }
+      EXPECT_EQ(Files(), (std::vector<std::string>{"in.txt", "tmp"}));
+    }
+  }
+}
+
+TEST_F(ConversionRunTest, InputAndOutputNamesAreTrimmedWhenOpened) {
+  WriteFile(settings_.input, "a;b\n");
+  settings_.output = "  " + settings_.output + "\t";
+  ASSERT_EQ(CreateNetwork(settings_, feedback_), RunOutcome::kWritten);
+  EXPECT_EQ(ReadFile(dir_ / "out.net"), "*Vertices 2\r\n1 \"a\"\r\n2 \"b\"\r\n*Edges\r\n1 2\r\n");
+}
+
+TEST_F(ConversionRunTest, AFailedOutputLeavesTheOldFileAndNoTemporaryFile) {
+  WriteFile(settings_.input, "a;b\n");
+  fs::create_directory(dir_ / "folder");
+  WriteFile(dir_ / "readonly.net", "keep me");
+  fs::permissions(dir_ / "readonly.net", fs::perms::owner_read | fs::perms::group_read);
+  const struct {
+    fs::path output;
+    const char* message;
+  } cases[] = {
+      {dir_ / "missing" / "out.net", "File not found"},
+      {dir_ / "folder", "File access denied"},
+      {dir_ / "readonly.net", "File access denied"},
+      {"/dev/full", "Disk full (/dev/full)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    settings_.output = c.output.string();
+    try {
+      CreateNetwork(settings_, feedback_);
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
+    }
+  }
+  EXPECT_EQ(ReadFile(dir_ / "readonly.net"), "keep me");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"folder", "in.txt", "readonly.net", "tmp"}));
+}
+
+TEST_F(ConversionRunTest, AReplacedOutputKeepsItsPermissions) {
+  WriteFile(settings_.output, "old");
+  fs::permissions(settings_.output, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(Run("a;b\n"), RunOutcome::kWritten);
+  EXPECT_EQ(fs::status(settings_.output).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Output(), "*Vertices 2\r\n1 \"a\"\r\n2 \"b\"\r\n*Edges\r\n1 2\r\n");
+}
+
+TEST_F(ConversionRunTest, TheOutputMayReplaceTheInput) {
+  settings_.output = settings_.input;
+  ASSERT_EQ(Run("a;b\nb;c\n"), RunOutcome::kWritten);
+  EXPECT_EQ(ReadFile(settings_.input),
+            "*Vertices 3\r\n1 \"a\"\r\n2 \"b\"\r\n3 \"c\"\r\n*Edges\r\n1 2\r\n2 3\r\n");
+}
+
+}  // namespace
+}  // namespace tabulink
