@@ -1,0 +1,226 @@
+// Runs the real tabulink binary in a fresh folder and checks its exit status, its messages, the
+// bytes it writes, and that it leaves nothing else behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("tabulink-cli-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    work_ = root_ / "work";
+    fs::create_directories(work_);
+    fs::create_directories(root_ / "tmp");
+    fs::copy_file(fs::path(TABULINK_TEST_DATA) / "ann.txt", work_ / "ann.txt");
+  }
+  void TearDown() override {
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary file left in TMPDIR";
+    fs::remove_all(root_);
+  }
+
+  // Runs tabulink in the work folder with these arguments and no standard input; as an unprivileged
+  // user when asked and the test runs as root, so that permissions apply.
+  Result Run(const std::vector<std::string>& args, bool unprivileged = false) {
+    const fs::path out_file = root_ / "stdout";
+    const fs::path err_file = root_ / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(work_.c_str()) != 0) _exit(127);
+      setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+      std::vector<char*> argv{const_cast<char*>(TABULINK_BINARY)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TABULINK_BINARY, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(out_file);
+    result.err = ReadFile(err_file);
+    return result;
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path root_;
+  fs::path work_;
+};
+
+std::vector<std::string> Args(std::initializer_list<std::string> args) { return args; }
+
+TEST_F(CliTest, WritesTheWorkedExampleInBothModes) {
+  const struct {
+    const char* mode;
+    const char* golden;
+  } cases[] = {{"1", "ann-1mode.net"}, {"2", "ann-2mode.net"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const Result r = Run({"ann.txt", "ann.net", "semicolon", "1", "2", "3", "0", c.mode, "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(work_ / "ann.net"), ReadFile(fs::path(TABULINK_TEST_DATA) / c.golden));
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"ann.net", "ann.txt"}));
+}
+
+TEST_F(CliTest, ReadsParametersAsGiven) {
+  // Hexadecimal numbers, a blank-padded output name, extra parameters ignored, a directed network.
+  Result r = Run({"ann.txt", " ann.net ", "semicolon", "$1", "0x2", "-1", " 0", "x2", "2", "extra"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(work_ / "ann.net"),
+            "*Vertices 4 2\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Oslo\"\r\n4 \"Rome\"\r\n*Arcs\r\n"
+            "1 3\r\n2 4\r\n1 4\r\n");
+  // "Semicolon" is not a separator word: every row is one field, the second column is empty.
+  r = Run({"ann.txt", "-", "Semicolon", "1", "2", "-1", "0", "1", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "*Vertices 4\r\n1 \"Ann;Oslo;5\"\r\n2 \"***UNKNOWN***\"\r\n3 \"Bob;Rome;2\"\r\n"
+            "4 \"Ann;Rome;7\"\r\n*Edges\r\n1 2\r\n3 2\r\n4 2\r\n");
+}
+
+TEST_F(CliTest, DashWritesToStandardOutput) {
+  const Result r = Run({"ann.txt", "-", "semicolon", "1", "2", "3", "0", "1", "1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, ReadFile(fs::path(TABULINK_TEST_DATA) / "ann-1mode.net"));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"ann.txt"}));
+}
+
+TEST_F(CliTest, ErrorsExitWithOneAndChangeNothing) {
+  WriteFile(work_ / "old.net", "previous network");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {Args({"missing.txt", "old.net", "semicolon", "1", "2", "3", "0", "1", "1"}),
+       "Error: Input file does not exist!\n"},
+      {Args({"ann.txt"}), "Error: No output file selected!\n"},
+      {Args({"ann.txt", "  "}), "Error: No output file selected!\n"},
+      {Args({"ann.txt", "old.net", "semicolon", "one", "2", "3", "0", "1", "x"}),
+       "'one' is not a valid integer value.\n"},
+      {Args({"ann.txt", "old.net", "semicolon", "1", "2", "3", "0", "1", ""}),
+       "'' is not a valid integer value.\n"},
+      // Parameters are read in the order 4, 5, 8, 7, 6, 9.
+      {Args({"ann.txt", "old.net", "semicolon", "1", "2", "six", "seven", "eight", "nine"}),
+       "'eight' is not a valid integer value.\n"},
+      {Args({"ann.txt", "old.net", "semicolon", "1", "2", "six", "seven", "1", "nine"}),
+       "'seven' is not a valid integer value.\n"},
+      {Args({"ann.txt", "old.net", "semicolon", "1", "2", "six", "0", "1", "nine"}),
+       "'six' is not a valid integer value.\n"},
+      {Args({"ann.txt", "old.net", "semicolon", "1", "2", "3", "0", "1"}),
+       "'' is not a valid integer value.\n"},
+      {Args({"ann.txt", "no/such/folder/x.net", "semicolon", "1", "2", "3", "0", "1", "1"}),
+       "File not found (no/such/folder/x.net)\n"},
+      {Args({"ann.txt", "/dev/full", "semicolon", "1", "2", "3", "0", "1", "1"}),
+       "Disk full (/dev/full)\n"},
+      {Args({"ann.txt", ".", "semicolon", "1", "2", "3", "0", "1", "1"}),
+       "File access denied (.)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(work_ / "old.net"), "previous network");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"ann.txt", "old.net"}));
+  }
+}
+
+TEST_F(CliTest, AFullDiskAfterTheRowPassIsAnError) {
+  // Writing starts only after the row pass; a full disk then must not count as done.
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += "name" + std::to_string(i) + ";x" + std::to_string(i % 7) + "\n";
+  WriteFile(work_ / "big.txt", big);
+  const Result r = Run({"big.txt", "/dev/full", "semicolon", "1", "2", "-1", "0", "1", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Disk full (/dev/full)\n");
+}
+
+TEST_F(CliTest, ReadOnlyOutputsAndFoldersAreRefused) {
+  // A read-only file is refused even for root, as it would be when written in place.
+  WriteFile(work_ / "locked.net", "locked");
+  fs::permissions(work_ / "locked.net", fs::perms::owner_read);
+  Result r = Run({"ann.txt", "locked.net", "semicolon", "1", "2", "3", "0", "1", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "File access denied (locked.net)\n");
+  EXPECT_EQ(ReadFile(work_ / "locked.net"), "locked");
+
+  const auto everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(root_, everyone);
+  fs::permissions(work_, everyone);
+  fs::permissions(root_ / "tmp", fs::perms::all);
+  fs::permissions(work_ / "ann.txt", fs::perms::owner_read | fs::perms::others_read);
+  fs::create_directory(work_ / "ro");
+  fs::permissions(work_ / "ro", everyone & ~fs::perms::owner_write);
+  r = Run({"ann.txt", "ro/x.net", "semicolon", "1", "2", "3", "0", "1", "1"}, true);
+  fs::permissions(work_ / "ro", fs::perms::owner_all);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "File access denied (ro/x.net)\n");
+  EXPECT_TRUE(fs::is_empty(work_ / "ro"));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  for (const char* flag : {"--help", "-h"}) {
+    const Result r = Run({flag});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("Usage: tabulink INPUT OUTPUT SEPARATOR")) << r.out;
+    EXPECT_NE(r.out.find("Example:"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+  }
+  const Result r = Run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("Tabulink ")) << r.out;
+  // With more parameters "--help" is just an input name that does not exist.
+  EXPECT_EQ(Run({"--help", "x.net"}).err, "Error: Input file does not exist!\n");
+}
+
+}  // namespace
