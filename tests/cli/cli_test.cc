@@ -52,6 +52,12 @@ class CliTest : public ::testing::Test {
   // Runs tabulink in the work folder with these arguments and no standard input; as an unprivileged
   // user when asked and the test runs as root, so that permissions apply.
   Result Run(const std::vector<std::string>& args, bool unprivileged = false) {
+    // An unprivileged user may not reach the build folder: run a copy from the test's own folder.
+    std::string binary = TABULINK_BINARY;
+    if (unprivileged && geteuid() == 0) {
+      binary = (root_ / "tabulink").string();
+      fs::copy_file(TABULINK_BINARY, binary, fs::copy_options::overwrite_existing);
+    }
     const fs::path out_file = root_ / "stdout";
     const fs::path err_file = root_ / "stderr";
     const pid_t pid = fork();
@@ -67,10 +73,10 @@ class CliTest : public ::testing::Test {
       dup2(out, 1);
       dup2(err, 2);
       if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-      std::vector<char*> argv{const_cast<char*>(TABULINK_BINARY)};
+      std::vector<char*> argv{binary.data()};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(TABULINK_BINARY, argv.data());
+      execv(binary.c_str(), argv.data());
       _exit(127);
     }
     int status = 0;
