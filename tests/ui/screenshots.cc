@@ -1,0 +1,64 @@
+// Saves PNG pictures of the windows into the folder given as the first argument: the main window
+// fresh and after the preview of the sample table, the Report window after a run, the Info window.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "tests/ui/modal_driver.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/create.h"
+#include "ui/window_mode.h"
+
+namespace {
+
+bool Save(QWidget* window, const QDir& folder, const QString& name) {
+  QApplication::processEvents();
+  const QString path = folder.filePath(name);
+  if (!window->grab().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("wrote %s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: tabulink_screenshots OUTPUT_FOLDER SAMPLE_TABLE\n");
+    return 2;
+  }
+  const QDir folder(QString::fromLocal8Bit(argv[1]));
+  const QString sample = QString::fromLocal8Bit(argv[2]);
+  QTemporaryDir work;
+  if (!work.isValid() || !QDir::setCurrent(work.path())) return 1;
+
+  using namespace tabulink;
+  CreateWindows();
+  Form1->show();
+  bool ok = Save(Form1, folder, QStringLiteral("main-window.png"));
+
+  testing::ModalDriver driver;
+  driver.ChooseFile(sample);
+  Form1->Button2->click();
+  Form1->Seperator->setCurrentIndex(1);
+  ok = Save(Form1, folder, QStringLiteral("main-window-preview.png")) && ok;
+
+  Form1->DestinationFileName->setText(work.filePath(QStringLiteral("sample.net")));
+  Form1->ComboBox3->setCurrentIndex(4);
+  Form1->Button1->click();
+  ok = Save(Form3, folder, QStringLiteral("report-window.png")) && ok;
+
+  Form1->Button5->click();
+  ok = Save(Form2, folder, QStringLiteral("info-window.png")) && ok;
+  DestroyWindows();
+  return ok ? 0 : 1;
+}

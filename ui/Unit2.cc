@@ -1,0 +1,125 @@
+#include "ui/Unit2.h"
+
+#include <QDesktopServices>
+#include <QFont>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+namespace tabulink {
+namespace {
+
+// The window's text font: a sans serif of 11 pixels.
+QFont TextFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(11);
+  return font;
+}
+
+// Bold white text on the banner's green.
+QLabel* BannerLabel(QWidget* parent, const char* name, const QString& text, int pixel_size,
+                    QPoint at) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  QFont font;
+  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+  font.setPixelSize(pixel_size);
+  font.setBold(true);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, TForm2::kDarkGreen);
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
+  label->move(at);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    Q_EMIT Clicked();
+  }
+}
+
+Shape::Shape(QWidget* parent, QColor colour) : QWidget(parent), colour_(colour) {}
+
+void Shape::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), colour_);
+}
+
+QString UserGuideAddress() { return QStringLiteral(TABULINK_USER_GUIDE_URL); }
+
+TForm2::TForm2() {
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("Info"));
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(TextFont());
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  // Created in painting order: the picture, the banner, the texts on it, the link, the description.
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(0, 48, 121, 49);
+  Image1->setAlignment(Qt::AlignCenter);
+  Image1->setPixmap(QPixmap(QString::fromLatin1(kPicturePath)));
+  if (Image1->pixmap().isNull()) {
+    qWarning("Tabulink: the Info window's picture did not load (is Qt's JPEG plugin installed?)");
+  }
+
+  Shape1 = new Shape(this, kDarkGreen);
+  Shape1->setObjectName(QStringLiteral("Shape1"));
+  Shape1->setGeometry(0, 0, 425, 40);
+
+  Label1 = BannerLabel(this, "Label1", QStringLiteral("Tabulink"), 29, QPoint(6, 4));
+  Label2 = BannerLabel(this, "Label2", QStringLiteral("Version: February 2009"), 11,
+                       QPoint(291, 21));
+
+  Label3 = new ClickableLabel(UserGuideAddress(), this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label3->setTextFormat(Qt::PlainText);
+  QFont link_font = TextFont();
+  link_font.setUnderline(true);
+  Label3->setFont(link_font);
+  QPalette link_palette = Label3->palette();
+  link_palette.setColor(QPalette::WindowText, kDarkGreen);
+  Label3->setPalette(link_palette);
+  Label3->setCursor(Qt::PointingHandCursor);
+  Label3->move(128, 80);
+  Label3->adjustSize();
+  connect(Label3, &ClickableLabel::Clicked, this, [this] { Label3Click(Label3); });
+
+  Memo2 = new QPlainTextEdit(this);
+  Memo2->setObjectName(QStringLiteral("Memo2"));
+  Memo2->setGeometry(128, 51, 297, 30);
+  Memo2->setFrameShape(QFrame::NoFrame);
+  Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo2->document()->setDocumentMargin(0);
+  QPalette memo_palette = Memo2->palette();
+  memo_palette.setColor(QPalette::Base, Qt::white);
+  memo_palette.setColor(QPalette::Text, Qt::black);
+  Memo2->setPalette(memo_palette);
+  Memo2->setPlainText(
+      QStringLiteral("Converting text file data sets into Pajek format. \nUser guide:\n\n\n\n"));
+}
+
+void TForm2::Label3Click(QObject* sender) {
+  const auto* label = qobject_cast<const QLabel*>(sender);
+  if (label == nullptr) return;
+  QDesktopServices::openUrl(QUrl(label->text()));
+}
+
+}  // namespace tabulink

@@ -1,0 +1,69 @@
+#include "ui/window_feedback.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <string>
+
+#include "engine/messages.h"
+#include "ui/Unit3.h"
+#include "ui/create.h"
+
+namespace tabulink {
+namespace {
+
+// A modal box centred on the screen with the application title as caption and one OK button.
+void ShowBox(QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, FromBytes(messages::kApplicationTitle), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setObjectName(QStringLiteral("TabulinkMessageBox"));
+  box.exec();
+}
+
+}  // namespace
+
+QString FromBytes(std::string_view bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToBytes(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void UseHintBackground(QWidget* widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));
+  palette.setColor(QPalette::Text, QApplication::palette().color(QPalette::ToolTipText));
+  widget->setPalette(palette);
+}
+
+void WindowFeedback::AppendReportLine(std::string_view line) {
+  Form3->Memo1->appendPlainText(FromBytes(line));
+}
+
+void WindowFeedback::SetStatusText(std::string_view text) {
+  const QString shown = FromBytes(text);
+  if (Form1->StatusBar1->currentMessage() == shown) return;
+  Form1->StatusBar1->showMessage(shown);
+  Form1->StatusBar1->repaint();
+}
+
+void WindowFeedback::SetProgress(int percent) {
+  if (Form1->ProgressBar1->value() == percent) return;
+  Form1->ProgressBar1->setValue(percent);
+  Form1->ProgressBar1->repaint();
+}
+
+void WindowFeedback::MessageBox(std::string_view text) {
+  ShowBox(QMessageBox::NoIcon, FromBytes(text));
+}
+
+void WindowFeedback::ErrorBox(std::string_view message) {
+  ShowBox(QMessageBox::Critical, FromBytes(messages::ErrorBoxText(message)));
+}
+
+}  // namespace tabulink

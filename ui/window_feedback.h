@@ -1,0 +1,32 @@
+// How a run and the column preview reach the user in window mode.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+#include "engine/run_feedback.h"
+
+class QWidget;
+
+namespace tabulink {
+
+// Report lines go to the Report window's memo, status and progress to the main window, and the two
+// boxes are real modal message boxes. The status bar and the progress bar are repainted when their
+// value changes, so that they move during a long run that holds the event loop.
+class WindowFeedback : public RunFeedback {
+ public:
+  void AppendReportLine(std::string_view line) override;
+  void SetStatusText(std::string_view text) override;
+  void SetProgress(int percent) override;
+  void MessageBox(std::string_view text) override;
+  void ErrorBox(std::string_view message) override;
+};
+
+// The engine's bytes as a text to show, and back: Latin-1 keeps every byte.
+QString FromBytes(std::string_view bytes);
+std::string ToBytes(const QString& text);
+
+// Gives a text field, combo box or memo the tooltip background of the palette.
+void UseHintBackground(QWidget* widget);
+
+}  // namespace tabulink
