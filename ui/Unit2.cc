@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
+
+#include "ui/window_feedback.h"
 #include <QUrl>
 
 namespace tabulink {
@@ -114,6 +117,13 @@ TForm2::TForm2() {
   Memo2->setPalette(memo_palette);
   Memo2->setPlainText(
       QStringLiteral("Converting text file data sets into Pajek format. \nUser guide:\n\n\n\n"));
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  CentreOnScreen(this);
 }
 
 void TForm2::Label3Click(QObject* sender) {

@@ -55,6 +55,12 @@ class TForm2 : public QWidget {
   QLabel* Label2;
   ClickableLabel* Label3;
   QPlainTextEdit* Memo2;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool centred_ = false;
 };
 
 // The Info window, from start-up to the end of the program.

@@ -266,11 +266,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* screen = this->screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  CentreOnScreen(this);
   Button1->setFocus();
 }
 
@@ -285,7 +281,7 @@ void TForm1::Guarded(Body&& body) {
   try {
     body();
   } catch (const RunError& error) {
-    feedback.ErrorBox(error.what());
+    feedback.ErrorBox(error);
   } catch (const std::bad_alloc&) {
     feedback.ErrorBox(messages::kOutOfMemory);
   } catch (const std::exception& error) {
@@ -327,8 +323,9 @@ void TForm1::Button2Click() {
     const QRect outer = frameGeometry();
     Form3->move(outer.left(), outer.top() + outer.height());
     WindowFeedback feedback;
-    feedback.AppendReportLine("Input file selected: " + ToBytes(SourceFileName->text()));
-    feedback.AppendReportLine("Output file selected: " + ToBytes(DestinationFileName->text()));
+    feedback.AppendReportText(QStringLiteral("Input file selected: ") + SourceFileName->text());
+    feedback.AppendReportText(QStringLiteral("Output file selected: ") +
+                              DestinationFileName->text());
   });
 }
 
@@ -337,7 +334,7 @@ void TForm1::Button3Click() {
   if (name.isEmpty()) return;
   DestinationFileName->setText(name);
   WindowFeedback feedback;
-  feedback.AppendReportLine("Output file selected: " + ToBytes(name));
+  feedback.AppendReportText(QStringLiteral("Output file selected: ") + name);
 }
 
 void TForm1::Button4Click() { QCoreApplication::quit(); }

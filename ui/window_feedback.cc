@@ -1,10 +1,12 @@
 #include "ui/window_feedback.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <string>
 
@@ -34,6 +36,14 @@ std::string ToBytes(const QString& text) {
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+void CentreOnScreen(QWidget* window) {
+  if (const QScreen* screen = window->screen()) {
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+  }
+}
+
 void UseHintBackground(QWidget* widget) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));
@@ -41,9 +51,9 @@ void UseHintBackground(QWidget* widget) {
   widget->setPalette(palette);
 }
 
-void WindowFeedback::AppendReportLine(std::string_view line) {
-  Form3->Memo1->appendPlainText(FromBytes(line));
-}
+void WindowFeedback::AppendReportLine(std::string_view line) { AppendReportText(FromBytes(line)); }
+
+void WindowFeedback::AppendReportText(const QString& line) { Form3->Memo1->appendPlainText(line); }
 
 void WindowFeedback::SetStatusText(std::string_view text) {
   const QString shown = FromBytes(text);
@@ -64,6 +74,15 @@ void WindowFeedback::MessageBox(std::string_view text) {
 
 void WindowFeedback::ErrorBox(std::string_view message) {
   ShowBox(QMessageBox::Critical, FromBytes(messages::ErrorBoxText(message)));
+}
+
+void WindowFeedback::ErrorBox(const RunError& error) {
+  QString text = FromBytes(messages::ErrorBoxText(error.what()));
+  if (!error.file().empty()) {
+    const QByteArray file(error.file().data(), static_cast<qsizetype>(error.file().size()));
+    text.replace(FromBytes(error.file()), QFile::decodeName(file));
+  }
+  ShowBox(QMessageBox::Critical, text);
 }
 
 }  // namespace tabulink

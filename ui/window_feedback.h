@@ -4,6 +4,7 @@
 #include <QString>
 #include <string_view>
 
+#include "engine/run_error.h"
 #include "engine/run_feedback.h"
 
 class QWidget;
@@ -20,11 +21,20 @@ class WindowFeedback : public RunFeedback {
   void SetProgress(int percent) override;
   void MessageBox(std::string_view text) override;
   void ErrorBox(std::string_view message) override;
+
+  // A report line that is already a window text (a file name as the field shows it).
+  void AppendReportText(const QString& line);
+  // The error box for an error that ended a handler; the file it names is shown as the file
+  // system spells it.
+  void ErrorBox(const RunError& error);
 };
 
 // The engine's bytes as a text to show, and back: Latin-1 keeps every byte.
 QString FromBytes(std::string_view bytes);
 std::string ToBytes(const QString& text);
+
+// Moves a top-level window so that it stands in the middle of its screen.
+void CentreOnScreen(QWidget* window);
 
 // Gives a text field, combo box or memo the tooltip background of the palette.
 void UseHintBackground(QWidget* widget);

@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
@@ -127,6 +128,8 @@ class InfoWindowTest : public QObject {
     Form1->Button5->click();
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     QVERIFY(!Form2->isModal());
+    const QPoint middle = Form2->screen()->availableGeometry().center();
+    QVERIFY((Form2->frameGeometry().center() - middle).manhattanLength() <= 2);
     Form1->Button5->click();
     QCOMPARE(Visible(QStringLiteral("Info")), static_cast<QWidget*>(Form2));
     QVERIFY(Form1->isEnabled());

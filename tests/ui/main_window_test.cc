@@ -658,6 +658,37 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadFile(output).left(11), QByteArray("*Vertices 2"));
   }
 
+  // Ending the program: "Exit", or closing the main window, ends the event loop. A guard ends a
+  // loop that would otherwise go on, and marks the test failed.
+  void exitAndClosingEndTheEventLoop_data() {
+    QTest::addColumn<bool>("by_exit");
+    QTest::newRow("Exit") << true;
+    QTest::newRow("closing the main window") << false;
+  }
+  void exitAndClosingEndTheEventLoop() {
+    QFETCH(bool, by_exit);
+    Form3->show();  // another window still open does not keep the program going
+    bool guard_fired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [&guard_fired] {
+      guard_fired = true;
+      QCoreApplication::quit();
+    });
+    guard.start(10000);
+    QTimer::singleShot(0, Form1, [by_exit] {
+      if (by_exit) {
+        Form1->Button4->click();
+      } else {
+        Form1->close();
+      }
+    });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!guard_fired);
+    Form1->show();
+    Form3->hide();
+  }
+
   void anOutputErrorLeavesTheWindowUsable() {
     const QString table = Table(QStringLiteral("out-error.txt"), "a;b\n");
     Preview(table, 2);
