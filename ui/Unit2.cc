@@ -2,14 +2,14 @@
 
 #include <QDesktopServices>
 #include <QFont>
+#include <QFrame>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QUrl>
 
 #include "ui/window_feedback.h"
-#include <QUrl>
 
 namespace tabulink {
 namespace {
@@ -45,20 +45,6 @@ QLabel* BannerLabel(QWidget* parent, const char* name, const QString& text, int 
 
 }  // namespace
 
-void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
-  QLabel::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    Q_EMIT Clicked();
-  }
-}
-
-Shape::Shape(QWidget* parent, QColor colour) : QWidget(parent), colour_(colour) {}
-
-void Shape::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), colour_);
-}
-
 QString UserGuideAddress() { return QStringLiteral(TABULINK_USER_GUIDE_URL); }
 
 TForm2::TForm2() {
@@ -81,15 +67,21 @@ TForm2::TForm2() {
     qWarning("Tabulink: the Info window's picture did not load (is Qt's JPEG plugin installed?)");
   }
 
-  Shape1 = new Shape(this, kDarkGreen);
+  // Filled and outlined in the same green: a frameless, filled rectangle.
+  Shape1 = new QFrame(this);
   Shape1->setObjectName(QStringLiteral("Shape1"));
   Shape1->setGeometry(0, 0, 425, 40);
+  Shape1->setFrameShape(QFrame::NoFrame);
+  QPalette shape_palette = Shape1->palette();
+  shape_palette.setColor(QPalette::Window, kDarkGreen);
+  Shape1->setPalette(shape_palette);
+  Shape1->setAutoFillBackground(true);
 
   Label1 = BannerLabel(this, "Label1", QStringLiteral("Tabulink"), 29, QPoint(6, 4));
-  Label2 = BannerLabel(this, "Label2", QStringLiteral("Version: February 2009"), 11,
-                       QPoint(291, 21));
+  Label2 =
+      BannerLabel(this, "Label2", QStringLiteral("Version: February 2009"), 11, QPoint(291, 21));
 
-  Label3 = new ClickableLabel(UserGuideAddress(), this);
+  Label3 = new QLabel(UserGuideAddress(), this);
   Label3->setObjectName(QStringLiteral("Label3"));
   Label3->setTextFormat(Qt::PlainText);
   QFont link_font = TextFont();
@@ -101,7 +93,7 @@ TForm2::TForm2() {
   Label3->setCursor(Qt::PointingHandCursor);
   Label3->move(128, 80);
   Label3->adjustSize();
-  connect(Label3, &ClickableLabel::Clicked, this, [this] { Label3Click(Label3); });
+  Label3->installEventFilter(this);
 
   Memo2 = new QPlainTextEdit(this);
   Memo2->setObjectName(QStringLiteral("Memo2"));
@@ -124,6 +116,17 @@ void TForm2::showEvent(QShowEvent* event) {
   if (centred_) return;
   centred_ = true;
   CentreOnScreen(this);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Label3 && event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && Label3->rect().contains(mouse->position().toPoint())) {
+      Label3Click(watched);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm2::Label3Click(QObject* sender) {

@@ -5,35 +5,10 @@
 #include <QLabel>
 #include <QWidget>
 
+class QFrame;
 class QPlainTextEdit;
 
 namespace tabulink {
-
-// A label that reports a click of the left mouse button on it.
-class ClickableLabel : public QLabel {
-  Q_OBJECT
-
- public:
-  using QLabel::QLabel;
-
- Q_SIGNALS:
-  void Clicked();
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
-// A filled, outlined rectangle.
-class Shape : public QWidget {
- public:
-  Shape(QWidget* parent, QColor colour);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QColor colour_;
-};
 
 // Info window: shown without being modal by the main window's "Info" button; closing only hides it.
 class TForm2 : public QWidget {
@@ -50,14 +25,16 @@ class TForm2 : public QWidget {
   void Label3Click(QObject* sender);
 
   QLabel* Image1;
-  Shape* Shape1;
+  QFrame* Shape1;
   QLabel* Label1;
   QLabel* Label2;
-  ClickableLabel* Label3;
+  QLabel* Label3;
   QPlainTextEdit* Memo2;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Turns a click on Label3, and on nothing else, into Label3Click.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool centred_ = false;

@@ -118,7 +118,8 @@ void TForm1::CreateControls() {
   // The two file rows.
   Button2 = Button(this, "Button2", QStringLiteral("Input File"), {kLeft, 6, 100, kRowHeight + 2});
   SourceFileName = TextField(this, "SourceFileName", {112, 7, kRight - 112, kRowHeight});
-  Button3 = Button(this, "Button3", QStringLiteral("Output File"), {kLeft, 36, 100, kRowHeight + 2});
+  Button3 =
+      Button(this, "Button3", QStringLiteral("Output File"), {kLeft, 36, 100, kRowHeight + 2});
   DestinationFileName = TextField(this, "DestinationFileName", {112, 37, kRight - 112, kRowHeight});
 
   // The separator row.
@@ -210,10 +211,9 @@ void TForm1::CreateControls() {
                                 {0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight});
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->showMessage(FromBytes(messages::kReady));
-  ProgressBar1 = Make<QProgressBar>(
-      this, "ProgressBar1",
-      {kProgressBarLeft, kClientHeight - kStatusHeight + 2, kClientWidth - kProgressBarLeft - 2,
-       kStatusHeight - 4});
+  ProgressBar1 = Make<QProgressBar>(this, "ProgressBar1",
+                                    {kProgressBarLeft, kClientHeight - kStatusHeight + 2,
+                                     kClientWidth - kProgressBarLeft - 2, kStatusHeight - 4});
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
@@ -281,7 +281,7 @@ void TForm1::Guarded(Body&& body) {
   try {
     body();
   } catch (const RunError& error) {
-    feedback.ErrorBox(error);
+    feedback.ErrorBoxFor(error);
   } catch (const std::bad_alloc&) {
     feedback.ErrorBox(messages::kOutOfMemory);
   } catch (const std::exception& error) {

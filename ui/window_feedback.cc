@@ -76,7 +76,7 @@ void WindowFeedback::ErrorBox(std::string_view message) {
   ShowBox(QMessageBox::Critical, FromBytes(messages::ErrorBoxText(message)));
 }
 
-void WindowFeedback::ErrorBox(const RunError& error) {
+void WindowFeedback::ErrorBoxFor(const RunError& error) {
   QString text = FromBytes(messages::ErrorBoxText(error.what()));
   if (!error.file().empty()) {
     const QByteArray file(error.file().data(), static_cast<qsizetype>(error.file().size()));

@@ -26,7 +26,7 @@ class WindowFeedback : public RunFeedback {
   void AppendReportText(const QString& line);
   // The error box for an error that ended a handler; the file it names is shown as the file
   // system spells it.
-  void ErrorBox(const RunError& error);
+  void ErrorBoxFor(const RunError& error);
 };
 
 // The engine's bytes as a text to show, and back: Latin-1 keeps every byte.

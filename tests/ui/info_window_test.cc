@@ -148,10 +148,10 @@ class InfoWindowTest : public QObject {
   void onlyTheLinkOpensAnything() {
     Form1->Button5->click();
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
-    for (QWidget* elsewhere : {static_cast<QWidget*>(Form2->Image1),
-                               static_cast<QWidget*>(Form2->Shape1),
-                               static_cast<QWidget*>(Form2->Label1),
-                               static_cast<QWidget*>(Form2->Label2), Form2->Memo2->viewport()}) {
+    for (QWidget* elsewhere :
+         {static_cast<QWidget*>(Form2->Image1), static_cast<QWidget*>(Form2->Shape1),
+          static_cast<QWidget*>(Form2->Label1), static_cast<QWidget*>(Form2->Label2),
+          Form2->Memo2->viewport()}) {
       QTest::mouseClick(elsewhere, Qt::LeftButton);
     }
     QTest::mouseClick(Form2, Qt::LeftButton, {}, QPoint(300, 95));

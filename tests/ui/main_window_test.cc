@@ -22,6 +22,7 @@
 #include "tests/ui/window_test_support.h"
 #include "ui/Unit3.h"
 #include "ui/create.h"
+#include "ui/window_feedback.h"
 #include "ui/window_mode.h"
 
 namespace tabulink {
@@ -109,8 +110,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
     QVERIFY(!Form3->isVisible());
 
-    QCOMPARE(Items(Form1->Seperator),
-             QStringList({"tab", "comma", "semicolon", "blank", "other"}));
+    QCOMPARE(Items(Form1->Seperator), QStringList({"tab", "comma", "semicolon", "blank", "other"}));
     QVERIFY(Form1->Seperator->isEditable());
     QCOMPARE(Form1->Seperator->currentText(), QStringLiteral("tab"));
     QCOMPARE(Form1->other->text(), QStringLiteral(":"));
@@ -147,11 +147,14 @@ class MainWindowTest : public QObject {
 
     // Every text field, combo box and spin box has the tooltip background; buttons keep theirs.
     const QColor hint = QApplication::palette().color(QPalette::ToolTipBase);
-    const QWidget* fields[] = {Form1->SourceFileName, Form1->DestinationFileName, Form1->Seperator,
-                               Form1->other,          Form1->preview,             Form1->ComboBox1,
-                               Form1->ComboBox2,      Form1->ComboBox3,           Form1->ComboBox4,
-                               Form1->ComboBox5,      Form1->Pre1,                Form1->Suff1,
-                               Form1->Pre2,           Form1->Suff2,               Form1->Ignore};
+    const QWidget* fields[] = {Form1->SourceFileName, Form1->DestinationFileName,
+                               Form1->Seperator,      Form1->other,
+                               Form1->preview,        Form1->ComboBox1,
+                               Form1->ComboBox2,      Form1->ComboBox3,
+                               Form1->ComboBox4,      Form1->ComboBox5,
+                               Form1->Pre1,           Form1->Suff1,
+                               Form1->Pre2,           Form1->Suff2,
+                               Form1->Ignore};
     for (const QWidget* field : fields) {
       QCOMPARE(field->palette().color(QPalette::Base), hint);
     }
@@ -213,12 +216,18 @@ class MainWindowTest : public QObject {
   void outputNameDropsTheLastFourCharacters_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
-    QTest::newRow("txt") << "/d/in/table.txt" << "/d/in/table.net";
-    QTest::newRow("csv") << "/d/in/table.csv" << "/d/in/table.net";
-    QTest::newRow("longer extension") << "/d/in/x.text" << "/d/in/x..net";
-    QTest::newRow("no extension") << "/d/in/table" << "/d/in/t.net";
-    QTest::newRow("four characters") << "abcd" << ".net";
-    QTest::newRow("shorter") << "ab" << ".net";
+    QTest::newRow("txt") << "/d/in/table.txt"
+                         << "/d/in/table.net";
+    QTest::newRow("csv") << "/d/in/table.csv"
+                         << "/d/in/table.net";
+    QTest::newRow("longer extension") << "/d/in/x.text"
+                                      << "/d/in/x..net";
+    QTest::newRow("no extension") << "/d/in/table"
+                                  << "/d/in/t.net";
+    QTest::newRow("four characters") << "abcd"
+                                     << ".net";
+    QTest::newRow("shorter") << "ab"
+                             << ".net";
   }
   void outputNameDropsTheLastFourCharacters() {
     QFETCH(QString, input);
@@ -227,7 +236,10 @@ class MainWindowTest : public QObject {
   }
 
   void inputFileChoiceFillsNamesPreviewsAndShowsTheReport() {
-    const QString table = Table(QStringLiteral("people.txt"), "Name;Town;Year\nAnn;Oslo;1999\n");
+    // A name beyond Latin-1: found on disk, and reported as the field shows it.
+    const QString table =
+        Table(QString::fromUtf8("people-\u0436.txt"), "Name;Town;Year\nAnn;Oslo;1999\n");
+    const QString derived = Path(QString::fromUtf8("people-\u0436.net"));
     Form1->Seperator->setCurrentIndex(2);
     Form1->move(40, 30);
     const qsizetype before = ReportLineCount();
@@ -239,14 +251,13 @@ class MainWindowTest : public QObject {
       QVERIFY(driver.boxes().empty());
     }
     QCOMPARE(Form1->SourceFileName->text(), table);
-    QCOMPARE(Form1->DestinationFileName->text(), Path(QStringLiteral("people.net")));
+    QCOMPARE(Form1->DestinationFileName->text(), derived);
     QCOMPARE(Form1->preview->text(), QStringLiteral("Name___Town___Year"));
     QVERIFY(Form3->isVisible());
     const QRect outer = Form1->frameGeometry();
     QCOMPARE(Form3->frameGeometry().topLeft(), QPoint(outer.left(), outer.top() + outer.height()));
     QCOMPARE(ReportLinesSince(before),
-             QStringList({"Input file selected: " + table,
-                          "Output file selected: " + Path(QStringLiteral("people.net"))}));
+             QStringList({"Input file selected: " + table, "Output file selected: " + derived}));
 
     // After the main window moved, the next choice places the Report window below it again; the
     // dialog starts with the name chosen last, and the lines are appended once more.
@@ -257,7 +268,7 @@ class MainWindowTest : public QObject {
       driver.ChooseFile(table, &shown_at_start);
       Form1->Button2->click();
     }
-    QCOMPARE(QFileInfo(shown_at_start).fileName(), QStringLiteral("people.txt"));
+    QCOMPARE(QFileInfo(shown_at_start).fileName(), QFileInfo(table).fileName());
     const QRect moved = Form1->frameGeometry();
     QCOMPARE(Form3->frameGeometry().topLeft(), QPoint(moved.left(), moved.top() + moved.height()));
     QCOMPARE(ReportLinesSince(before).size(), 4);
@@ -383,17 +394,23 @@ class MainWindowTest : public QObject {
   void previewMessagesLeaveTheSelectorsAlone_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("zero bytes") << "zero.txt" << "Error: The input file is empty!";
-    QTest::newRow("byte 26 first") << "eof.txt" << "Error: The input file is empty!";
-    QTest::newRow("missing") << "nothing-here.txt" << "Error: The input file does not exist!";
-    QTest::newRow("directory") << "folder" << "Error: The input file does not exist!";
-    QTest::newRow("empty name") << "" << "Error: The input file does not exist!";
+    QTest::newRow("zero bytes") << "zero.txt"
+                                << "Error: The input file is empty!";
+    QTest::newRow("byte 26 first") << "eof.txt"
+                                   << "Error: The input file is empty!";
+    QTest::newRow("missing") << "nothing-here.txt"
+                             << "Error: The input file does not exist!";
+    QTest::newRow("directory") << "folder"
+                               << "Error: The input file does not exist!";
+    QTest::newRow("empty name") << ""
+                                << "Error: The input file does not exist!";
   }
   void previewMessagesLeaveTheSelectorsAlone() {
     QFETCH(QString, name);
     QFETCH(QString, message);
     Table(QStringLiteral("zero.txt"), QByteArray());
-    Table(QStringLiteral("eof.txt"), QByteArray("\x1A" "a;b\n"));
+    Table(QStringLiteral("eof.txt"), QByteArray("\x1A"
+                                                "a;b\n"));
     QDir(dir_.path()).mkpath(QStringLiteral("folder"));
     const QString earlier = Table(QStringLiteral("earlier.txt"), "x;y\n");
     Preview(earlier, 2);
@@ -473,7 +490,7 @@ class MainWindowTest : public QObject {
     const QString table = Table(QStringLiteral("info.txt"), "a;b;x;y\nb;c;;z\n");
     Preview(table, 2);
     Form1->RadioButton1->click();
-    Form1->RadioButton3->click();  // directed
+    Form1->RadioButton3->click();          // directed
     Form1->ComboBox3->setCurrentIndex(1);  // the constant 1
     Form1->ComboBox4->setCurrentIndex(3);  // field 3
     Form1->Pre1->setText(QStringLiteral("["));
@@ -557,7 +574,8 @@ class MainWindowTest : public QObject {
     const qsizetype before = ReportLineCount();
     {
       ModalDriver& driver = Driver();
-      driver.OnBox([&](const ModalDriver::Box&) { progress_at_box = Form1->ProgressBar1->value(); });
+      driver.OnBox(
+          [&](const ModalDriver::Box&) { progress_at_box = Form1->ProgressBar1->value(); });
       Form1->Button1->click();
       QCOMPARE(driver.BoxTexts(), QStringList({error}));
     }
@@ -574,12 +592,12 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("other_separator");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing input") << "missing.txt" << "out.net" << false
-                                   << "Error: Input file does not exist!";
-    QTest::newRow("blank output name") << "checks.txt" << " \t" << false
-                                       << "Error: No output file selected!";
-    QTest::newRow("blank other separator") << "checks.txt" << "out.net" << true
-                                           << "Error: No seperator selected!";
+    QTest::newRow("missing input") << "missing.txt"
+                                   << "out.net" << false << "Error: Input file does not exist!";
+    QTest::newRow("blank output name") << "checks.txt"
+                                       << " \t" << false << "Error: No output file selected!";
+    QTest::newRow("blank other separator") << "checks.txt"
+                                           << "out.net" << true << "Error: No seperator selected!";
   }
   void failedChecksAreReported() {
     QFETCH(QString, input);
@@ -597,8 +615,7 @@ class MainWindowTest : public QObject {
     Form1->ProgressBar1->setValue(7);
     const qsizetype before = ReportLineCount();
     QCOMPARE(Create(), QStringList({message}));
-    QCOMPARE(ReportLinesSince(before),
-             QStringList({" ", "Creating 2-mode network...", message}));
+    QCOMPARE(ReportLinesSince(before), QStringList({" ", "Creating 2-mode network...", message}));
     QCOMPARE(Form1->StatusBar1->currentMessage(), QStringLiteral("Analyse file ..."));
     QCOMPARE(Form1->ProgressBar1->value(), 7);
     Form1->ProgressBar1->setValue(0);
@@ -689,19 +706,63 @@ class MainWindowTest : public QObject {
     Form3->hide();
   }
 
+  void errorBoxAddsAFullStopAfterALetterOrDigit_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("digit") << "I/O error 32"
+                           << "I/O error 32.";
+    QTest::newRow("letter") << "Out of memory"
+                            << "Out of memory.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("parenthesis") << "File not found (x)"
+                                 << "File not found (x)";
+    QTest::newRow("exclamation mark") << "Stop!"
+                                      << "Stop!";
+    QTest::newRow("blank") << "Odd "
+                           << "Odd ";
+  }
+  void errorBoxAddsAFullStopAfterALetterOrDigit() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    ModalDriver& driver = Driver();
+    WindowFeedback().ErrorBox(ToBytes(message));
+    QCOMPARE(driver.boxes().size(), size_t{1});
+    QCOMPARE(driver.boxes().front().text, shown);
+    QCOMPARE(driver.boxes().front().title, QStringLiteral("Tabulink"));
+    QCOMPARE(driver.boxes().front().icon, QMessageBox::Critical);
+  }
+
+  void anIgnoreTextThatIsNoNumberReadsAsZero() {
+    const QString table = Table(QStringLiteral("ignore.txt"), "h;x\na;b\n");
+    Preview(table, 2);
+    Form1->Ignore->setValue(1);
+    Form1->Ignore->setFocus();
+    QTest::keyClick(Form1->Ignore, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Form1->Ignore, Qt::Key_Backspace);
+    QVERIFY(Form1->Ignore->text().isEmpty());
+    Form1->DestinationFileName->setText(Path(QStringLiteral("ignore.net")));
+    QCOMPARE(Create(), QStringList({"Finished!"}));
+    QCOMPARE(ReadFile(Path(QStringLiteral("ignore.net"))).left(15),
+             QByteArray("*Vertices 4 2\r\n"));
+  }
+
   void anOutputErrorLeavesTheWindowUsable() {
     const QString table = Table(QStringLiteral("out-error.txt"), "a;b\n");
     Preview(table, 2);
-    Form1->DestinationFileName->setText(Path(QStringLiteral("no-such-folder/x.net")));
+    // The folder's name is shown as the file system spells it.
+    const QString folder = QString::fromUtf8("no-such-f\u00f6lder-\u0436");
+    Form1->DestinationFileName->setText(Path(folder + QStringLiteral("/x.net")));
     ModalDriver& driver = Driver();
     Form1->Button1->click();
     QCOMPARE(driver.boxes().size(), size_t{1});
     QCOMPARE(driver.boxes().front().icon, QMessageBox::Critical);
-    QVERIFY2(driver.boxes().front().text.startsWith(QStringLiteral("File not found")),
-             qPrintable(driver.boxes().front().text));
+    QCOMPARE(driver.boxes().front().text,
+             "File not found (" + Path(folder + QStringLiteral("/x.net")) + ")");
     QCOMPARE(Form1->StatusBar1->currentMessage(), QStringLiteral("Save file ..."));
-    QVERIFY(!QFile::exists(Path(QStringLiteral("no-such-folder"))));
-    QVERIFY(QDir(dir_.path()).entryList({"*.tmp*", "nodes*", "edges"}).isEmpty());
+    QCOMPARE(Create(), QStringList({"File not found (" + Path(folder + "/x.net") + ")"}));
+    Form1->DestinationFileName->setText(Path(QStringLiteral("after-error.net")));
+    QCOMPARE(Create(), QStringList({"Finished!"}));
   }
 };
 

@@ -1,9 +1,9 @@
 // The Report window on the offscreen platform.
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTest>
 
 #include "tests/ui/window_test_support.h"
 #include "ui/Unit3.h"
@@ -43,7 +43,9 @@ class ReportWindowTest : public QObject {
     Form3->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     feedback.AppendReportLine(" ");
-    feedback.AppendReportLine("M\xFC" "ller");  // a byte above 127 stays that byte
+    feedback.AppendReportLine(
+        "M\xFC"
+        "ller");  // a byte above 127 stays that byte
     Form3->close();
     QVERIFY(!Form3->isVisible());
     feedback.AppendReportLine("after closing");

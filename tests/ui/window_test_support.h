@@ -21,9 +21,7 @@ inline QByteArray ReadFile(const QString& path) {
 }
 
 // Every line of the Report window's memo.
-inline QStringList ReportLines() {
-  return Form3->Memo1->toPlainText().split(QLatin1Char('\n'));
-}
+inline QStringList ReportLines() { return Form3->Memo1->toPlainText().split(QLatin1Char('\n')); }
 
 // The lines appended since the memo held `before` lines.
 inline QStringList ReportLinesSince(qsizetype before) { return ReportLines().mid(before); }
