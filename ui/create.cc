@@ -218,6 +218,8 @@ void TForm1::CreateControls() {
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
 
+  // Qt's own dialogs: the same on every desktop, and the open dialog takes a typed name of a file
+  // that does not exist, which a desktop's native open dialog may refuse.
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);

@@ -443,9 +443,17 @@ class MainWindowTest : public QObject {
     QVERIFY(!Form1->other->isEnabled());
     QCOMPARE(Form1->other->text(), QStringLiteral(" : "));
     QCOMPARE(Form1->preview->text(), QStringLiteral("a:b"));
-    // A typed separator name counts as that item.
-    Form1->Seperator->setEditText(QStringLiteral("other"));
+    // A typed item name selects that item, keystroke by keystroke.
+    Form1->Seperator->lineEdit()->selectAll();
+    QTest::keyClicks(Form1->Seperator, QStringLiteral("other"));
+    QCOMPARE(Form1->Seperator->currentText(), QStringLiteral("other"));
     QCOMPARE(Form1->preview->text(), QStringLiteral("a___b"));
+    Form1->Seperator->lineEdit()->selectAll();
+    QTest::keyClicks(Form1->Seperator, QStringLiteral("Other"));
+    // Names are exact: "Other" names no item, which means a tab.
+    QCOMPARE(Form1->Seperator->currentText(), QStringLiteral("Other"));
+    QVERIFY(!Form1->other->isEnabled());
+    QCOMPARE(Form1->preview->text(), QStringLiteral("a:b"));
     QVERIFY(driver.boxes().empty());
   }
 
