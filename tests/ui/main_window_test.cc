@@ -306,6 +306,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(driver.BoxTexts(), QStringList({"Error: The input file does not exist!"}));
     QCOMPARE(driver.boxes().front().title, QStringLiteral("Tabulink"));
     QCOMPARE(driver.boxes().front().icon, QMessageBox::NoIcon);
+    QCOMPARE(driver.boxes().front().buttons, 1);
+    QVERIFY(
+        (driver.boxes().front().centre - driver.boxes().front().screen_centre).manhattanLength() <=
+        2);
     QCOMPARE(Form1->SourceFileName->text(), missing);
     QVERIFY(Form3->isVisible());
     QCOMPARE(ReportLinesSince(before).size(), 2);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -23,6 +24,9 @@ class ModalDriver : public QObject {
     QString title;
     QString text;
     QMessageBox::Icon icon;
+    QPoint centre;  // of the box's frame, on the screen
+    QPoint screen_centre;
+    int buttons;
   };
   using DialogAction = std::function<void(QFileDialog*)>;
 
@@ -69,7 +73,9 @@ class ModalDriver : public QObject {
   void Handle(QWidget* modal) {
     if (modal == nullptr || !modal->isVisible()) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      boxes_.push_back({box->windowTitle(), box->text(), box->icon()});
+      boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->frameGeometry().center(),
+                        box->screen()->availableGeometry().center(),
+                        static_cast<int>(box->buttons().size())});
       if (box_watcher_) box_watcher_(boxes_.back());
       if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
         ok->click();
