@@ -1,0 +1,206 @@
+// A test-only LD_PRELOAD library that makes one chosen file operation of the program fail, or
+// delivers a signal just before it, so that every failure path can be driven from outside.
+//
+// Environment:
+//   TABULINK_FAULT=kind:n:error    the n-th call (from 1) of `kind` fails with `error`
+//                                  (ENOSPC, EACCES, EIO or a number) and does nothing
+//   TABULINK_FAULT_SIGNAL=kind:n:s the signal number `s` is raised just before the n-th call
+//   TABULINK_FAULT_LOG=path        every call is appended to `path` as "kind n what"
+//   TABULINK_FAULT_NO_TMPFILE=1    open() with O_TMPFILE fails with EOPNOTSUPP (not counted), as on
+//                                  file systems without unnamed files
+// Kinds: open, read, write, fsync, close, rename, link. A failing close still releases the
+// descriptor, as close() on Linux always does.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+enum Kind { kOpen, kRead, kWrite, kFsync, kClose, kRename, kLink, kKinds };
+static const char* const kKindNames[kKinds] = {"open",  "read",   "write", "fsync",
+                                               "close", "rename", "link"};
+
+struct Plan {
+  int kind;  // -1: none
+  long nth;
+  int value;  // errno or signal number
+};
+
+static int g_ready;
+static struct Plan g_fail = {-1, 0, 0};
+static struct Plan g_signal = {-1, 0, 0};
+static int g_no_tmpfile;
+static int g_log_fd = -1;
+static long g_counts[kKinds];
+
+static int ParseError(const char* text) {
+  if (strcmp(text, "ENOSPC") == 0) return ENOSPC;
+  if (strcmp(text, "EACCES") == 0) return EACCES;
+  if (strcmp(text, "EIO") == 0) return EIO;
+  if (strcmp(text, "EOPNOTSUPP") == 0) return EOPNOTSUPP;
+  return atoi(text);
+}
+
+static void ParsePlan(const char* text, struct Plan* plan, int is_signal) {
+  if (text == NULL || *text == '\0') return;
+  char buffer[64];
+  snprintf(buffer, sizeof buffer, "%s", text);
+  char* first = strchr(buffer, ':');
+  if (first == NULL) return;
+  *first = '\0';
+  char* second = strchr(first + 1, ':');
+  if (second == NULL) return;
+  *second = '\0';
+  for (int k = 0; k < kKinds; ++k) {
+    if (strcmp(buffer, kKindNames[k]) == 0) plan->kind = k;
+  }
+  plan->nth = atol(first + 1);
+  plan->value = is_signal ? atoi(second + 1) : ParseError(second + 1);
+}
+
+static void Setup(void) {
+  if (g_ready) return;
+  g_ready = 1;
+  ParsePlan(getenv("TABULINK_FAULT"), &g_fail, 0);
+  ParsePlan(getenv("TABULINK_FAULT_SIGNAL"), &g_signal, 1);
+  const char* no_tmpfile = getenv("TABULINK_FAULT_NO_TMPFILE");
+  g_no_tmpfile = no_tmpfile != NULL && strcmp(no_tmpfile, "1") == 0;
+  const char* log = getenv("TABULINK_FAULT_LOG");
+  if (log != NULL && *log != '\0') {
+    g_log_fd =
+        (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  }
+}
+
+static void Log(int kind, long n, const char* what) {
+  if (g_log_fd < 0) return;
+  char line[4200];
+  const int size = snprintf(line, sizeof line, "%s %ld %s\n", kKindNames[kind], n, what);
+  if (size > 0)
+    syscall(SYS_write, g_log_fd, line, (size_t)size < sizeof line ? (size_t)size : sizeof line - 1);
+}
+
+static void DescribeFd(int fd, char* out, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t got = readlink(link, out, size - 1);
+  out[got > 0 ? got : 0] = '\0';
+}
+
+// Counts the call and returns the errno to fail it with, or 0 to let it run.
+static int Enter(int kind, const char* what) {
+  Setup();
+  const long n = ++g_counts[kind];
+  Log(kind, n, what);
+  if (g_signal.kind == kind && g_signal.nth == n) raise(g_signal.value);
+  if (g_fail.kind == kind && g_fail.nth == n) return g_fail.value;
+  return 0;
+}
+
+static int EnterFd(int kind, int fd) {
+  char what[4096];
+  DescribeFd(fd, what, sizeof what);
+  return Enter(kind, what);
+}
+
+#define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+static int OpenCommon(const char* name, int dirfd, const char* path, int flags, mode_t mode) {
+  Setup();
+  if (g_no_tmpfile && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const int error = Enter(kOpen, path);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  (void)name;
+  return (int)syscall(SYS_openat, dirfd, path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = (mode_t)va_arg(args, int);
+    va_end(args);
+  }
+  return OpenCommon("open", AT_FDCWD, path, flags, mode);
+}
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = (mode_t)va_arg(args, int);
+    va_end(args);
+  }
+  return OpenCommon("openat", dirfd, path, flags, mode);
+}
+int openat64(int dirfd, const char* path, int flags, ...) __attribute__((alias("openat")));
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  const int error = EnterFd(kRead, fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return syscall(SYS_read, fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+  const int error = EnterFd(kWrite, fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return syscall(SYS_write, fd, buffer, size);
+}
+
+int fsync(int fd) {
+  const int error = EnterFd(kFsync, fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return (int)syscall(SYS_fsync, fd);
+}
+
+int close(int fd) {
+  const int error = EnterFd(kClose, fd);
+  const int result = (int)syscall(SYS_close, fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return result;
+}
+
+int rename(const char* from, const char* to) {
+  const int error = Enter(kRename, to);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return REAL(rename)(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  const int error = Enter(kLink, to);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return REAL(linkat)(from_dir, from, to_dir, to, flags);
+}
