@@ -1,0 +1,137 @@
+"""Interrupts: SIGINT, SIGTERM and SIGKILL at every file operation of a conversion, during the row
+pass (the process waiting for more input) and at arbitrary moments of a large run.
+
+SIGINT and SIGTERM must leave the old output as it was (or, once the rename has happened, the
+complete new one) and no temporary file. SIGKILL cannot be caught: it too leaves the old output or
+the complete new one, but a hidden temporary file beside the output can stay behind when the process
+dies while such a file has a name (always with named temporary files, else only between linking the
+finished file in and renaming it).
+"""
+
+import errno
+import os
+import signal
+import time
+import unittest
+
+from common import FAULT_SHIM, WorkspaceTest, make_table, signal_name
+
+ARGS = ["in.csv", "out.net", "semicolon", "1", "2", "3", "0", "2", "1"]
+OLD = b"*Vertices 1\r\n1 \"old\"\r\n*Edges\r\n"
+SIGNALS = [signal.SIGINT, signal.SIGTERM, signal.SIGKILL]
+MODES = {"unnamed temporary files": {}, "named temporary files": {"TABULINK_FAULT_NO_TMPFILE": "1"}}
+
+
+class InterruptTest(WorkspaceTest):
+    def setUp(self):
+        super().setUp()
+        self.table = make_table(self.ws.path("in.csv"), 120000)
+        good = self.ws.run(ARGS)
+        self.assertEqual(good.returncode, 0, good.stderr)
+        self.good = self.ws.read("out.net")
+
+    def assert_old_or_new(self, allow_new, allow_hidden_temporary):
+        listing = self.ws.listing()
+        stray = [n for n in listing if n not in ("in.csv", "out.net")]
+        if allow_hidden_temporary:
+            self.assertTrue(all(n.startswith(".out.net.tabulink-") for n in stray), stray)
+        else:
+            self.assertEqual(stray, [])
+        self.assertIn(self.ws.read("out.net"), [OLD, self.good] if allow_new else [OLD])
+        self.assertEqual(self.ws.temporaries(), [])
+        for name in stray:
+            os.remove(self.ws.path(name))
+
+    def test_signal_at_each_operation(self):
+        self.assertTrue(FAULT_SHIM and os.path.exists(FAULT_SHIM), "set TABULINK_FAULT_SHIM")
+        for mode, mode_env in MODES.items():
+            log = os.path.join(self.ws.root, "operations.log")
+            self.ws.run(ARGS, dict(mode_env, TABULINK_FAULT_LOG=log), preload=True)
+            with open(log) as f:
+                operations = [line.rstrip("\n").split(" ", 2) for line in f]
+            os.remove(log)
+            commit = next(i for i, op in enumerate(operations) if op[0] == "rename")
+            named = next(i for i, op in enumerate(operations)
+                         if op[0] == ("open" if mode_env else "link") and "out.net" in op[2])
+            for position, (kind, nth, target) in enumerate(operations):
+                for number in SIGNALS:
+                    self.ws.write("out.net", OLD)
+                    with self.subTest(mode=mode, call=f"{kind} #{nth} on {target}",
+                                      signal=signal_name(number)):
+                        plan = dict(mode_env, TABULINK_FAULT_SIGNAL=f"{kind}:{nth}:{int(number)}")
+                        run = self.ws.run(ARGS, plan, preload=True)
+                        self.assertEqual(run.returncode, -number, run.stderr)
+                        self.assertEqual(run.stderr, b"")
+                        # The signal comes before the call: the rename's own signal finds the old
+                        # output, and a file created by the call does not exist yet.
+                        self.assert_old_or_new(
+                            allow_new=position > commit,
+                            allow_hidden_temporary=number == signal.SIGKILL
+                            and named < position <= commit)
+
+    def test_signal_while_the_row_pass_waits_for_input(self):
+        fifo = self.ws.path("pipe.csv")
+        os.mkfifo(fifo)
+        half = self.table[: len(self.table) // 2]
+        for number in SIGNALS:
+            self.ws.write("out.net", OLD)
+            with self.subTest(signal=signal_name(number)):
+                child = self.ws.start(["pipe.csv"] + ARGS[1:])
+                try:
+                    writer = self.open_writer(fifo, child)
+                    with os.fdopen(writer, "wb") as f:
+                        f.write(half)
+                        f.flush()
+                        time.sleep(0.3)  # let the row pass take the rows in
+                        child.send_signal(number)
+                        self.assertEqual(child.wait(timeout=30), -number)
+                finally:
+                    if child.poll() is None:
+                        child.kill()
+                        child.wait(timeout=30)
+                    child.stdout.close()
+                    child.stderr.close()
+                listing = self.ws.listing()
+                self.assertEqual(listing, ["in.csv", "out.net", "pipe.csv"])
+                self.assertEqual(self.ws.read("out.net"), OLD)
+                self.assertEqual(self.ws.temporaries(), [])
+
+    def open_writer(self, fifo, child):
+        """Opens the FIFO for writing once the child has opened it for reading; never blocks."""
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+                os.set_blocking(writer, True)
+                return writer
+            except OSError as e:
+                if e.errno != errno.ENXIO:
+                    raise
+            self.assertIsNone(child.poll(), "tabulink ended before reading its input")
+            self.assertLess(time.monotonic(), deadline, "tabulink never opened its input")
+            time.sleep(0.01)
+
+    def test_signal_at_arbitrary_moments_of_a_large_run(self):
+        make_table(self.ws.path("in.csv"), 1500000, seed=2, names=400000, places=300000)
+        started = time.monotonic()
+        self.assertEqual(self.ws.run(ARGS).returncode, 0)
+        duration = time.monotonic() - started
+        self.good = self.ws.read("out.net")
+        for step in range(12):
+            number = SIGNALS[step % len(SIGNALS)]
+            delay = duration * (step + 0.5) / 12
+            self.ws.write("out.net", OLD)
+            with self.subTest(signal=signal_name(number), delay=round(delay, 3)):
+                child = self.ws.start(ARGS)
+                time.sleep(delay)
+                child.send_signal(number)
+                status = child.wait(timeout=60)
+                child.stdout.close()
+                child.stderr.close()
+                self.assertIn(status, (0, -number))
+                self.assert_old_or_new(allow_new=True,
+                                       allow_hidden_temporary=number == signal.SIGKILL)
+
+
+if __name__ == "__main__":
+    unittest.main()
