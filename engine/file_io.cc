@@ -106,6 +106,45 @@ std::string TemporaryNameBeside(const std::string& target) {
   return DirectoryOf(target) + "/." + BaseOf(target) + ".tabulink-" + UniqueSuffix();
 }
 
+// The descriptor number when `path` names an entry of this process's descriptor folder.
+int OwnDescriptor(const std::string& path, const std::string& own_fd_folder) {
+  const std::string base = BaseOf(path);
+  if (own_fd_folder.empty() || base.empty() || base.size() > 9 ||
+      base.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  char* folder = realpath(DirectoryOf(path).c_str(), nullptr);
+  if (folder == nullptr) return -1;
+  const bool own = own_fd_folder == folder;
+  std::free(folder);
+  return own ? std::atoi(base.c_str()) : -1;
+}
+
+// Follows the symbolic links of the output name one at a time, so that the file at the end of the
+// chain is replaced (and created where a link dangles), never the link itself. Returns the
+// descriptor number when a link leads to one of the process's own descriptors, else -1. `target`
+// receives the last name of the chain.
+int ResolveOutput(const std::string& path, std::string& target) {
+  std::string own_fd_folder;
+  if (char* folder = realpath("/proc/self/fd", nullptr)) {
+    own_fd_folder = folder;
+    std::free(folder);
+  }
+  target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    const int fd = OwnDescriptor(target, own_fd_folder);
+    if (fd >= 0) return fd;
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t size = readlink(target.c_str(), link.data(), link.size());
+    if (size <= 0 || static_cast<size_t>(size) >= link.size()) return -1;
+    link.resize(static_cast<size_t>(size));
+    target = link.front() == '/' ? link : DirectoryOf(target) + "/" + link;
+  }
+  return -1;  // a loop of links: opening the name reports it
+}
+
 bool IsUnsupportedTmpfile(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
 }
@@ -225,16 +264,21 @@ OutputFile::OutputFile(const std::string& path) : path_(path), target_(path) {
     return;
   }
   InstallSignalCleanup();
+  const int own_fd = ResolveOutput(path, target_);
+  if (own_fd >= 0) {
+    // One of the process's own descriptors (/dev/stdout, /dev/fd/N): write through it as it was
+    // opened, so that a shell's ">>" appends. Replacing the file behind it would drop what it held.
+    const int flags = fcntl(own_fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw IoError(EBADF, path);
+    direct_ = true;
+    owns_fd_ = false;
+    fd_ = own_fd;
+    writer_ = std::make_unique<BufferedWriter>(fd_, path);
+    return;
+  }
   mode_t mode = 0666;
   bool keep_mode = false;
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file that the link points to, not the link.
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      target_ = resolved;
-      std::free(resolved);
-    }
-  }
   if (stat(target_.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw IoError(EISDIR, path);
     if (!S_ISREG(st.st_mode)) {

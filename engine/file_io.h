@@ -70,8 +70,11 @@ class BufferedWriter {
 };
 
 // The output file. Written to a temporary file in the output's folder and renamed over the output
-// by Commit(); dropped without a trace if Commit() is not reached. The name "-" is standard output;
-// an existing output that is not a regular file (a device, a FIFO) is written directly.
+// by Commit(); dropped without a trace if Commit() is not reached. A symbolic link is followed to
+// the file at its end, which is replaced or, where the link dangles, created. The name "-" is
+// standard output, and a name that leads to one of the process's own descriptors (/dev/stdout,
+// /dev/fd/N) is written through that descriptor as it was opened; an existing output that is not a
+// regular file (a device, a FIFO) is written directly.
 class OutputFile {
  public:
   // `path` is the trimmed output name.
@@ -88,7 +91,7 @@ class OutputFile {
   void Discard() noexcept;
 
   std::string path_;          // the output as the user named it (for messages)
-  std::string target_;        // the file that is replaced (a symbolic link's target)
+  std::string target_;        // the file that is replaced (the end of a link chain)
   std::string temp_path_;     // the named temporary file, when one exists
   int fd_ = -1;
   bool direct_ = false;       // standard output, a device or a FIFO
