@@ -403,7 +403,9 @@ TemporaryFile::TemporaryFile() {
   name_ = "temporary file in " + dir;
   fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd_ < 0 && IsUnsupportedTmpfile(errno) && errno != ENOENT) {
-    // No unnamed files here: make a named one and unlink it at once.
+    // No unnamed files here: make a named one and unlink it at once. The handlers must be in place
+    // before it exists, or a signal in between leaves it behind.
+    InstallSignalCleanup();
     for (int attempt = 0; fd_ < 0; ++attempt) {
       const std::string path = dir + "/.tabulink-" + UniqueSuffix();
       const int slot = RegisterCleanup(path);

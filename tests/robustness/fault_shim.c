@@ -5,10 +5,11 @@
 //   TABULINK_FAULT=kind:n:error    the n-th call (from 1) of `kind` fails with `error`
 //                                  (ENOSPC, EACCES, EIO or a number) and does nothing
 //   TABULINK_FAULT_SIGNAL=kind:n:s the signal number `s` is raised just before the n-th call
+//   TABULINK_FAULT_SIGNAL_AFTER=kind:n:s                ... just after the n-th call returns
 //   TABULINK_FAULT_LOG=path        every call is appended to `path` as "kind n what"
 //   TABULINK_FAULT_NO_TMPFILE=1    open() with O_TMPFILE fails with EOPNOTSUPP (not counted), as on
 //                                  file systems without unnamed files
-// Kinds: open, read, write, fsync, close, rename, link. A failing close still releases the
+// Kinds: open, read, write, fsync, close, rename, link, unlink. A failing close still releases the
 // descriptor, as close() on Linux always does.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -22,9 +23,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-enum Kind { kOpen, kRead, kWrite, kFsync, kClose, kRename, kLink, kKinds };
+enum Kind { kOpen, kRead, kWrite, kFsync, kClose, kRename, kLink, kUnlink, kKinds };
 static const char* const kKindNames[kKinds] = {"open",  "read",   "write", "fsync",
-                                               "close", "rename", "link"};
+                                               "close", "rename", "link",  "unlink"};
 
 struct Plan {
   int kind;  // -1: none
@@ -35,6 +36,7 @@ struct Plan {
 static int g_ready;
 static struct Plan g_fail = {-1, 0, 0};
 static struct Plan g_signal = {-1, 0, 0};
+static struct Plan g_signal_after = {-1, 0, 0};
 static int g_no_tmpfile;
 static int g_log_fd = -1;
 static long g_counts[kKinds];
@@ -69,6 +71,7 @@ static void Setup(void) {
   g_ready = 1;
   ParsePlan(getenv("TABULINK_FAULT"), &g_fail, 0);
   ParsePlan(getenv("TABULINK_FAULT_SIGNAL"), &g_signal, 1);
+  ParsePlan(getenv("TABULINK_FAULT_SIGNAL_AFTER"), &g_signal_after, 1);
   const char* no_tmpfile = getenv("TABULINK_FAULT_NO_TMPFILE");
   g_no_tmpfile = no_tmpfile != NULL && strcmp(no_tmpfile, "1") == 0;
   const char* log = getenv("TABULINK_FAULT_LOG");
@@ -103,6 +106,15 @@ static int Enter(int kind, const char* what) {
   return 0;
 }
 
+// Called when a call that Enter() let run has returned.
+static void Leave(int kind) {
+  if (g_signal_after.kind == kind && g_signal_after.nth == g_counts[kind]) {
+    const int saved = errno;
+    raise(g_signal_after.value);
+    errno = saved;
+  }
+}
+
 static int EnterFd(int kind, int fd) {
   char what[4096];
   DescribeFd(fd, what, sizeof what);
@@ -123,7 +135,9 @@ static int OpenCommon(const char* name, int dirfd, const char* path, int flags, 
     return -1;
   }
   (void)name;
-  return (int)syscall(SYS_openat, dirfd, path, flags, mode);
+  const int fd = (int)syscall(SYS_openat, dirfd, path, flags, mode);
+  Leave(kOpen);
+  return fd;
 }
 
 int open(const char* path, int flags, ...) {
@@ -156,7 +170,9 @@ ssize_t read(int fd, void* buffer, size_t size) {
     errno = error;
     return -1;
   }
-  return syscall(SYS_read, fd, buffer, size);
+  const ssize_t result = syscall(SYS_read, fd, buffer, size);
+  Leave(kRead);
+  return result;
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
@@ -165,7 +181,9 @@ ssize_t write(int fd, const void* buffer, size_t size) {
     errno = error;
     return -1;
   }
-  return syscall(SYS_write, fd, buffer, size);
+  const ssize_t result = syscall(SYS_write, fd, buffer, size);
+  Leave(kWrite);
+  return result;
 }
 
 int fsync(int fd) {
@@ -174,7 +192,9 @@ int fsync(int fd) {
     errno = error;
     return -1;
   }
-  return (int)syscall(SYS_fsync, fd);
+  const int result = (int)syscall(SYS_fsync, fd);
+  Leave(kFsync);
+  return result;
 }
 
 int close(int fd) {
@@ -184,6 +204,7 @@ int close(int fd) {
     errno = error;
     return -1;
   }
+  Leave(kClose);
   return result;
 }
 
@@ -193,7 +214,9 @@ int rename(const char* from, const char* to) {
     errno = error;
     return -1;
   }
-  return REAL(rename)(from, to);
+  const int result = REAL(rename)(from, to);
+  Leave(kRename);
+  return result;
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
@@ -202,5 +225,18 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
     errno = error;
     return -1;
   }
-  return REAL(linkat)(from_dir, from, to_dir, to, flags);
+  const int result = REAL(linkat)(from_dir, from, to_dir, to, flags);
+  Leave(kLink);
+  return result;
+}
+
+int unlink(const char* path) {
+  const int error = Enter(kUnlink, path);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  const int result = REAL(unlink)(path);
+  Leave(kUnlink);
+  return result;
 }

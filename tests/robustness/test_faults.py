@@ -5,7 +5,8 @@ one run makes just that call fail. Before the output is renamed into place the r
 exit status 1 and the mapped message naming the right file, leave an existing output byte for byte
 as it was (or no output at all), and leave no temporary file. Calls after the rename (syncing the
 folder, closing the released temporary records) cannot undo a complete file; they are best effort
-and the run succeeds.
+and the run succeeds. A failed removal (unlink) is not injected: no program can take away a file
+that the system refuses to remove.
 """
 
 import os
@@ -57,6 +58,8 @@ class FaultTest(WorkspaceTest):
         for mode, mode_env in MODES.items():
             operations, commit = self.count_operations(mode_env)
             for position, (kind, nth, target) in enumerate(operations):
+                if kind == "unlink":
+                    continue
                 for error, text in MESSAGES.items():
                     for old in (OLD, None):
                         if old is not None:

@@ -5,7 +5,8 @@ SIGINT and SIGTERM must leave the old output as it was (or, once the rename has 
 complete new one) and no temporary file. SIGKILL cannot be caught: it too leaves the old output or
 the complete new one, but a hidden temporary file beside the output can stay behind when the process
 dies while such a file has a name (always with named temporary files, else only between linking the
-finished file in and renaming it).
+finished file in and renaming it); with named temporary files the records' file in $TMPDIR, too,
+between its creation and its removal a moment later.
 """
 
 import errno
@@ -30,7 +31,7 @@ class InterruptTest(WorkspaceTest):
         self.assertEqual(good.returncode, 0, good.stderr)
         self.good = self.ws.read("out.net")
 
-    def assert_old_or_new(self, allow_new, allow_hidden_temporary):
+    def assert_old_or_new(self, allow_new, allow_hidden_temporary, allow_spool=False):
         listing = self.ws.listing()
         stray = [n for n in listing if n not in ("in.csv", "out.net")]
         if allow_hidden_temporary:
@@ -38,7 +39,10 @@ class InterruptTest(WorkspaceTest):
         else:
             self.assertEqual(stray, [])
         self.assertIn(self.ws.read("out.net"), [OLD, self.good] if allow_new else [OLD])
-        self.assertEqual(self.ws.temporaries(), [])
+        temporaries = self.ws.temporaries()
+        for name in temporaries:
+            os.remove(os.path.join(self.ws.tmp, name))
+        self.assertLessEqual(len(temporaries), 1 if allow_spool else 0, temporaries)
         for name in stray:
             os.remove(self.ws.path(name))
 
@@ -53,21 +57,28 @@ class InterruptTest(WorkspaceTest):
             commit = next(i for i, op in enumerate(operations) if op[0] == "rename")
             named = next(i for i, op in enumerate(operations)
                          if op[0] == ("open" if mode_env else "link") and "out.net" in op[2])
+            spool = next(i for i, op in enumerate(operations)
+                         if op[2].startswith(self.ws.tmp) and op[0] == "open")
             for position, (kind, nth, target) in enumerate(operations):
-                for number in SIGNALS:
-                    self.ws.write("out.net", OLD)
-                    with self.subTest(mode=mode, call=f"{kind} #{nth} on {target}",
-                                      signal=signal_name(number)):
-                        plan = dict(mode_env, TABULINK_FAULT_SIGNAL=f"{kind}:{nth}:{int(number)}")
-                        run = self.ws.run(ARGS, plan, preload=True)
-                        self.assertEqual(run.returncode, -number, run.stderr)
-                        self.assertEqual(run.stderr, b"")
-                        # The signal comes before the call: the rename's own signal finds the old
-                        # output, and a file created by the call does not exist yet.
-                        self.assert_old_or_new(
-                            allow_new=position > commit,
-                            allow_hidden_temporary=number == signal.SIGKILL
-                            and named < position <= commit)
+                for when, variable in (("before", "TABULINK_FAULT_SIGNAL"),
+                                       ("after", "TABULINK_FAULT_SIGNAL_AFTER")):
+                    # The moment of the signal, counted in completed calls.
+                    done = position if when == "before" else position + 1
+                    for number in SIGNALS:
+                        self.ws.write("out.net", OLD)
+                        with self.subTest(mode=mode, call=f"{kind} #{nth} on {target}",
+                                          when=when, signal=signal_name(number)):
+                            plan = dict(mode_env, **{variable: f"{kind}:{nth}:{int(number)}"})
+                            run = self.ws.run(ARGS, plan, preload=True)
+                            self.assertEqual(run.returncode, -number, run.stderr)
+                            self.assertEqual(run.stderr, b"")
+                            killed = number == signal.SIGKILL
+                            # Named files exist from the call that made them to the call that
+                            # renamed or removed them.
+                            self.assert_old_or_new(
+                                allow_new=done > commit,
+                                allow_hidden_temporary=killed and named < done <= commit,
+                                allow_spool=killed and bool(mode_env) and spool < done <= spool + 1)
 
     def test_signal_while_the_row_pass_waits_for_input(self):
         fifo = self.ws.path("pipe.csv")
