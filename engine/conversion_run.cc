@@ -182,7 +182,8 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback) {
 }
 
 int64_t CountLines(const std::string& file_name) {
-  InputFile input(file_name);
+  // The rows are read again after the count, so only a regular file will do.
+  InputFile input(file_name, /*regular_only=*/true);
   const int64_t lines = CountRows(input);
   input.Close();
   return lines;

@@ -74,7 +74,8 @@ enum class RunOutcome {
 // no temporary file is left.
 RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback);
 
-// The number of rows of a file, as the row reader reads them (the window's counting pass).
+// The number of rows of a file, as the row reader reads them (the window's counting pass). The rows
+// are read again afterwards, so anything but a regular file is refused (ESPIPE).
 int64_t CountLines(const std::string& file_name);
 
 }  // namespace tabulink

@@ -181,14 +181,20 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-InputFile::InputFile(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+InputFile::InputFile(const std::string& path, bool regular_only) : path_(path) {
+  // O_NONBLOCK keeps the opening of a FIFO from waiting for a writer; on a regular file it has no
+  // effect.
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
   if (fd_ < 0) throw IoError(errno, path);
   struct stat st;
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const int refusal = fstat(fd_, &st) != 0                   ? 0
+                      : S_ISDIR(st.st_mode)                  ? EISDIR
+                      : regular_only && !S_ISREG(st.st_mode) ? ESPIPE
+                                                             : 0;
+  if (refusal != 0) {
     close(fd_);
     fd_ = -1;
-    throw IoError(EISDIR, path);
+    throw IoError(refusal, path);
   }
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }

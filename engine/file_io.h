@@ -20,7 +20,10 @@ bool FileExists(const std::string& path);
 // A file opened for reading only.
 class InputFile : public ByteSource {
  public:
-  explicit InputFile(const std::string& path);
+  // With `regular_only`, anything but a regular file is refused with ESPIPE ("I/O error 29"), at
+  // once and without waiting for a FIFO's writer: for a file that is read twice, which a FIFO, a
+  // pipe or a device cannot be.
+  explicit InputFile(const std::string& path, bool regular_only = false);
   ~InputFile() override;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
