@@ -5,6 +5,7 @@ distinct names, never with the number of rows."""
 
 import errno
 import os
+import resource
 import select
 import subprocess
 import time
@@ -49,6 +50,18 @@ class ExtremeInputTest(WorkspaceTest):
         self.convert(name, ["tab", "1", "2", "-1", "0", "1", "1"],
                      b'*Vertices 2\r\n1 "' + name + b'"\r\n2 "***UNKNOWN***"\r\n*Edges\r\n1 2\r\n',
                      memory_limit=4 * len(name))
+
+    @unittest.skipIf(SANITIZED, "a sanitizer runtime reserves more address space than the limit")
+    def test_memory_running_out_changes_nothing(self):
+        self.ws.write("in.csv", b"x" * (100 * MB))
+        self.ws.write("out.net", b"old\r\n")
+        limit = 120 * MB
+        run = self.ws.run(["in.csv", "out.net", "tab", "1", "2", "-1", "0", "1", "1"],
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual((run.returncode, run.stderr), (1, b"Out of memory.\n"))
+        self.assertEqual(self.ws.read("out.net"), b"old\r\n")
+        self.assertEqual(self.ws.listing(), ["in.csv", "out.net"])
+        self.assertEqual(self.ws.temporaries(), [])
 
     def test_name_of_1_mb_matched_regardless_of_case(self):
         upper, lower = b"N" * MB, b"n" * MB
