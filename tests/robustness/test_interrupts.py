@@ -140,6 +140,8 @@ class InterruptTest(WorkspaceTest):
                 child.stdout.close()
                 child.stderr.close()
                 self.assertIn(status, (0, -number))
+                if status == 0:
+                    self.assertEqual(self.ws.read("out.net"), self.good)
                 self.assert_old_or_new(allow_new=True,
                                        allow_hidden_temporary=number == signal.SIGKILL)
 
