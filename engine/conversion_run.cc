@@ -174,6 +174,7 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback) {
 }  // namespace
 
 RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback) {
+  ReserveStandardDescriptors();
   try {
     return Run(settings, feedback);
   } catch (const std::bad_alloc&) {

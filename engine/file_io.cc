@@ -436,6 +436,17 @@ ByteSource& TemporaryFile::Rewind() {
   return *reader_;
 }
 
+void ReserveStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
 void InstallSignalCleanup() {
   static bool installed = false;
   if (installed) return;

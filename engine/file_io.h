@@ -130,4 +130,9 @@ class TemporaryFile {
 // process as the signal normally would. Called before the first temporary output is made.
 void InstallSignalCleanup();
 
+// Puts /dev/null, opened for reading only, on any of the descriptors 0, 1 and 2 that is closed, so
+// that no file of a run takes the place of standard output: writing the network to a closed standard
+// output then fails (EBADF) instead of landing in the run's own temporary file.
+void ReserveStandardDescriptors();
+
 }  // namespace tabulink

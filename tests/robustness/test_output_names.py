@@ -55,6 +55,27 @@ class OutputNameTest(WorkspaceTest):
         self.assertEqual((run.returncode, run.stderr), (1, b"I/O error 9 (/dev/stdin)\n"))
         self.assertEqual(self.ws.read("in.csv"), TABLE)
 
+    def test_closed_standard_output(self):
+        # The run's own files must not take the closed descriptors' places: the network would go
+        # into its temporary records and the run would report success.
+        def close_standard_descriptors():
+            os.close(0)
+            os.close(1)
+
+        for output, status, message in [("-", 1, b"I/O error 9 (standard output)\n"),
+                                        ("/dev/stdout", 1, b"I/O error 9 (/dev/stdout)\n"),
+                                        ("out.net", 0, b"")]:
+            with self.subTest(output=output):
+                run = subprocess.run([TABULINK, "in.csv", output] + ARGS, cwd=self.ws.dir,
+                                     env=self.ws.env(), stderr=subprocess.PIPE,
+                                     preexec_fn=close_standard_descriptors, timeout=RUN_TIMEOUT)
+                self.assertEqual((run.returncode, run.stderr), (status, message))
+                if status == 0:
+                    self.assertEqual(self.ws.read(output), NETWORK)
+                    os.remove(self.ws.path(output))
+                self.assertEqual(self.ws.listing(), ["in.csv"])
+                self.assertEqual(self.ws.temporaries(), [])
+
     def test_links_are_followed_to_the_file_they_name(self):
         os.mkdir(self.ws.path("elsewhere"))
         self.ws.write("elsewhere/old.net", b"old\r\n")
