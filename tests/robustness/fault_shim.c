@@ -3,7 +3,8 @@
 //
 // Environment:
 //   TABULINK_FAULT=kind:n:error    the n-th call (from 1) of `kind` fails with `error`
-//                                  (ENOSPC, EACCES, EIO or a number) and does nothing
+//                                  (ENOSPC, EACCES, EIO or a number) and does nothing; for read
+//                                  and write, SHORT makes it move only half the bytes instead
 //   TABULINK_FAULT_SIGNAL=kind:n:s the signal number `s` is raised just before the n-th call
 //   TABULINK_FAULT_SIGNAL_AFTER=kind:n:s                ... just after the n-th call returns
 //   TABULINK_FAULT_LOG=path        every call is appended to `path` as "kind n what"
@@ -27,6 +28,9 @@ enum Kind { kOpen, kRead, kWrite, kFsync, kClose, kRename, kLink, kUnlink, kKind
 static const char* const kKindNames[kKinds] = {"open",  "read",   "write", "fsync",
                                                "close", "rename", "link",  "unlink"};
 
+// Not an errno: the call moves only half the bytes it was asked for.
+enum { kShort = -1 };
+
 struct Plan {
   int kind;  // -1: none
   long nth;
@@ -46,6 +50,7 @@ static int ParseError(const char* text) {
   if (strcmp(text, "EACCES") == 0) return EACCES;
   if (strcmp(text, "EIO") == 0) return EIO;
   if (strcmp(text, "EOPNOTSUPP") == 0) return EOPNOTSUPP;
+  if (strcmp(text, "SHORT") == 0) return kShort;
   return atoi(text);
 }
 
@@ -166,7 +171,8 @@ int openat64(int dirfd, const char* path, int flags, ...) __attribute__((alias("
 
 ssize_t read(int fd, void* buffer, size_t size) {
   const int error = EnterFd(kRead, fd);
-  if (error != 0) {
+  if (error == kShort && size > 1) size /= 2;
+  if (error != 0 && error != kShort) {
     errno = error;
     return -1;
   }
@@ -177,7 +183,8 @@ ssize_t read(int fd, void* buffer, size_t size) {
 
 ssize_t write(int fd, const void* buffer, size_t size) {
   const int error = EnterFd(kWrite, fd);
-  if (error != 0) {
+  if (error == kShort && size > 1) size /= 2;
+  if (error != 0 && error != kShort) {
     errno = error;
     return -1;
   }

@@ -80,6 +80,18 @@ class FaultTest(WorkspaceTest):
                         if os.path.exists(self.ws.path("out.net")):
                             os.remove(self.ws.path("out.net"))
 
+    def test_short_reads_and_writes_lose_nothing(self):
+        operations, _ = self.count_operations({})
+        for kind, nth, target in operations:
+            if kind not in ("read", "write"):
+                continue
+            with self.subTest(call=f"{kind} #{nth} on {target}"):
+                run = self.ws.run(ARGS, {"TABULINK_FAULT": f"{kind}:{nth}:SHORT"}, preload=True)
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                self.assertEqual(self.ws.read("out.net"), self.good)
+                self.assertEqual(self.ws.temporaries(), [])
+                os.remove(self.ws.path("out.net"))
+
     def test_standard_output_write_fails(self):
         args = ["in.csv", "-"] + ARGS[2:]
         log = os.path.join(self.ws.root, "operations.log")
