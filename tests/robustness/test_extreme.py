@@ -8,6 +8,7 @@ import os
 import resource
 import select
 import subprocess
+import sys
 import time
 import unittest
 
@@ -23,7 +24,7 @@ def peak_memory(ws, args, timeout=RUN_TIMEOUT):
               "status = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL,"
               " stderr=subprocess.DEVNULL).returncode\n"
               "print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)\n")
-    out = subprocess.run(["python3", "-c", script, TABULINK] + list(args), cwd=ws.dir,
+    out = subprocess.run([sys.executable, "-c", script, TABULINK] + list(args), cwd=ws.dir,
                          env=ws.env(), capture_output=True, timeout=timeout, check=True).stdout
     status, peak = out.split()
     return int(status), int(peak)

@@ -55,10 +55,13 @@ class InterruptTest(WorkspaceTest):
                 operations = [line.rstrip("\n").split(" ", 2) for line in f]
             os.remove(log)
             commit = next(i for i, op in enumerate(operations) if op[0] == "rename")
+            # The calls that give the temporary output and the records' file a name (the system
+            # may lack unnamed files even where the shim does not hide them).
             named = next(i for i, op in enumerate(operations)
-                         if op[0] == ("open" if mode_env else "link") and "out.net" in op[2])
+                         if op[0] == "link" or op[0] == "open" and ".out.net.tabulink-" in op[2])
             spool = next(i for i, op in enumerate(operations)
-                         if op[2].startswith(self.ws.tmp) and op[0] == "open")
+                         if op[0] == "open" and op[2].startswith(self.ws.tmp))
+            spool_named = operations[spool][2].startswith(self.ws.tmp + "/.tabulink-")
             for position, (kind, nth, target) in enumerate(operations):
                 for when, variable in (("before", "TABULINK_FAULT_SIGNAL"),
                                        ("after", "TABULINK_FAULT_SIGNAL_AFTER")):
@@ -78,7 +81,7 @@ class InterruptTest(WorkspaceTest):
                             self.assert_old_or_new(
                                 allow_new=done > commit,
                                 allow_hidden_temporary=killed and named < done <= commit,
-                                allow_spool=killed and bool(mode_env) and spool < done <= spool + 1)
+                                allow_spool=killed and spool_named and spool < done <= spool + 1)
 
     def test_signal_while_the_row_pass_waits_for_input(self):
         fifo = self.ws.path("pipe.csv")
