@@ -1,5 +1,5 @@
-// Window mode reads the input twice (the count of its lines, then its rows), so an input that can be
-// read only once must be refused at once: a FIFO's first reading took the table and the second
+// Window mode reads the input twice (the count of its lines, then its rows), so an input that can
+// be read only once must be refused at once: a FIFO's first reading took the table and the second
 // would wait for a writer that never comes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
