@@ -10,6 +10,8 @@ import unittest
 
 TABULINK = os.environ.get("TABULINK", "")
 FAULT_SHIM = os.environ.get("TABULINK_FAULT_SHIM", "")
+# The engine in window mode, driven with the command line's parameters.
+WINDOW_RUN = os.environ.get("TABULINK_WINDOW_RUN", "")
 
 # Every wait on a child process is bounded; a run that needs longer has hung.
 RUN_TIMEOUT = 120
@@ -65,9 +67,10 @@ class Workspace:
         env.update(extra or {})
         return env
 
-    def run(self, args, extra=None, preload=False, timeout=RUN_TIMEOUT, **kwargs):
-        return subprocess.run([TABULINK] + list(args), cwd=self.dir, capture_output=True,
-                              env=self.env(extra, preload), timeout=timeout, **kwargs)
+    def run(self, args, extra=None, preload=False, timeout=RUN_TIMEOUT, program=None, **kwargs):
+        return subprocess.run([program or TABULINK] + list(args), cwd=self.dir,
+                              capture_output=True, env=self.env(extra, preload), timeout=timeout,
+                              **kwargs)
 
     def start(self, args, extra=None, **kwargs):
         return subprocess.Popen([TABULINK] + list(args), cwd=self.dir, stdout=subprocess.PIPE,

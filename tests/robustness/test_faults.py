@@ -12,7 +12,7 @@ that the system refuses to remove.
 import os
 import unittest
 
-from common import FAULT_SHIM, MESSAGES, WorkspaceTest, make_table
+from common import FAULT_SHIM, MESSAGES, WINDOW_RUN, WorkspaceTest, make_table
 
 ARGS = ["in.csv", "out.net", "semicolon", "1", "2", "3", "0", "2", "1"]
 OLD = b"*Vertices 1\r\n1 \"old\"\r\n*Edges\r\n"
@@ -31,9 +31,10 @@ class FaultTest(WorkspaceTest):
         self.good = self.ws.read("out.net")
         os.remove(self.ws.path("out.net"))
 
-    def count_operations(self, mode_env):
+    def count_operations(self, mode_env, program=None):
         log = os.path.join(self.ws.root, "operations.log")
-        run = self.ws.run(ARGS, dict(mode_env, TABULINK_FAULT_LOG=log), preload=True)
+        run = self.ws.run(ARGS, dict(mode_env, TABULINK_FAULT_LOG=log), preload=True,
+                          program=program)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(self.ws.read("out.net"), self.good)
         os.remove(self.ws.path("out.net"))
@@ -55,8 +56,16 @@ class FaultTest(WorkspaceTest):
         return "out.net"
 
     def test_each_operation_fails_in_turn(self):
+        self.check_each_operation(None)
+
+    def test_each_operation_fails_in_turn_in_window_mode(self):
+        # Window mode reads the input once more, to count its lines, before the row pass.
+        self.assertTrue(WINDOW_RUN and os.path.exists(WINDOW_RUN), "set TABULINK_WINDOW_RUN")
+        self.check_each_operation(WINDOW_RUN)
+
+    def check_each_operation(self, program):
         for mode, mode_env in MODES.items():
-            operations, commit = self.count_operations(mode_env)
+            operations, commit = self.count_operations(mode_env, program)
             for position, (kind, nth, target) in enumerate(operations):
                 if kind == "unlink":
                     continue
@@ -67,7 +76,7 @@ class FaultTest(WorkspaceTest):
                         with self.subTest(mode=mode, call=f"{kind} #{nth} on {target}",
                                           error=error, existing=old is not None):
                             fault = dict(mode_env, TABULINK_FAULT=f"{kind}:{nth}:{error}")
-                            run = self.ws.run(ARGS, fault, preload=True)
+                            run = self.ws.run(ARGS, fault, preload=True, program=program)
                             if position > commit:
                                 self.assertEqual((run.returncode, run.stderr), (0, b""))
                                 self.assertEqual(self.ws.read("out.net"), self.good)
