@@ -90,7 +90,8 @@ class CliTest : public ::testing::Test {
 
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(work_))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -119,7 +120,8 @@ TEST_F(CliTest, WritesTheWorkedExampleInBothModes) {
 
 TEST_F(CliTest, ReadsParametersAsGiven) {
   // Hexadecimal numbers, a blank-padded output name, extra parameters ignored, a directed network.
-  Result r = Run({"ann.txt", " ann.net ", "semicolon", "$1", "0x2", "-1", " 0", "x2", "2", "extra"});
+  Result r =
+      Run({"ann.txt", " ann.net ", "semicolon", "$1", "0x2", "-1", " 0", "x2", "2", "extra"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(work_ / "ann.net"),
             "*Vertices 4 2\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Oslo\"\r\n4 \"Rome\"\r\n*Arcs\r\n"
@@ -183,7 +185,8 @@ TEST_F(CliTest, ErrorsExitWithOneAndChangeNothing) {
 TEST_F(CliTest, AFullDiskAfterTheRowPassIsAnError) {
   // Writing starts only after the row pass; a full disk then must not count as done.
   std::string big;
-  for (int i = 0; i < 200000; ++i) big += "name" + std::to_string(i) + ";x" + std::to_string(i % 7) + "\n";
+  for (int i = 0; i < 200000; ++i)
+    big += "name" + std::to_string(i) + ";x" + std::to_string(i % 7) + "\n";
   WriteFile(work_ / "big.txt", big);
   const Result r = Run({"big.txt", "/dev/full", "semicolon", "1", "2", "-1", "0", "1", "1"});
   EXPECT_EQ(r.status, 1);
