@@ -59,6 +59,71 @@ int64_t FieldsNeeded(int64_t first_column, int64_t second_column, const EdgeForm
   return std::clamp<int64_t>(needed, 0, Fields::kMaxFields);
 }
 
+// The accepted rows of the row pass are looked up in batches: the names of a batch are hashed and
+// their slots fetched ahead, so that the dictionary's cache misses overlap, and then looked up in
+// row order (first cell before second), which keeps the numbering of first appearance. Everything
+// the user sees (report lines, progress, an abort) happens row by row before the batch is looked
+// up; an abort drops the pending rows with the rest of the run.
+class RowBatch {
+ public:
+  static constexpr size_t kRows = 128;
+
+  explicit RowBatch(bool two_mode) : two_mode_(two_mode) {}
+
+  // Keeps a copy of the two cells (the row's bytes do not outlive the next read); returns the
+  // buffer that takes the row's further text.
+  std::string& Add(std::string_view first_cell, std::string_view second_cell) {
+    name_lengths_[2 * rows_] = first_cell.size();
+    name_lengths_[2 * rows_ + 1] = second_cell.size();
+    names_ += first_cell;
+    names_ += second_cell;
+    further_starts_[rows_] = further_.size();
+    ++rows_;
+    return further_;
+  }
+  bool full() const { return rows_ == kRows; }
+
+  void Flush(VertexDictionary& first, VertexDictionary& second, EdgeSpool& edges) {
+    if (rows_ == 0) return;
+    const size_t names = 2 * rows_;
+    size_t at = 0;
+    for (size_t i = 0; i < names; ++i) {
+      // 2-mode looks the first cells up in one dictionary and the second cells in the other, so
+      // each dictionary's list keeps its own order; 1-mode interleaves them row by row.
+      const size_t slot = two_mode_ ? (i % 2) * rows_ + i / 2 : i;
+      views_[slot] = std::string_view(names_.data() + at, name_lengths_[i]);
+      at += name_lengths_[i];
+    }
+    if (two_mode_) {
+      first.FindOrAddAll(views_, rows_, numbers_);
+      second.FindOrAddAll(views_ + rows_, rows_, numbers_ + rows_);
+    } else {
+      first.FindOrAddAll(views_, names, numbers_);
+    }
+    further_starts_[rows_] = further_.size();
+    for (size_t r = 0; r < rows_; ++r) {
+      const uint32_t from = two_mode_ ? numbers_[r] : numbers_[2 * r];
+      const uint32_t to = two_mode_ ? numbers_[rows_ + r] : numbers_[2 * r + 1];
+      const std::string_view further(further_.data() + further_starts_[r],
+                                     further_starts_[r + 1] - further_starts_[r]);
+      edges.Append(from, to, further);
+    }
+    rows_ = 0;
+    names_.clear();
+    further_.clear();
+  }
+
+ private:
+  bool two_mode_;
+  size_t rows_ = 0;
+  std::string names_;
+  std::string further_;
+  size_t name_lengths_[2 * kRows];
+  size_t further_starts_[kRows + 1];
+  std::string_view views_[2 * kRows];
+  uint32_t numbers_[2 * kRows];
+};
+
 // Ends a window-mode run at an empty cell or a loop; nothing is written.
 RunOutcome Abort(RunFeedback& feedback, const std::string& error) {
   feedback.AppendReportLine(messages::kNoNetFileCreated);
@@ -117,9 +182,9 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback) {
   }
 
   ProgressSteps progress(window ? &feedback : nullptr, 0, line_count);
+  RowBatch batch(two_mode);
   Fields fields;
   std::string unquoted;
-  std::string further;
   int64_t row_number = 0;
   while (!rows.AtEnd()) {
     ++row_number;
@@ -149,16 +214,15 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback) {
         }
       }
 
-      const uint32_t from = first.FindOrAdd(first_cell);
-      const uint32_t to = second_names.FindOrAdd(second_cell);
-      further.clear();
+      std::string& further = batch.Add(first_cell, second_cell);
       AppendValue(format, fields, further);
       AppendLineInfo(format.info1, fields, further);
       AppendLineInfo(format.info2, fields, further);
-      edges.Append(from, to, further);
+      if (batch.full()) batch.Flush(first, second_names, edges);
     }
     progress.At(row_number);
   }
+  batch.Flush(first, second_names, edges);
   input.Close();
 
   NetworkParts parts;

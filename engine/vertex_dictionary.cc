@@ -1,8 +1,9 @@
 #include "engine/vertex_dictionary.h"
 
-#include <cstdlib>
+#include <bit>
 #include <new>
 
+#include "engine/page_memory.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr int kOffsetBits = 40;
-constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
 constexpr size_t kInitialSlots = 1024;
 
 // Folds the letters a to z of eight bytes at once to A to Z; bytes of 128 and above stay as they are.
@@ -23,10 +22,35 @@ inline uint64_t FoldWord(uint64_t word) {
   return word - (lower >> 2);
 }
 
-inline uint64_t LoadWord(const char* data, size_t size) {
-  uint64_t word = 0;
-  std::memcpy(&word, data, size < 8 ? size : 8);
+static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+
+inline uint64_t Load8(const char* data) {
+  uint64_t word;
+  std::memcpy(&word, data, sizeof word);
   return word;
+}
+
+inline uint64_t Load4(const char* data) {
+  uint32_t word;
+  std::memcpy(&word, data, sizeof word);
+  return word;
+}
+
+// The `size` (1 to 7) bytes at `data` of a name shorter than eight bytes, zero-padded. Built from
+// loads that overlap instead of a copy of variable length, whose byte stores would stall the word
+// load that follows them.
+inline uint64_t LoadShort(const char* data, size_t size) {
+  if (size >= 4) return Load4(data) | Load4(data + size - 4) << (8 * (size - 4));
+  const auto byte = [data](size_t i) { return uint64_t{static_cast<unsigned char>(data[i])}; };
+  return byte(0) | byte(size / 2) << (8 * (size / 2)) | byte(size - 1) << (8 * (size - 1));
+}
+
+// Word `i` (counted in bytes, a multiple of 8) of a name of `size` bytes, zero-padded past its end.
+inline uint64_t LoadWord(const char* data, size_t i, size_t size) {
+  const size_t left = size - i;
+  if (left >= 8) return Load8(data + i);
+  if (size >= 8) return Load8(data + size - 8) >> (8 * (8 - left));
+  return LoadShort(data, left);
 }
 
 inline uint64_t Mix(uint64_t a, uint64_t b) {
@@ -37,35 +61,31 @@ inline uint64_t Mix(uint64_t a, uint64_t b) {
 
 bool FoldedEqual(const char* a, const char* b, size_t size) {
   for (size_t i = 0; i < size; i += 8) {
-    const size_t n = size - i < 8 ? size - i : 8;
-    if (FoldWord(LoadWord(a + i, n)) != FoldWord(LoadWord(b + i, n))) return false;
+    if (FoldWord(LoadWord(a, i, size)) != FoldWord(LoadWord(b, i, size))) return false;
   }
   return true;
 }
 
-inline uint64_t TagOf(uint64_t hash) { return hash >> kOffsetBits; }
-
-void* CheckedAlloc(void* p) {
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
+// How far ahead of the lookup in hand the batch fetches slots, and records.
+constexpr size_t kSlotsAhead = 16;
+constexpr size_t kRecordsAhead = 8;
+constexpr size_t kHashBatch = 256;
 
 }  // namespace
 
 VertexDictionary::VertexDictionary()
-    : slots_(static_cast<uint64_t*>(CheckedAlloc(std::calloc(kInitialSlots, sizeof(uint64_t))))),
+    : slots_(static_cast<uint64_t*>(AllocatePages(kInitialSlots * sizeof(uint64_t)))),
       mask_(kInitialSlots - 1) {}
 
 VertexDictionary::~VertexDictionary() {
-  std::free(slots_);
-  std::free(arena_);
+  FreePages(slots_, (mask_ + 1) * sizeof(uint64_t));
+  FreePages(arena_, arena_capacity_);
 }
 
 uint64_t VertexDictionary::Hash(std::string_view name) {
   uint64_t hash = 0x243F6A8885A308D3ULL;
   for (size_t i = 0; i < name.size(); i += 8) {
-    const size_t n = name.size() - i < 8 ? name.size() - i : 8;
-    hash = Mix(hash ^ FoldWord(LoadWord(name.data() + i, n)), 0x9E3779B97F4A7C15ULL);
+    hash = Mix(hash ^ FoldWord(LoadWord(name.data(), i, name.size())), 0x9E3779B97F4A7C15ULL);
   }
   return Mix(hash ^ name.size(), 0xC2B2AE3D27D4EB4FULL);
 }
@@ -77,7 +97,10 @@ size_t VertexDictionary::Append(std::string_view name, uint32_t number) {
     size_t capacity = arena_capacity_ ? arena_capacity_ : size_t{1} << 16;
     while (capacity - arena_size_ < need) capacity *= 2;
     if (capacity > kOffsetMask) throw std::bad_alloc();
-    arena_ = static_cast<char*>(CheckedAlloc(std::realloc(arena_, capacity)));
+    auto* arena = static_cast<char*>(AllocatePages(capacity));
+    if (arena_size_ > 0) std::memcpy(arena, arena_, arena_size_);
+    FreePages(arena_, arena_capacity_);
+    arena_ = arena;
     arena_capacity_ = capacity;
   }
   const size_t at = arena_size_;
@@ -90,7 +113,7 @@ size_t VertexDictionary::Append(std::string_view name, uint32_t number) {
 }
 
 uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t hash) {
-  const uint64_t tag = TagOf(hash);
+  const uint64_t tag = (hash >> kOffsetBits);
   for (uint64_t i = hash & mask_;; i = (i + 1) & mask_) {
     const uint64_t slot = slots_[i];
     if (slot == 0) {
@@ -114,9 +137,27 @@ uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t hash) {
   }
 }
 
+void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
+                                    uint32_t* numbers) {
+  uint64_t hashes[kHashBatch];
+  for (size_t start = 0; start < count; start += kHashBatch) {
+    const size_t n = count - start < kHashBatch ? count - start : kHashBatch;
+    const std::string_view* batch = names + start;
+    for (size_t i = 0; i < n; ++i) {
+      hashes[i] = Hash(batch[i]);
+      if (i < kSlotsAhead) Prefetch(hashes[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kSlotsAhead < n) Prefetch(hashes[i + kSlotsAhead]);
+      if (i + kRecordsAhead < n) PrefetchRecord(hashes[i + kRecordsAhead]);
+      numbers[start + i] = FindOrAdd(batch[i], hashes[i]);
+    }
+  }
+}
+
 void VertexDictionary::Grow() {
   const uint64_t slot_count = (mask_ + 1) * 2;
-  auto* slots = static_cast<uint64_t*>(CheckedAlloc(std::calloc(slot_count, sizeof(uint64_t))));
+  auto* slots = static_cast<uint64_t*>(AllocatePages(slot_count * sizeof(uint64_t)));
   const uint64_t mask = slot_count - 1;
   size_t at = 0;
   for (uint32_t n = 0; n < count_; ++n) {
@@ -125,10 +166,10 @@ void VertexDictionary::Grow() {
     const uint64_t hash = Hash(std::string_view(arena_ + at + kRecordHeader, length));
     uint64_t i = hash & mask;
     while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = (TagOf(hash) << kOffsetBits) | (at + 1);
+    slots[i] = ((hash >> kOffsetBits) << kOffsetBits) | (at + 1);
     at += kRecordHeader + length;
   }
-  std::free(slots_);
+  FreePages(slots_, (mask_ + 1) * sizeof(uint64_t));
   slots_ = slots;
   mask_ = mask;
 }

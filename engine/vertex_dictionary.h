@@ -24,11 +24,24 @@ class VertexDictionary {
   void Prefetch(uint64_t hash) const {
     __builtin_prefetch(slots_ + (hash & mask_));
   }
+  // Asks for the record that the slot of `hash` points to, when its tag matches. Best after the
+  // slot itself has arrived.
+  void PrefetchRecord(uint64_t hash) const {
+    const uint64_t slot = slots_[hash & mask_];
+    if (slot != 0 && (slot >> kOffsetBits) == (hash >> kOffsetBits)) {
+      __builtin_prefetch(arena_ + ((slot & kOffsetMask) - 1));
+    }
+  }
 
   // The vertex number of `name` (1, 2, 3 ... in order of first appearance); a new name becomes the
   // next vertex, labelled with this spelling. `hash` must be Hash(name).
   uint32_t FindOrAdd(std::string_view name, uint64_t hash);
   uint32_t FindOrAdd(std::string_view name) { return FindOrAdd(name, Hash(name)); }
+
+  // numbers[i] = FindOrAdd(names[i]) for i = 0 .. count - 1, in this order, so the numbering is
+  // the same; the slots and records of the names ahead are fetched early, so that the cache misses
+  // of many lookups overlap.
+  void FindOrAddAll(const std::string_view* names, size_t count, uint32_t* numbers);
 
   // The number of vertices.
   uint32_t size() const { return count_; }
@@ -46,6 +59,9 @@ class VertexDictionary {
   }
 
  private:
+  static constexpr int kOffsetBits = 40;
+  static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+
   // A record in the arena: the name's length (4 bytes), its vertex number (4 bytes), its bytes.
   static constexpr size_t kRecordHeader = 8;
 
@@ -54,7 +70,7 @@ class VertexDictionary {
 
   // A slot holds 0 when empty, else the top 24 bits of the hash above the record's offset + 1.
   uint64_t* slots_ = nullptr;
-  uint64_t mask_ = 0;
+  uint64_t mask_ = 0;  // slot count - 1
   uint32_t count_ = 0;
   char* arena_ = nullptr;
   size_t arena_size_ = 0;
