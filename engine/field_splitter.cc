@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/byte_scan.h"
+#include "engine/page_memory.h"
 
 namespace tabulink {
 namespace {
@@ -30,38 +31,57 @@ size_t CleanLine(char* line, size_t size, bool& data_ended) {
   return static_cast<size_t>(out - line);
 }
 
+// A read buffer from AllocatePages.
+class PageBlock {
+ public:
+  explicit PageBlock(size_t size) : data_(static_cast<char*>(AllocatePages(size))), size_(size) {}
+  ~PageBlock() { FreePages(data_, size_); }
+  PageBlock(const PageBlock&) = delete;
+  PageBlock& operator=(const PageBlock&) = delete;
+  char* get() const { return data_; }
+
+ private:
+  char* data_;
+  size_t size_;
+};
+
 }  // namespace
 
 RowReader::RowReader(ByteSource& source, size_t block_size)
     : source_(source),
-      buffer_(new char[block_size * 2]),
-      capacity_(block_size * 2),
-      block_size_(block_size) {}
+      buffer_(nullptr),
+      lead_((std::max<size_t>(block_size, 1) + 4095) / 4096 * 4096),
+      block_size_(std::max<size_t>(block_size, 1)) {
+  buffer_ = static_cast<char*>(AllocatePages(lead_ + block_size_));
+  pos_ = end_ = lead_;
+}
 
-RowReader::~RowReader() = default;
+RowReader::~RowReader() { FreePages(buffer_, lead_ + block_size_); }
 
 bool RowReader::Fill() {
   if (source_done_) return false;
   const size_t carry = end_ - pos_;
-  if (capacity_ - carry < block_size_) {
-    const size_t grown = std::max(capacity_ * 2, carry + block_size_);
-    std::unique_ptr<char[]> bigger(new char[grown]);
-    std::memcpy(bigger.get(), buffer_.get() + pos_, carry);
-    buffer_ = std::move(bigger);
-    capacity_ = grown;
-  } else if (pos_ != 0) {
-    std::memmove(buffer_.get(), buffer_.get() + pos_, carry);
+  if (carry > lead_) {
+    size_t lead = lead_;
+    while (lead < carry) lead *= 2;
+    auto* bigger = static_cast<char*>(AllocatePages(lead + block_size_));
+    std::memcpy(bigger + lead - carry, buffer_ + pos_, carry);
+    FreePages(buffer_, lead_ + block_size_);
+    buffer_ = bigger;
+    lead_ = lead;
+  } else if (carry > 0) {
+    std::memmove(buffer_ + lead_ - carry, buffer_ + pos_, carry);
   }
-  pos_ = 0;
-  end_ = carry;
-  const size_t got = source_.Read(buffer_.get() + end_, capacity_ - end_);
+  pos_ = lead_ - carry;
+  end_ = lead_;
+  const size_t got = source_.Read(buffer_ + end_, block_size_);
   if (got == 0) {
     source_done_ = true;
     return false;
   }
-  ByteScan scan = ScanBytes(buffer_.get() + end_, got);
+  ByteScan scan = ScanBytes(buffer_ + end_, got);
   if (carry > 0 && carry <= kRescanLimit) {
-    const ByteScan old = ScanBytes(buffer_.get(), carry);
+    const ByteScan old = ScanBytes(buffer_ + pos_, carry);
     scan.has_cr_or_eof |= old.has_cr_or_eof;
     scan.has_quote |= old.has_quote;
   } else if (carry > 0) {
@@ -90,10 +110,10 @@ std::string_view RowReader::ReadRow() {
   size_t line_end;
   size_t next;
   for (;;) {
-    const char* from = buffer_.get() + pos_ + searched;
+    const char* from = buffer_ + pos_ + searched;
     const void* lf = std::memchr(from, '\n', end_ - pos_ - searched);
     if (lf != nullptr) {
-      line_end = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get());
+      line_end = static_cast<size_t>(static_cast<const char*>(lf) - buffer_);
       next = line_end + 1;
       break;
     }
@@ -104,7 +124,7 @@ std::string_view RowReader::ReadRow() {
       break;
     }
   }
-  char* line = buffer_.get() + pos_;
+  char* line = buffer_ + pos_;
   size_t size = line_end - pos_;
   pos_ = next;
   if (!block_is_plain_) size = CleanLine(line, size, ended_);
@@ -112,7 +132,7 @@ std::string_view RowReader::ReadRow() {
 }
 
 int64_t CountRows(ByteSource& source, size_t block_size) {
-  std::unique_ptr<char[]> block(new char[block_size]);
+  PageBlock block(block_size);
   int64_t rows = 0;
   bool at_row_start = true;
   bool skipping = false;  // in the rest of a line after a byte 26

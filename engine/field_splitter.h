@@ -38,8 +38,11 @@ class RowReader {
   bool Fill();  // reads more bytes behind the unread ones; false at the end of the source
 
   ByteSource& source_;
-  std::unique_ptr<char[]> buffer_;
-  size_t capacity_;
+  // Page-aligned: [0, lead_) takes the unread rest of the last block, and every read fills
+  // [lead_, lead_ + block_size_), so reads start on a page boundary (the kernel copies to an
+  // aligned buffer much faster).
+  char* buffer_;
+  size_t lead_;
   size_t block_size_;
   size_t pos_ = 0;
   size_t end_ = 0;
