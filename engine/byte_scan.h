@@ -3,6 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tabulink {
 
@@ -15,5 +20,97 @@ ByteScan ScanBytes(const char* data, size_t size);
 
 // The number of LF bytes in [data, data + size).
 int64_t CountLineFeeds(const char* data, size_t size);
+
+// The first `byte` in [data, data + size), or null. Inline for the short spans of one row, where
+// a library call costs more than the search; reads nothing outside the span.
+inline const char* FindByte(const char* data, size_t size, char byte) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(byte);
+  for (; i + 16 <= size; i += 16) {
+    __m128i v;
+    std::memcpy(&v, data + i, sizeof v);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)));
+    if (mask != 0) return data + i + static_cast<unsigned>(__builtin_ctz(mask));
+  }
+  if (i < size && size >= 16) {
+    // The last 16 bytes, less those already searched.
+    __m128i v;
+    std::memcpy(&v, data + size - 16, sizeof v);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) >>
+                      (i - (size - 16));
+    return mask != 0 ? data + i + static_cast<unsigned>(__builtin_ctz(mask)) : nullptr;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == byte) return data + i;
+  }
+  return nullptr;
+}
+
+// The positions in [data, data + size) of a double quote or an apostrophe, each passed to
+// `at(position)` in order.
+template <class At>
+inline void ForEachQuote(const char* data, size_t size, At&& at) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i dq = _mm_set1_epi8('"');
+  const __m128i ap = _mm_set1_epi8('\'');
+  const auto quotes = [&](const char* p) {
+    __m128i v;
+    std::memcpy(&v, p, sizeof v);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, ap))));
+  };
+  for (; i + 16 <= size; i += 16) {
+    for (unsigned mask = quotes(data + i); mask != 0; mask &= mask - 1) {
+      at(i + static_cast<unsigned>(__builtin_ctz(mask)));
+    }
+  }
+  if (i < size && size >= 16) {
+    for (unsigned mask = quotes(data + size - 16) >> (i - (size - 16)); mask != 0;
+         mask &= mask - 1) {
+      at(i + static_cast<unsigned>(__builtin_ctz(mask)));
+    }
+    return;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == '"' || data[i] == '\'') at(i);
+  }
+}
+
+// Calls `at(position)` for the positions of `byte` in [data, data + size) in order, until it
+// returns false. One pass over the span, reading nothing outside it.
+template <class At>
+inline void ForEachByte(const char* data, size_t size, char byte, At&& at) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(byte);
+  for (; i + 16 <= size; i += 16) {
+    __m128i v;
+    std::memcpy(&v, data + i, sizeof v);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)));
+    while (mask != 0) {
+      if (!at(i + static_cast<unsigned>(__builtin_ctz(mask)))) return;
+      mask &= mask - 1;
+    }
+  }
+  if (i < size && size >= 16) {
+    __m128i v;
+    std::memcpy(&v, data + size - 16, sizeof v);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) >>
+                (i - (size - 16));
+    while (mask != 0) {
+      if (!at(i + static_cast<unsigned>(__builtin_ctz(mask)))) return;
+      mask &= mask - 1;
+    }
+    return;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == byte && !at(i)) return;
+  }
+}
 
 }  // namespace tabulink

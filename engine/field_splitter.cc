@@ -111,9 +111,9 @@ std::string_view RowReader::ReadRow() {
   size_t next;
   for (;;) {
     const char* from = buffer_ + pos_ + searched;
-    const void* lf = std::memchr(from, '\n', end_ - pos_ - searched);
+    const char* lf = FindByte(from, end_ - pos_ - searched, '\n');
     if (lf != nullptr) {
-      line_end = static_cast<size_t>(static_cast<const char*>(lf) - buffer_);
+      line_end = static_cast<size_t>(lf - buffer_);
       next = line_end + 1;
       break;
     }
@@ -191,13 +191,20 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::string_view RemoveQuotes(std::string_view row, std::string& scratch) {
-  const auto is_quote = [](char c) { return c == '"' || c == '\''; };
-  const auto first = std::find_if(row.begin(), row.end(), is_quote);
-  if (first == row.end()) return row;
-  scratch.assign(row.begin(), first);
-  for (auto it = first; it != row.end(); ++it) {
-    if (!is_quote(*it)) scratch.push_back(*it);
-  }
+  // Removing the double quotes and then the apostrophes leaves the same text as removing both in
+  // one pass: every other byte keeps its place in the order.
+  bool any = false;
+  size_t start = 0;
+  ForEachQuote(row.data(), row.size(), [&](size_t at) {
+    if (!any) {
+      scratch.clear();
+      any = true;
+    }
+    scratch.append(row.data() + start, at - start);
+    start = at + 1;
+  });
+  if (!any) return row;
+  scratch.append(row.data() + start, row.size() - start);
   return scratch;
 }
 
@@ -209,15 +216,21 @@ int64_t SplitLine(std::string_view row, std::string_view separator, Fields& fiel
     if (!row.empty() && limit > 0) fields.fields_.push_back(row);
     return fields.count();
   }
+  if (separator.size() == 1) {
+    // One pass: every separator ends a field; what follows the last one is a field unless empty.
+    if (limit == 0) return 0;
+    size_t start = 0;
+    auto& out = fields.fields_;
+    ForEachByte(row.data(), row.size(), separator[0], [&](size_t at) {
+      out.push_back(row.substr(start, at - start));
+      start = at + 1;
+      return out.size() < limit;
+    });
+    if (start < row.size() && out.size() < limit) out.push_back(row.substr(start));
+    return fields.count();
+  }
   while (!row.empty() && fields.fields_.size() < limit) {
-    size_t at;
-    if (separator.size() == 1) {
-      const void* hit = std::memchr(row.data(), separator[0], row.size());
-      at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - row.data())
-               : std::string_view::npos;
-    } else {
-      at = row.find(separator);
-    }
+    const size_t at = row.find(separator);
     if (at == std::string_view::npos) {
       fields.fields_.push_back(row);
       break;
