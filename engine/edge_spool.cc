@@ -8,7 +8,7 @@
 namespace tabulink {
 namespace {
 constexpr size_t kBlock = size_t{1} << 20;
-constexpr size_t kLongestHead = 30;  // three varints of at most 10 bytes
+constexpr size_t kLongestHead = 18;  // two numbers of 4 bytes and a varint of at most 10
 }  // namespace
 
 EdgeSpool::EdgeSpool() = default;
@@ -51,9 +51,16 @@ uint64_t EdgeSpool::Reader::GetVarint() {
 
 bool EdgeSpool::Reader::Next(uint32_t& first, uint32_t& second, std::string_view& further_text) {
   if (!Ensure(kLongestHead) && pos_ == end_) return false;
-  first = static_cast<uint32_t>(GetVarint());
-  second = static_cast<uint32_t>(GetVarint());
-  const uint64_t size = GetVarint();
+  if (end_ - pos_ < 9) throw RunError("I/O error: damaged temporary file");
+  std::memcpy(&first, buffer_.get() + pos_, sizeof first);
+  std::memcpy(&second, buffer_.get() + pos_ + 4, sizeof second);
+  pos_ += 8;
+  uint64_t size = static_cast<unsigned char>(buffer_[pos_]);
+  if (size < 0x80) {
+    ++pos_;
+  } else {
+    size = GetVarint();
+  }
   if (!Ensure(size)) throw RunError("I/O error: damaged temporary file");
   further_text = std::string_view(buffer_.get() + pos_, size);
   pos_ += size;

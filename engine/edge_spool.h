@@ -1,6 +1,7 @@
 // The run's edge records, kept in a compact binary form in an unnamed temporary file between the row
 // pass and the assembly of the network file: the two vertex numbers as they were given (in 2-mode the
-// second counted within the second mode) and the text that follows them in the edge line.
+// second counted within the second mode) as four bytes each, so that reading them back takes no
+// loop, then the size of the text that follows them in the edge line (a varint) and that text.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,10 @@ class EdgeSpool {
 
   void Append(uint32_t first, uint32_t second, std::string_view further_text) {
     BufferedWriter& out = file_.writer();
-    char head[15];
-    size_t n = PutVarint(head, first);
-    n += PutVarint(head + n, second);
-    n += PutVarint(head + n, further_text.size());
-    out.Write(std::string_view(head, n));
+    out.WriteU32(first);
+    out.WriteU32(second);
+    char size[10];
+    out.Write(std::string_view(size, PutVarint(size, further_text.size())));
     if (!further_text.empty()) out.Write(further_text);
     ++count_;
   }

@@ -238,13 +238,15 @@ void BufferedWriter::WriteSlow(std::string_view bytes) {
   }
 }
 
-void BufferedWriter::WriteNumber(uint64_t value) {
+size_t BufferedWriter::PutDecimal(char* out, uint64_t value) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[20];
-  char* p = digits + sizeof digits;
+  size_t digits = 1;
+  for (uint64_t rest = value; rest >= 10; rest /= 10) ++digits;
+  // Written from the last digit backwards, two at a time, straight into the buffer.
+  char* p = out + digits;
   while (value >= 100) {
     const auto pair = static_cast<size_t>(value % 100) * 2;
     value /= 100;
@@ -258,7 +260,7 @@ void BufferedWriter::WriteNumber(uint64_t value) {
   } else {
     *--p = static_cast<char>('0' + value);
   }
-  Write(std::string_view(p, static_cast<size_t>(digits + sizeof digits - p)));
+  return digits;
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path), target_(path) {

@@ -58,11 +58,23 @@ class BufferedWriter {
     buffer_[used_++] = c;
   }
   // Writes `value` in decimal, no sign, no leading zeros.
-  void WriteNumber(uint64_t value);
+  void WriteNumber(uint64_t value) {
+    if (capacity_ - used_ < kLongestNumber) Flush();
+    used_ += PutDecimal(buffer_.get() + used_, value);
+  }
+  // Writes the bytes of `value` (little-endian), as binary records do.
+  void WriteU32(uint32_t value) {
+    if (capacity_ - used_ < sizeof value) Flush();
+    std::memcpy(buffer_.get() + used_, &value, sizeof value);
+    used_ += sizeof value;
+  }
   void Flush();
   const std::string& name() const { return name_; }
 
  private:
+  static constexpr size_t kLongestNumber = 20;
+  // Writes the decimal digits of `value` at `out` and returns their number.
+  static size_t PutDecimal(char* out, uint64_t value);
   void WriteSlow(std::string_view bytes);
 
   int fd_;
