@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "engine/edge_spool.h"
 #include "engine/field_splitter.h"
@@ -70,13 +72,19 @@ class RowBatch {
 
   explicit RowBatch(bool two_mode) : two_mode_(two_mode) {}
 
-  // Keeps a copy of the two cells (the row's bytes do not outlive the next read); returns the
-  // buffer that takes the row's further text.
-  std::string& Add(std::string_view first_cell, std::string_view second_cell) {
-    name_lengths_[2 * rows_] = first_cell.size();
-    name_lengths_[2 * rows_ + 1] = second_cell.size();
-    names_ += first_cell;
-    names_ += second_cell;
+  // Takes the two cells of a row. Cells that `stable` says live in the row reader's buffer are kept
+  // as views (the caller flushes before the reader moves its buffer); others are copied. Returns
+  // the buffer that takes the row's further text.
+  std::string& Add(std::string_view first_cell, std::string_view second_cell, bool stable) {
+    const size_t a = two_mode_ ? rows_ : 2 * rows_;
+    const size_t b = two_mode_ ? kRows + rows_ : 2 * rows_ + 1;
+    if (stable) {
+      views_[a] = first_cell;
+      views_[b] = second_cell;
+    } else {
+      Copy(a, first_cell);
+      Copy(b, second_cell);
+    }
     further_starts_[rows_] = further_.size();
     ++rows_;
     return further_;
@@ -85,40 +93,44 @@ class RowBatch {
 
   void Flush(VertexDictionary& first, VertexDictionary& second, EdgeSpool& edges) {
     if (rows_ == 0) return;
-    const size_t names = 2 * rows_;
-    size_t at = 0;
-    for (size_t i = 0; i < names; ++i) {
-      // 2-mode looks the first cells up in one dictionary and the second cells in the other, so
-      // each dictionary's list keeps its own order; 1-mode interleaves them row by row.
-      const size_t slot = two_mode_ ? (i % 2) * rows_ + i / 2 : i;
-      views_[slot] = std::string_view(names_.data() + at, name_lengths_[i]);
-      at += name_lengths_[i];
+    for (const auto& [index, at] : copies_) {
+      views_[index] = std::string_view(copied_.data() + at, views_[index].size());
     }
+    // 2-mode looks the first cells up in one dictionary and the second cells in the other, so each
+    // dictionary's list keeps its own order; 1-mode interleaves them row by row.
     if (two_mode_) {
       first.FindOrAddAll(views_, rows_, numbers_);
-      second.FindOrAddAll(views_ + rows_, rows_, numbers_ + rows_);
+      second.FindOrAddAll(views_ + kRows, rows_, numbers_ + kRows);
     } else {
-      first.FindOrAddAll(views_, names, numbers_);
+      first.FindOrAddAll(views_, 2 * rows_, numbers_);
     }
     further_starts_[rows_] = further_.size();
     for (size_t r = 0; r < rows_; ++r) {
       const uint32_t from = two_mode_ ? numbers_[r] : numbers_[2 * r];
-      const uint32_t to = two_mode_ ? numbers_[rows_ + r] : numbers_[2 * r + 1];
+      const uint32_t to = two_mode_ ? numbers_[kRows + r] : numbers_[2 * r + 1];
       const std::string_view further(further_.data() + further_starts_[r],
                                      further_starts_[r + 1] - further_starts_[r]);
       edges.Append(from, to, further);
     }
     rows_ = 0;
-    names_.clear();
+    copies_.clear();
+    copied_.clear();
     further_.clear();
   }
 
  private:
+  // The view gets its size now and its data at the flush, when `copied_` no longer moves.
+  void Copy(size_t index, std::string_view cell) {
+    copies_.emplace_back(index, copied_.size());
+    copied_ += cell;
+    views_[index] = std::string_view(nullptr, cell.size());
+  }
+
   bool two_mode_;
   size_t rows_ = 0;
-  std::string names_;
+  std::vector<std::pair<size_t, size_t>> copies_;  // view index, offset in copied_
+  std::string copied_;
   std::string further_;
-  size_t name_lengths_[2 * kRows];
   size_t further_starts_[kRows + 1];
   std::string_view views_[2 * kRows];
   uint32_t numbers_[2 * kRows];
@@ -186,10 +198,14 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback) {
   Fields fields;
   std::string unquoted;
   int64_t row_number = 0;
-  while (!rows.AtEnd()) {
+  for (;;) {
+    // The batch's views into the reader's buffer last until the reader refills it.
+    if (!rows.NextRowInBuffer()) batch.Flush(first, second_names, edges);
+    if (rows.AtEnd()) break;
     ++row_number;
     std::string_view row = rows.ReadRow();
     if (!IsBlank(row)) {
+      const char* const row_bytes = row.data();
       if (rows.RowMayHoldQuotes()) row = RemoveQuotes(row, unquoted);
       const EdgeFormat& format = settings.EdgeRecordFormat();
       SplitLine(row, settings.Separator(), fields,
@@ -214,7 +230,8 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback) {
         }
       }
 
-      std::string& further = batch.Add(first_cell, second_cell);
+      // Cells that an empty-cell replacement set are constants, which last as well.
+      std::string& further = batch.Add(first_cell, second_cell, row.data() == row_bytes);
       AppendValue(format, fields, further);
       AppendLineInfo(format.info1, fields, further);
       AppendLineInfo(format.info2, fields, further);

@@ -60,6 +60,7 @@ RowReader::~RowReader() { FreePages(buffer_, lead_ + block_size_); }
 
 bool RowReader::Fill() {
   if (source_done_) return false;
+  lf_for_ = SIZE_MAX;
   const size_t carry = end_ - pos_;
   if (carry > lead_) {
     size_t lead = lead_;
@@ -104,24 +105,41 @@ bool RowReader::AtEnd() {
   return false;
 }
 
+bool RowReader::NextRowInBuffer() {
+  if (ended_) return true;
+  if (pos_ == end_) return source_done_;
+  if (buffer_[pos_] == kEndOfData) return true;
+  if (lf_for_ == pos_) return true;
+  const char* lf = FindByte(buffer_ + pos_, end_ - pos_, '\n');
+  if (lf == nullptr) return source_done_;
+  lf_for_ = pos_;
+  lf_at_ = static_cast<size_t>(lf - buffer_);
+  return true;
+}
+
 std::string_view RowReader::ReadRow() {
   if (AtEnd()) return {};
   size_t searched = 0;  // bytes after pos_ known to hold no LF
   size_t line_end;
   size_t next;
-  for (;;) {
-    const char* from = buffer_ + pos_ + searched;
-    const char* lf = FindByte(from, end_ - pos_ - searched, '\n');
-    if (lf != nullptr) {
-      line_end = static_cast<size_t>(lf - buffer_);
-      next = line_end + 1;
-      break;
-    }
-    searched = end_ - pos_;
-    if (!Fill()) {
-      line_end = end_;
-      next = end_;
-      break;
+  if (lf_for_ == pos_) {
+    line_end = lf_at_;
+    next = line_end + 1;
+  } else {
+    for (;;) {
+      const char* from = buffer_ + pos_ + searched;
+      const char* lf = FindByte(from, end_ - pos_ - searched, '\n');
+      if (lf != nullptr) {
+        line_end = static_cast<size_t>(lf - buffer_);
+        next = line_end + 1;
+        break;
+      }
+      searched = end_ - pos_;
+      if (!Fill()) {
+        line_end = end_;
+        next = end_;
+        break;
+      }
     }
   }
   char* line = buffer_ + pos_;

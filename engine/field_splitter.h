@@ -32,6 +32,9 @@ class RowReader {
   // The next row, without its line end; empty at the end of input. The view stays valid until the
   // next call.
   std::string_view ReadRow();
+  // True when reading the next row (or finding that none is left) moves no byte of the rows read
+  // before it, so that their views stay valid; false when the reader must refill its buffer first.
+  bool NextRowInBuffer();
   // False when the row last read holds no double quote and no apostrophe for certain.
   bool RowMayHoldQuotes() const { return block_has_quotes_; }
  private:
@@ -50,6 +53,8 @@ class RowReader {
   bool ended_ = false;          // a byte 26 ended the data
   bool block_is_plain_ = false; // no CR, no byte 26 in buffer_[pos_, end_)
   bool block_has_quotes_ = true;
+  size_t lf_for_ = SIZE_MAX;  // the row start for which lf_at_ holds its LF
+  size_t lf_at_ = 0;
 };
 
 // The number of rows in what `source` delivers, by the same rules as RowReader.

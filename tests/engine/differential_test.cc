@@ -324,7 +324,18 @@ TEST(RowReaderBlocks, EveryBlockSizeReadsTheReferenceRows) {
       StringSource source(t.bytes);
       RowReader reader(source, block);
       std::vector<std::string> rows;
-      while (!reader.AtEnd()) rows.emplace_back(reader.ReadRow());
+      // Views of the rows read since the reader last said it must refill: they must still hold
+      // their rows, as the row pass's lookup batch relies on.
+      std::vector<std::string_view> views;
+      for (;;) {
+        if (!reader.NextRowInBuffer()) views.clear();
+        if (reader.AtEnd()) break;
+        views.push_back(reader.ReadRow());
+        rows.emplace_back(views.back());
+        for (size_t v = 0; v < views.size(); ++v) {
+          ASSERT_EQ(views[v], rows[rows.size() - views.size() + v]) << "block size " << block;
+        }
+      }
       ASSERT_EQ(rows, expected) << "block size " << block;
       StringSource counted(t.bytes);
       ASSERT_EQ(CountRows(counted, block), static_cast<int64_t>(expected.size()));
