@@ -61,7 +61,10 @@ inline uint64_t Mix(uint64_t a, uint64_t b) {
 
 bool FoldedEqual(const char* a, const char* b, size_t size) {
   for (size_t i = 0; i < size; i += 8) {
-    if (FoldWord(LoadWord(a, i, size)) != FoldWord(LoadWord(b, i, size))) return false;
+    const uint64_t wa = LoadWord(a, i, size);
+    const uint64_t wb = LoadWord(b, i, size);
+    // Most lookups meet the name in the spelling it was stored in; fold only where it differs.
+    if (wa != wb && FoldWord(wa) != FoldWord(wb)) return false;
   }
   return true;
 }
@@ -83,11 +86,17 @@ VertexDictionary::~VertexDictionary() {
 }
 
 uint64_t VertexDictionary::Hash(std::string_view name) {
+  // Sixteen bytes per multiplication: the two folded words, each mixed with a constant, are
+  // multiplied with each other.
+  const char* data = name.data();
+  const size_t size = name.size();
   uint64_t hash = 0x243F6A8885A308D3ULL;
-  for (size_t i = 0; i < name.size(); i += 8) {
-    hash = Mix(hash ^ FoldWord(LoadWord(name.data(), i, name.size())), 0x9E3779B97F4A7C15ULL);
+  for (size_t i = 0; i < size; i += 16) {
+    const uint64_t a = FoldWord(LoadWord(data, i, size));
+    const uint64_t b = i + 8 < size ? FoldWord(LoadWord(data, i + 8, size)) : 0;
+    hash = Mix(a ^ hash ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
   }
-  return Mix(hash ^ name.size(), 0xC2B2AE3D27D4EB4FULL);
+  return Mix(hash ^ size, 0x9E3779B97F4A7C15ULL);
 }
 
 size_t VertexDictionary::Append(std::string_view name, uint32_t number) {
