@@ -50,7 +50,7 @@ uint64_t EdgeSpool::Reader::GetVarint() {
 }
 
 bool EdgeSpool::Reader::Next(uint32_t& first, uint32_t& second, std::string_view& further_text) {
-  if (!Ensure(kLongestHead) && pos_ == end_) return false;
+  if (end_ - pos_ < kLongestHead && !Ensure(kLongestHead) && pos_ == end_) return false;
   if (end_ - pos_ < 9) throw RunError("I/O error: damaged temporary file");
   std::memcpy(&first, buffer_.get() + pos_, sizeof first);
   std::memcpy(&second, buffer_.get() + pos_ + 4, sizeof second);
@@ -61,7 +61,7 @@ bool EdgeSpool::Reader::Next(uint32_t& first, uint32_t& second, std::string_view
   } else {
     size = GetVarint();
   }
-  if (!Ensure(size)) throw RunError("I/O error: damaged temporary file");
+  if (end_ - pos_ < size && !Ensure(size)) throw RunError("I/O error: damaged temporary file");
   further_text = std::string_view(buffer_.get() + pos_, size);
   pos_ += size;
   return true;

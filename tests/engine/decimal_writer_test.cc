@@ -1,0 +1,40 @@
+// The decimal writer counts digits from the bit length; the counts change at the powers of ten.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/file_io.h"
+
+namespace tabulink {
+namespace {
+
+TEST(DecimalWriter, WritesEveryLengthAroundThePowersOfTen) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  {
+    BufferedWriter out(fileno(file), "test", 64);  // a small buffer, so that numbers meet its end
+    uint64_t power = 1;
+    for (int digits = 1; digits <= 20; ++digits) {
+      for (uint64_t value : {power - 1, power, power + 1, power * 2, power * 9}) {
+        if (digits == 20 && value == power * 2) value = UINT64_MAX;
+        if (digits == 20 && value == power * 9) continue;
+        out.WriteNumber(value);
+        out.Put(' ');
+        expected += std::to_string(value) + ' ';
+      }
+      if (digits < 20) power *= 10;
+    }
+    out.Flush();
+  }
+  std::string written(expected.size() + 1, '\0');
+  std::rewind(file);
+  written.resize(std::fread(written.data(), 1, written.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(written, expected);
+}
+
+}  // namespace
+}  // namespace tabulink
