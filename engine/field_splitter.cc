@@ -228,35 +228,44 @@ std::string_view RemoveQuotes(std::string_view row, std::string& scratch) {
 
 int64_t SplitLine(std::string_view row, std::string_view separator, Fields& fields,
                   int64_t max_fields) {
-  fields.fields_.clear();
-  const auto limit = static_cast<size_t>(std::clamp<int64_t>(max_fields, 0, Fields::kMaxFields));
+  fields.count_ = 0;
+  const int64_t limit = std::clamp<int64_t>(max_fields, 0, Fields::kMaxFields);
+  if (limit == 0) return 0;
   if (separator.empty()) {
-    if (!row.empty() && limit > 0) fields.fields_.push_back(row);
-    return fields.count();
+    if (!row.empty()) fields.Add(row);
+    return fields.count_;
   }
   if (separator.size() == 1) {
     // One pass: every separator ends a field; what follows the last one is a field unless empty.
-    if (limit == 0) return 0;
+    // The storage is made large enough first (it only grows), so fields are written into place.
+    const size_t room = std::min(static_cast<size_t>(limit), row.size() + 1);
+    if (fields.fields_.size() < room) fields.fields_.resize(std::max(room, fields.fields_.size() * 2));
+    std::string_view* const out = fields.fields_.data();
+    const char* const data = row.data();
+    const auto wanted = static_cast<size_t>(limit);
+    size_t count = 0;
     size_t start = 0;
-    auto& out = fields.fields_;
-    ForEachByte(row.data(), row.size(), separator[0], [&](size_t at) {
-      out.push_back(row.substr(start, at - start));
+    ForEachByte(data, row.size(), separator[0], [&](size_t at) {
+      out[count++] = std::string_view(data + start, at - start);
       start = at + 1;
-      return out.size() < limit;
+      return count < wanted;
     });
-    if (start < row.size() && out.size() < limit) out.push_back(row.substr(start));
-    return fields.count();
+    if (start < row.size() && count < wanted) {
+      out[count++] = std::string_view(data + start, row.size() - start);
+    }
+    fields.count_ = static_cast<int64_t>(count);
+    return fields.count_;
   }
-  while (!row.empty() && fields.fields_.size() < limit) {
+  while (!row.empty() && fields.count_ < limit) {
     const size_t at = row.find(separator);
     if (at == std::string_view::npos) {
-      fields.fields_.push_back(row);
+      fields.Add(row);
       break;
     }
-    fields.fields_.push_back(row.substr(0, at));
+    fields.Add(row.substr(0, at));
     row.remove_prefix(at + separator.size());
   }
-  return fields.count();
+  return fields.count_;
 }
 
 std::string_view SeparatorFromWord(std::string_view word) {

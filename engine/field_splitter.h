@@ -74,13 +74,19 @@ class Fields {
   static constexpr int64_t kMaxFields = 10000;
 
   std::string_view operator[](int64_t k) const {
-    return k >= 1 && k <= count() ? fields_[static_cast<size_t>(k - 1)] : std::string_view();
+    return k >= 1 && k <= count_ ? fields_[static_cast<size_t>(k - 1)] : std::string_view();
   }
-  int64_t count() const { return static_cast<int64_t>(fields_.size()); }
+  int64_t count() const { return count_; }
 
  private:
   friend int64_t SplitLine(std::string_view, std::string_view, Fields&, int64_t);
+  // Stores field `count_ + 1`. The storage only grows, so that a split writes into place.
+  void Add(std::string_view field) {
+    if (static_cast<size_t>(count_) == fields_.size()) fields_.resize(fields_.size() * 2 + 8);
+    fields_[static_cast<size_t>(count_++)] = field;
+  }
   std::vector<std::string_view> fields_;
+  int64_t count_ = 0;
 };
 
 // Splits `row` at every occurrence of `separator` (exact bytes, searched from the left, never
