@@ -9,18 +9,19 @@
 namespace tabulink {
 namespace {
 
-constexpr char kEndOfData = 26;
+constexpr char kEndOfData = 26;  // the counting pass's; RowReader has the same
 
 // Below this size the unread rest of a block is scanned again after a refill; above it (a very long
 // row) its earlier scan result is kept, so a long row is not scanned over and over.
 constexpr size_t kRescanLimit = 4096;
 
-// Applies the byte rules to one raw line (the bytes before its LF): a byte 26 ends the row, and a
-// second 26 in the rest of the line ends the data; CRs are dropped. Returns the row's new length.
-size_t CleanLine(char* line, size_t size, bool& data_ended) {
+}  // namespace
+
+// A byte 26 ends the row, and a second 26 in the rest of the line ends the data; CRs are dropped.
+size_t RowReader::CleanLine(char* line, size_t size) {
   if (const void* sub = std::memchr(line, kEndOfData, size)) {
     const size_t at = static_cast<size_t>(static_cast<const char*>(sub) - line);
-    if (std::memchr(line + at + 1, kEndOfData, size - at - 1) != nullptr) data_ended = true;
+    if (std::memchr(line + at + 1, kEndOfData, size - at - 1) != nullptr) ended_ = true;
     size = at;
   }
   char* out = static_cast<char*>(std::memchr(line, '\r', size));
@@ -30,6 +31,8 @@ size_t CleanLine(char* line, size_t size, bool& data_ended) {
   }
   return static_cast<size_t>(out - line);
 }
+
+namespace {
 
 // A read buffer from AllocatePages.
 class PageBlock {
@@ -95,9 +98,8 @@ bool RowReader::Fill() {
   return true;
 }
 
-bool RowReader::AtEnd() {
-  if (ended_) return true;
-  if (pos_ == end_ && !Fill()) return true;
+bool RowReader::AtEndAfterFill() {
+  if (!Fill()) return true;
   if (buffer_[pos_] == kEndOfData) {
     ended_ = true;
     return true;
@@ -117,7 +119,7 @@ bool RowReader::NextRowInBuffer() {
   return true;
 }
 
-std::string_view RowReader::ReadRow() {
+std::string_view RowReader::ReadRowSlow() {
   if (AtEnd()) return {};
   size_t searched = 0;  // bytes after pos_ known to hold no LF
   size_t line_end;
@@ -145,7 +147,7 @@ std::string_view RowReader::ReadRow() {
   char* line = buffer_ + pos_;
   size_t size = line_end - pos_;
   pos_ = next;
-  if (!block_is_plain_) size = CleanLine(line, size, ended_);
+  if (!block_is_plain_) size = CleanLine(line, size);
   return {line, size};
 }
 

@@ -28,17 +28,39 @@ class RowReader {
   RowReader& operator=(const RowReader&) = delete;
 
   // True when no row is left. Never consumes anything.
-  bool AtEnd();
+  bool AtEnd() {
+    if (ended_) return true;
+    if (pos_ == end_) return AtEndAfterFill();
+    if (buffer_[pos_] == kEndOfData) {
+      ended_ = true;
+      return true;
+    }
+    return false;
+  }
   // The next row, without its line end; empty at the end of input. The view stays valid until the
   // next call.
-  std::string_view ReadRow();
+  std::string_view ReadRow() {
+    if (lf_for_ != pos_ || ended_) return ReadRowSlow();
+    // NextRowInBuffer found this row's LF already.
+    char* line = buffer_ + pos_;
+    size_t size = lf_at_ - pos_;
+    pos_ = lf_at_ + 1;
+    if (!block_is_plain_) size = CleanLine(line, size);
+    return {line, size};
+  }
   // True when reading the next row (or finding that none is left) moves no byte of the rows read
   // before it, so that their views stay valid; false when the reader must refill its buffer first.
   bool NextRowInBuffer();
   // False when the row last read holds no double quote and no apostrophe for certain.
   bool RowMayHoldQuotes() const { return block_has_quotes_; }
  private:
+  static constexpr char kEndOfData = 26;
+
   bool Fill();  // reads more bytes behind the unread ones; false at the end of the source
+  bool AtEndAfterFill();
+  std::string_view ReadRowSlow();
+  // Applies the byte rules to one raw line (the bytes before its LF) in place; returns its length.
+  size_t CleanLine(char* line, size_t size);
 
   ByteSource& source_;
   // Page-aligned: [0, lead_) takes the unread rest of the last block, and every read fills
