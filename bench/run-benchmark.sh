@@ -48,6 +48,7 @@ sets=(
   "2M|2000000|300000|"
   "2M 2-mode|2000000|200000|--two-mode --second-names 100000"
   "2M quotes CRLF blanks|2000000|300000|--quotes --crlf --blank-rows 5"
+  "10M 20k names|10000000|20000|"
   "10M|10000000|1000000|"
 )
 [ "$quick" = 1 ] && sets=("${sets[@]:0:4}")
@@ -102,8 +103,14 @@ for entry in "${sets[@]}"; do
              n, r, d, b, w, p, r / w, c, w / c }'
   largest=$file
   largest_mode=$mode
+  [ "$rows" = 100000 ] && small_per_row=$(awk -v w="$wall" -v r="$rows" 'BEGIN {print w / r}')
+  [ "$rows" = 10000000 ] && large_per_row=$(awk -v w="$wall" -v r="$rows" 'BEGIN {print w / r}')
 done
 rm -f "$data/out.net"
+if [ -n "${small_per_row:-}" ] && [ -n "${large_per_row:-}" ]; then
+  awk -v s="$small_per_row" -v l="$large_per_row" 'BEGIN {
+    printf "\nTime per row at 10M rows (1M names) / at 100k rows: %.2f\n", l / s }'
+fi
 
 echo
 echo "Window-mode engine path on $(basename "$largest") (same settings, feedback that only counts):"
