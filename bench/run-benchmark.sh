@@ -114,8 +114,21 @@ fi
 
 echo
 echo "Window-mode engine path on $(basename "$largest") (same settings, feedback that only counts):"
-read -r cli_wall cli_peak < <(measure "$window_run" command-line "$largest" "$data/out.net" "$largest_mode")
-read -r win_wall win_peak < <(measure "$window_run" window "$largest" "$data/out.net" "$largest_mode")
+# The two paths take turns, so that a change in the machine's load falls on both alike.
+cli_times=() win_times=() cli_peak=0 win_peak=0
+for _ in $(seq "$runs"); do
+  read -r t m < <(measure_once "$window_run" command-line "$largest" "$data/out.net" "$largest_mode")
+  cli_times+=("$t")
+  [ "$m" -gt "$cli_peak" ] && cli_peak=$m
+  read -r t m < <(measure_once "$window_run" window "$largest" "$data/out.net" "$largest_mode")
+  win_times+=("$t")
+  [ "$m" -gt "$win_peak" ] && win_peak=$m
+done
+median_of() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)] / 1e6}'; }
+cli_wall=$(median_of "${cli_times[@]}")
+win_wall=$(median_of "${win_times[@]}")
+cli_peak=$(awk -v kb="$cli_peak" 'BEGIN {printf "%.1f", kb / 1024}')
+win_peak=$(awk -v kb="$win_peak" 'BEGIN {printf "%.1f", kb / 1024}')
 calls=$("$window_run" window "$largest" "$data/out.net" "$largest_mode" 2>&1 >/dev/null)
 rm -f "$data/out.net"
 awk -v c="$cli_wall" -v w="$win_wall" -v cp="$cli_peak" -v wp="$win_peak" 'BEGIN {
