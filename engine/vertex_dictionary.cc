@@ -69,6 +69,18 @@ bool FoldedEqual(const char* a, const char* b, size_t size) {
   return true;
 }
 
+// Sixteen bytes per multiplication: the two folded words, each mixed with a constant, are multiplied
+// with each other.
+[[gnu::always_inline]] inline uint64_t HashName(const char* data, size_t size) {
+  uint64_t hash = 0x243F6A8885A308D3ULL;
+  for (size_t i = 0; i < size; i += 16) {
+    const uint64_t a = FoldWord(LoadWord(data, i, size));
+    const uint64_t b = i + 8 < size ? FoldWord(LoadWord(data, i + 8, size)) : 0;
+    hash = Mix(a ^ hash ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
+  }
+  return Mix(hash ^ size, 0x9E3779B97F4A7C15ULL);
+}
+
 // How far ahead of the lookup in hand the batch fetches slots, and records.
 constexpr size_t kSlotsAhead = 16;
 constexpr size_t kRecordsAhead = 8;
@@ -86,17 +98,7 @@ VertexDictionary::~VertexDictionary() {
 }
 
 uint64_t VertexDictionary::Hash(std::string_view name) {
-  // Sixteen bytes per multiplication: the two folded words, each mixed with a constant, are
-  // multiplied with each other.
-  const char* data = name.data();
-  const size_t size = name.size();
-  uint64_t hash = 0x243F6A8885A308D3ULL;
-  for (size_t i = 0; i < size; i += 16) {
-    const uint64_t a = FoldWord(LoadWord(data, i, size));
-    const uint64_t b = i + 8 < size ? FoldWord(LoadWord(data, i + 8, size)) : 0;
-    hash = Mix(a ^ hash ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
-  }
-  return Mix(hash ^ size, 0x9E3779B97F4A7C15ULL);
+  return HashName(name.data(), name.size());
 }
 
 size_t VertexDictionary::Append(std::string_view name, uint32_t number) {
@@ -121,19 +123,11 @@ size_t VertexDictionary::Append(std::string_view name, uint32_t number) {
   return at;
 }
 
-uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t hash) {
+inline uint32_t VertexDictionary::Lookup(std::string_view name, uint64_t hash) {
   const uint64_t tag = (hash >> kOffsetBits);
   for (uint64_t i = hash & mask_;; i = (i + 1) & mask_) {
     const uint64_t slot = slots_[i];
-    if (slot == 0) {
-      if (count_ == UINT32_MAX) throw std::bad_alloc();
-      const uint32_t number = count_ + 1;
-      const size_t at = Append(name, number);
-      slots_[i] = (tag << kOffsetBits) | (at + 1);
-      count_ = number;
-      if (uint64_t{count_} * 2 > mask_) Grow();
-      return number;
-    }
+    if (slot == 0) return Insert(name, tag, i);
     if ((slot >> kOffsetBits) != tag) continue;
     const char* record = arena_ + ((slot & kOffsetMask) - 1);
     uint32_t length;
@@ -146,6 +140,20 @@ uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t hash) {
   }
 }
 
+uint32_t VertexDictionary::Insert(std::string_view name, uint64_t tag, uint64_t slot) {
+  if (count_ == UINT32_MAX) throw std::bad_alloc();
+  const uint32_t number = count_ + 1;
+  const size_t at = Append(name, number);
+  slots_[slot] = (tag << kOffsetBits) | (at + 1);
+  count_ = number;
+  if (uint64_t{count_} * 2 > mask_) Grow();
+  return number;
+}
+
+uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t hash) {
+  return Lookup(name, hash);
+}
+
 void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
                                     uint32_t* numbers) {
   uint64_t hashes[kHashBatch];
@@ -153,13 +161,13 @@ void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
     const size_t n = count - start < kHashBatch ? count - start : kHashBatch;
     const std::string_view* batch = names + start;
     for (size_t i = 0; i < n; ++i) {
-      hashes[i] = Hash(batch[i]);
+      hashes[i] = HashName(batch[i].data(), batch[i].size());
       if (i < kSlotsAhead) Prefetch(hashes[i]);
     }
     for (size_t i = 0; i < n; ++i) {
       if (i + kSlotsAhead < n) Prefetch(hashes[i + kSlotsAhead]);
       if (i + kRecordsAhead < n) PrefetchRecord(hashes[i + kRecordsAhead]);
-      numbers[start + i] = FindOrAdd(batch[i], hashes[i]);
+      numbers[start + i] = Lookup(batch[i], hashes[i]);
     }
   }
 }

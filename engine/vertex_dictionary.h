@@ -67,6 +67,9 @@ class VertexDictionary {
 
   void Grow();
   size_t Append(std::string_view name, uint32_t number);
+  // FindOrAdd's probe, inline in the batch; a new name goes to Insert, out of line.
+  uint32_t Lookup(std::string_view name, uint64_t hash);
+  [[gnu::noinline]] uint32_t Insert(std::string_view name, uint64_t tag, uint64_t slot);
 
   // A slot holds 0 when empty, else the top 24 bits of the hash above the record's offset + 1.
   uint64_t* slots_ = nullptr;
