@@ -113,4 +113,25 @@ inline void ForEachByte(const char* data, size_t size, char byte, At&& at) {
   }
 }
 
+// Copies `size` (at most 16) bytes with overlapping fixed-size moves.
+inline void CopyShort(char* to, const char* from, size_t size) {
+  if (size >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 }  // namespace tabulink

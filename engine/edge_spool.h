@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "engine/byte_scan.h"
 #include "engine/file_io.h"
 
 namespace tabulink {
@@ -18,12 +20,22 @@ class EdgeSpool {
 
   void Append(uint32_t first, uint32_t second, std::string_view further_text) {
     BufferedWriter& out = file_.writer();
+    ++count_;
+    if (further_text.size() <= kShortText) {
+      // The usual record (a value of a few bytes) in one piece, without library copies.
+      char* p = out.Space(9 + kShortText);
+      std::memcpy(p, &first, 4);
+      std::memcpy(p + 4, &second, 4);
+      p[8] = static_cast<char>(further_text.size());
+      CopyShort(p + 9, further_text.data(), further_text.size());
+      out.Wrote(9 + further_text.size());
+      return;
+    }
     out.WriteU32(first);
     out.WriteU32(second);
     char size[10];
     out.Write(std::string_view(size, PutVarint(size, further_text.size())));
-    if (!further_text.empty()) out.Write(further_text);
-    ++count_;
+    out.Write(further_text);
   }
   int64_t count() const { return count_; }
 
@@ -50,6 +62,8 @@ class EdgeSpool {
   Reader ReadBack() { return Reader(file_.Rewind()); }
 
  private:
+  static constexpr size_t kShortText = 16;  // below 0x80, so its size is a one-byte varint
+
   static size_t PutVarint(char* out, uint64_t value) {
     size_t n = 0;
     while (value >= 0x80) {

@@ -57,6 +57,13 @@ class BufferedWriter {
     if (used_ == capacity_) Flush();
     buffer_[used_++] = c;
   }
+  // Room for `size` bytes (at most the buffer's size) at the returned place; Wrote(n) then keeps
+  // the n bytes written there.
+  char* Space(size_t size) {
+    if (capacity_ - used_ < size) Flush();
+    return buffer_.get() + used_;
+  }
+  void Wrote(size_t size) { used_ += size; }
   // Writes `value` in decimal, no sign, no leading zeros.
   void WriteNumber(uint64_t value) {
     if (capacity_ - used_ < kLongestNumber) Flush();
@@ -71,10 +78,11 @@ class BufferedWriter {
   void Flush();
   const std::string& name() const { return name_; }
 
- private:
   static constexpr size_t kLongestNumber = 20;
   // Writes the decimal digits of `value` at `out` and returns their number.
   static size_t PutDecimal(char* out, uint64_t value);
+
+ private:
   void WriteSlow(std::string_view bytes);
 
   int fd_;

@@ -1,5 +1,6 @@
 #include "engine/network_assembly.h"
 
+#include "engine/byte_scan.h"
 #include "engine/field_splitter.h"
 #include "engine/file_io.h"
 #include "engine/messages.h"
@@ -63,12 +64,27 @@ void AssembleNetwork(const NetworkParts& parts, RunSettings& settings, RunFeedba
   uint32_t from;
   uint32_t to;
   std::string_view further;
+  constexpr size_t kShortText = 16;
+  constexpr size_t kShortLine = 2 * BufferedWriter::kLongestNumber + 1 + kShortText + 2;
   while (edges.Next(from, to, further)) {
-    out.WriteNumber(from);
-    out.Put(' ');
-    out.WriteNumber(to + shift);
-    out.Write(further);
-    out.Write(kLineEnd);
+    if (further.size() <= kShortText) {
+      // The usual line, written in place in one piece.
+      char* const start = out.Space(kShortLine);
+      char* p = start + BufferedWriter::PutDecimal(start, from);
+      *p++ = ' ';
+      p += BufferedWriter::PutDecimal(p, to + shift);
+      CopyShort(p, further.data(), further.size());
+      p += further.size();
+      *p++ = '\r';
+      *p++ = '\n';
+      out.Wrote(static_cast<size_t>(p - start));
+    } else {
+      out.WriteNumber(from);
+      out.Put(' ');
+      out.WriteNumber(to + shift);
+      out.Write(further);
+      out.Write(kLineEnd);
+    }
     progress.At(++line);
   }
   output.Commit();
