@@ -1,4 +1,5 @@
-// Names and rows for the microbenchmarks: distinct after folding, mixed case, some with UTF-8 bytes.
+// Names and rows for the microbenchmarks: distinct after folding, mixed case, some with UTF-8
+// bytes.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,9 @@
 namespace tabulink::bench {
 
 inline std::string BenchName(uint64_t index) {
-  static const char* const kParts[16] = {"an", "Bo", "cel", "Dru", "e\xc3\xa9", "fin", "Gar", "ho",
-                                         "IV", "jun", "Ka", "lo",  "Mer", "n\xc3\xb8", "Os", "pi"};
+  static const char* const kParts[16] = {"an",  "Bo",        "cel", "Dru", "e\xc3\xa9", "fin",
+                                         "Gar", "ho",        "IV",  "jun", "Ka",        "lo",
+                                         "Mer", "n\xc3\xb8", "Os",  "pi"};
   std::string name = "Name ";
   do {
     name += kParts[index % 16];

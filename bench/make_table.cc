@@ -1,7 +1,8 @@
-// Writes a deterministic edge table for benchmarks: a header row, then one row per edge with two name
-// columns and a value column, comma separated. Names follow a Zipf-like skew (the rank r of an
-// already introduced name is drawn with a probability about 1/r), come in mixed case, hold blanks and
-// some UTF-8 bytes, and exactly the requested number of distinct names (after folding a to z) appears.
+// Writes a deterministic edge table for benchmarks: a header row, then one row per edge with two
+// name columns and a value column, comma separated. Names follow a Zipf-like skew (the rank r of an
+// already introduced name is drawn with a probability about 1/r), come in mixed case, hold blanks
+// and some UTF-8 bytes, and exactly the requested number of distinct names (after folding a to z)
+// appears.
 //
 //   make_table --rows N --names D [--second-names D2] [--seed S] [--two-mode] [--quotes]
 //              [--blank-rows PERCENT] [--crlf] [--out FILE]
@@ -102,16 +103,21 @@ class Random {
 // Syllables of exactly three bytes, distinct after folding, so that a sequence of them spells one
 // sequence only. Some hold a two-byte UTF-8 letter.
 const char* const kSyllables[64] = {
-    "bar", "ben", "cor", "dal", "den", "fin", "gar", "hol", "jan", "kar", "lin", "mar", "nor",
-    "pet", "ros", "sal", "tor", "van", "wil", "zen", "ber", "cal", "dor", "fel", "gun", "han",
-    "ivo", "kim", "lau", "mor", "nil", "ols", "par", "qui", "rik", "sen", "tan", "ulf", "ver",
-    "wen", "yng", "zor", "ast", "bro", "che", "dun", "eri", "fox", "gil", "hum", "isk", "jor",
-    "kel", "lun", "mic", "nas", "\xc3\xa9n", "\xc3\xb8r", "\xc3\xbcl", "\xc3\xa5s", "r\xc3\xa9",
-    "s\xc3\xb8", "t\xc3\xbc", "l\xc3\xa5"};
+    "bar",       "ben",       "cor",       "dal",       "den",       "fin",       "gar",
+    "hol",       "jan",       "kar",       "lin",       "mar",       "nor",       "pet",
+    "ros",       "sal",       "tor",       "van",       "wil",       "zen",       "ber",
+    "cal",       "dor",       "fel",       "gun",       "han",       "ivo",       "kim",
+    "lau",       "mor",       "nil",       "ols",       "par",       "qui",       "rik",
+    "sen",       "tan",       "ulf",       "ver",       "wen",       "yng",       "zor",
+    "ast",       "bro",       "che",       "dun",       "eri",       "fox",       "gil",
+    "hum",       "isk",       "jor",       "kel",       "lun",       "mic",       "nas",
+    "\xc3\xa9n", "\xc3\xb8r", "\xc3\xbcl", "\xc3\xa5s", "r\xc3\xa9", "s\xc3\xb8", "t\xc3\xbc",
+    "l\xc3\xa5"};
 
 // Given names, distinct after folding and without blanks; the empty one gives a surname alone.
-const char* const kGiven[16] = {"Anna", "Bjorn", "Carla", "David", "Eva",  "Farid", "Grete", "",
-                                "Hugo", "Ines",  "Jonas", "Karin", "Lars", "Mia",   "Nils",  "Olga"};
+const char* const kGiven[16] = {"Anna",  "Bjorn", "Carla", "David", "Eva",   "Farid",
+                                "Grete", "",      "Hugo",  "Ines",  "Jonas", "Karin",
+                                "Lars",  "Mia",   "Nils",  "Olga"};
 
 // Name number `index` of a pool. Pool 1 spells "Given Surname"; pool 2 spells "Surname Given" with
 // a dash, so the two pools never share a name.
@@ -152,12 +158,13 @@ void Spell(const std::string& name, Random& random, std::string& out) {
 // the whole table, repeated ones with a probability falling about as 1/rank.
 class Pool {
  public:
-  Pool(uint64_t distinct, uint64_t draws, int number) : distinct_(distinct), left_(draws),
-                                                        number_(number) {}
+  Pool(uint64_t distinct, uint64_t draws, int number)
+      : distinct_(distinct), left_(draws), number_(number) {}
   const std::string& Draw(Random& random) {
     const uint64_t missing = distinct_ - names_.size();
-    const bool fresh = names_.empty() || (missing > 0 && random.Unit() * static_cast<double>(left_) <
-                                                            static_cast<double>(missing));
+    const bool fresh =
+        names_.empty() ||
+        (missing > 0 && random.Unit() * static_cast<double>(left_) < static_cast<double>(missing));
     --left_;
     if (fresh) {
       names_.push_back(MakeName(names_.size(), number_));

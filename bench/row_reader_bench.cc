@@ -63,7 +63,8 @@ void RowsAndFields(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * table.size()));
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RowsAndFields)->ArgNames({"crlf", "quotes"})->Args({0, 0})->Args({1, 0})->Args({0, 1});
 

@@ -22,7 +22,8 @@ constexpr size_t kLookups = 1 << 20;
 
 // kLookups names picked uniformly, written one after the other into `text` as a row pass finds them
 // in its read buffer; the views point there.
-std::vector<std::string_view> LookupOrder(const std::vector<std::string>& names, std::string& text) {
+std::vector<std::string_view> LookupOrder(const std::vector<std::string>& names,
+                                          std::string& text) {
   std::vector<size_t> picks(kLookups);
   uint64_t random = 3;
   for (auto& pick : picks) pick = bench::NextRandom(random) % names.size();
@@ -48,7 +49,10 @@ void FindExistingNames(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLookups));
 }
-BENCHMARK(FindExistingNames)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindExistingNames)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 
 // The same lookups through the batch, 256 names at a time, as the row pass does them.
 void FindExistingNamesBatched(benchmark::State& state) {
@@ -82,7 +86,10 @@ void AddNewNamesBatched(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * names.size()));
 }
-BENCHMARK(AddNewNamesBatched)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddNewNamesBatched)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tabulink

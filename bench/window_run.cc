@@ -4,8 +4,8 @@
 //
 //   window_run window|command-line INPUT OUTPUT [MODE]
 //
-// Settings: comma separator, columns 1 and 2, value column 3, one header line ignored, MODE (1 or 2,
-// default 1), undirected; empty cells and loops allowed.
+// Settings: comma separator, columns 1 and 2, value column 3, one header line ignored, MODE (1 or
+// 2, default 1), undirected; empty cells and loops allowed.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     feedback.ErrorBox(error.what());
     return 1;
   }
-  std::fprintf(stderr, "report lines %ld, status texts %ld, progress updates %ld, message boxes %ld\n",
+  std::fprintf(stderr,
+               "report lines %ld, status texts %ld, progress updates %ld, message boxes %ld\n",
                feedback.report_lines, feedback.status_texts, feedback.progress_updates,
                feedback.message_boxes);
   return 0;

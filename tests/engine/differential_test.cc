@@ -130,7 +130,8 @@ std::string ReferenceNetwork(const Table& t) {
     out += std::to_string(i + 1) + " \"" + first.labels[i] + "\"\r\n";
   }
   for (size_t i = 0; i < second.labels.size(); ++i) {
-    out += std::to_string(static_cast<int64_t>(i) + 1 + shift) + " \"" + second.labels[i] + "\"\r\n";
+    out +=
+        std::to_string(static_cast<int64_t>(i) + 1 + shift) + " \"" + second.labels[i] + "\"\r\n";
   }
   out += "*Edges\r\n";
   for (const std::string& edge : edges) {
@@ -152,9 +153,11 @@ std::string ReferenceNetwork(const Table& t) {
 // Names that collide after folding, differ only outside a..z, hold quotes or the separators, or are
 // blank; plus a long tail of distinct names, so that the dictionary grows inside a batch.
 std::string RandomName(std::mt19937_64& random) {
-  static const char* const kNames[] = {"ann", "Ann", "ANN", "bob b", "Bob B", "\xc3\xa9va", "\xc3\x89va",
-                                       "O'Neil", "\"Q\"", " ", "x;y", "a,b", "z", "Z", "[", "{",
-                                       "@", "`", "a\tb", "abcdefgh", "ABCDEFGH", "abcdefghi", ""};
+  static const char* const kNames[] = {"ann",        "Ann",        "ANN",    "bob b", "Bob B",
+                                       "\xc3\xa9va", "\xc3\x89va", "O'Neil", "\"Q\"", " ",
+                                       "x;y",        "a,b",        "z",      "Z",     "[",
+                                       "{",          "@",          "`",      "a\tb",  "abcdefgh",
+                                       "ABCDEFGH",   "abcdefghi",  ""};
   const uint64_t pick = random() % 40;
   if (pick < std::size(kNames)) return kNames[pick];
   std::string name = "n" + std::to_string(random() % 3000);
@@ -185,7 +188,10 @@ Table RandomTable(std::mt19937_64& random, size_t rows, bool odd_bytes) {
       const uint64_t odd = random() % 60;
       if (odd == 0) t.bytes += "\r";
       if (odd == 1) t.bytes.insert(t.bytes.size() - 2 * (t.bytes.size() > 2), "\r");
-      if (odd == 2 && r + 5 > rows) t.bytes += "\x1a" "rest";
+      if (odd == 2 && r + 5 > rows)
+        t.bytes +=
+            "\x1a"
+            "rest";
     }
     t.bytes += random() % 3 ? "\n" : "\r\n";
   }
@@ -237,8 +243,9 @@ class DifferentialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("tabulink-differential-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("tabulink-differential-" +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -319,8 +326,8 @@ TEST(RowReaderBlocks, EveryBlockSizeReadsTheReferenceRows) {
   for (int round = 0; round < 20; ++round) {
     const Table t = RandomTable(random, 60, true);
     const std::vector<std::string> expected = ReferenceRows(t.bytes);
-    for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{16}, size_t{4095},
-                         size_t{4097}}) {
+    for (size_t block :
+         {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{16}, size_t{4095}, size_t{4097}}) {
       StringSource source(t.bytes);
       RowReader reader(source, block);
       std::vector<std::string> rows;
