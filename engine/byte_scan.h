@@ -37,8 +37,8 @@ inline const char* FindByte(const char* data, size_t size, char byte) {
     // The last 16 bytes, less those already searched.
     __m128i v;
     std::memcpy(&v, data + size - 16, sizeof v);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) >>
-                      (i - (size - 16));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) >> (i - (size - 16));
     return mask != 0 ? data + i + static_cast<unsigned>(__builtin_ctz(mask)) : nullptr;
   }
 #endif
@@ -99,8 +99,8 @@ inline void ForEachByte(const char* data, size_t size, char byte, At&& at) {
   if (i < size && size >= 16) {
     __m128i v;
     std::memcpy(&v, data + size - 16, sizeof v);
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) >>
-                (i - (size - 16));
+    auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) >> (i - (size - 16));
     while (mask != 0) {
       if (!at(i + static_cast<unsigned>(__builtin_ctz(mask)))) return;
       mask &= mask - 1;

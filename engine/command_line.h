@@ -13,7 +13,8 @@ namespace tabulink {
 
 // Settings from the parameters: 1 input file, 2 output file ("-" for standard output), 3 separator
 // word, 4 first column, 5 second column, 6 value column (0 the constant 1, negative none), 7 top
-// lines to ignore, 8 mode (2 for 2-mode), 9 direction (1 for "*Edges"). A missing parameter is empty.
+// lines to ignore, 8 mode (2 for 2-mode), 9 direction (1 for "*Edges"). A missing parameter is
+// empty.
 class CommandLineSettings : public RunSettings {
  public:
   static constexpr size_t kParameterCount = 9;

@@ -30,9 +30,9 @@ struct EdgeFormat {
   LineInfoChoice info2;
 };
 
-// Where a run takes its settings from: the command-line parameters or the main window's controls. The
-// run asks for each setting at the moment the program takes it, so the window reads its controls then.
-// A getter may throw RunError (a parameter that is not a whole number).
+// Where a run takes its settings from: the command-line parameters or the main window's controls.
+// The run asks for each setting at the moment the program takes it, so the window reads its
+// controls then. A getter may throw RunError (a parameter that is not a whole number).
 class RunSettings {
  public:
   virtual ~RunSettings() = default;
@@ -43,7 +43,8 @@ class RunSettings {
   // After the checks of the file names and the separator and before anything is created: a source
   // that takes its numbers from text checks them all here, so that a bad one changes no file.
   virtual void CheckParameters() {}
-  // The separator in effect, asked before every row is split. The view stays valid until the next call.
+  // The separator in effect, asked before every row is split. The view stays valid until the next
+  // call.
   virtual std::string_view Separator() = 0;
   // Column numbers counted from 1; a number that a row lacks reads as an empty cell.
   virtual int64_t FirstColumn() = 0;
@@ -52,7 +53,8 @@ class RunSettings {
   virtual int64_t Mode() = 0;
   // 0 or less ignores no line.
   virtual int64_t TopLinesToIgnore() = 0;
-  // Asked for every non-blank row, before it is split; the reference stays valid until the next call.
+  // Asked for every non-blank row, before it is split; the reference stays valid until the next
+  // call.
   virtual const EdgeFormat& EdgeRecordFormat() = 0;
   // Asked at a row with an empty cell and at a loop row (window mode only).
   virtual bool EmptyCellsAllowed() = 0;
@@ -62,16 +64,16 @@ class RunSettings {
 };
 
 enum class RunOutcome {
-  kWritten,       // the network file was written
-  kCheckFailed,   // a check of the settings failed; nothing was created
-  kAborted,       // an empty cell or a loop ended the run (window mode); nothing was written
+  kWritten,      // the network file was written
+  kCheckFailed,  // a check of the settings failed; nothing was created
+  kAborted,      // an empty cell or a loop ended the run (window mode); nothing was written
 };
 
 // Runs one conversion with the given settings, reporting through `feedback`. Window mode
-// (`Interactive` true) also counts the lines, reports every step and applies the empty-cell and loop
-// options; command-line mode replaces empty cells and accepts loops without a word.
-// A failed file operation or a bad number throws RunError; the existing output is then unchanged and
-// no temporary file is left.
+// (`Interactive` true) also counts the lines, reports every step and applies the empty-cell and
+// loop options; command-line mode replaces empty cells and accepts loops without a word. A failed
+// file operation or a bad number throws RunError; the existing output is then unchanged and no
+// temporary file is left.
 RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback);
 
 // The number of rows of a file, as the row reader reads them (the window's counting pass). The rows

@@ -1,7 +1,8 @@
-// The run's edge records, kept in a compact binary form in an unnamed temporary file between the row
-// pass and the assembly of the network file: the two vertex numbers as they were given (in 2-mode the
-// second counted within the second mode) as four bytes each, so that reading them back takes no
-// loop, then the size of the text that follows them in the edge line (a varint) and that text.
+// The run's edge records, kept in a compact binary form in an unnamed temporary file between the
+// row pass and the assembly of the network file: the two vertex numbers as they were given (in
+// 2-mode the second counted within the second mode) as four bytes each, so that reading them back
+// takes no loop, then the size of the text that follows them in the edge line (a varint) and that
+// text.
 #pragma once
 
 #include <cstdint>

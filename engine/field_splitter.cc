@@ -164,7 +164,8 @@ int64_t CountRows(ByteSource& source, size_t block_size) {
     const bool has_sub = std::memchr(p, kEndOfData, got) != nullptr;
     while (p < end) {
       if (skipping) {
-        const char* stop = std::find_if(p, end, [](char c) { return c == '\n' || c == kEndOfData; });
+        const char* stop =
+            std::find_if(p, end, [](char c) { return c == '\n' || c == kEndOfData; });
         if (stop == end) {
           p = end;
           break;
@@ -241,7 +242,8 @@ int64_t SplitLine(std::string_view row, std::string_view separator, Fields& fiel
     // One pass: every separator ends a field; what follows the last one is a field unless empty.
     // The storage is made large enough first (it only grows), so fields are written into place.
     const size_t room = std::min(static_cast<size_t>(limit), row.size() + 1);
-    if (fields.fields_.size() < room) fields.fields_.resize(std::max(room, fields.fields_.size() * 2));
+    if (fields.fields_.size() < room)
+      fields.fields_.resize(std::max(room, fields.fields_.size() * 2));
     std::string_view* const out = fields.fields_.data();
     const char* const data = row.data();
     const auto wanted = static_cast<size_t>(limit);

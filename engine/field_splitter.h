@@ -18,8 +18,9 @@ class ByteSource {
   virtual size_t Read(char* buffer, size_t size) = 0;
 };
 
-// Reads the rows of a byte stream: a row ends at LF; CR never belongs to a row; byte 26 ends the data
-// (inside a row it ends that row, and the rest of its line is skipped). Rows may be of any length.
+// Reads the rows of a byte stream: a row ends at LF; CR never belongs to a row; byte 26 ends the
+// data (inside a row it ends that row, and the rest of its line is skipped). Rows may be of any
+// length.
 class RowReader {
  public:
   explicit RowReader(ByteSource& source, size_t block_size = size_t{1} << 20);
@@ -53,6 +54,7 @@ class RowReader {
   bool NextRowInBuffer();
   // False when the row last read holds no double quote and no apostrophe for certain.
   bool RowMayHoldQuotes() const { return block_has_quotes_; }
+
  private:
   static constexpr char kEndOfData = 26;
 
@@ -72,8 +74,8 @@ class RowReader {
   size_t pos_ = 0;
   size_t end_ = 0;
   bool source_done_ = false;
-  bool ended_ = false;          // a byte 26 ended the data
-  bool block_is_plain_ = false; // no CR, no byte 26 in buffer_[pos_, end_)
+  bool ended_ = false;           // a byte 26 ended the data
+  bool block_is_plain_ = false;  // no CR, no byte 26 in buffer_[pos_, end_)
   bool block_has_quotes_ = true;
   size_t lf_for_ = SIZE_MAX;  // the row start for which lf_at_ holds its LF
   size_t lf_at_ = 0;
@@ -112,13 +114,14 @@ class Fields {
 };
 
 // Splits `row` at every occurrence of `separator` (exact bytes, searched from the left, never
-// overlapping) into `fields`, and returns the field count. An empty separator never occurs. A single
-// separator at the end adds no field. A row of more than `max_fields` fields delivers the first
-// `max_fields` of them and the rest of the row is not looked at. The fields view `row`.
+// overlapping) into `fields`, and returns the field count. An empty separator never occurs. A
+// single separator at the end adds no field. A row of more than `max_fields` fields delivers the
+// first `max_fields` of them and the rest of the row is not looked at. The fields view `row`.
 int64_t SplitLine(std::string_view row, std::string_view separator, Fields& fields,
                   int64_t max_fields = Fields::kMaxFields);
 
-// The separator of a command-line word: "comma", "semicolon" and "blank" exactly; anything else a tab.
+// The separator of a command-line word: "comma", "semicolon" and "blank" exactly; anything else a
+// tab.
 std::string_view SeparatorFromWord(std::string_view word);
 
 // The items of the separator choice, in order.

@@ -113,19 +113,19 @@ class OutputFile {
  private:
   void Discard() noexcept;
 
-  std::string path_;          // the output as the user named it (for messages)
-  std::string target_;        // the file that is replaced (the end of a link chain)
-  std::string temp_path_;     // the named temporary file, when one exists
+  std::string path_;       // the output as the user named it (for messages)
+  std::string target_;     // the file that is replaced (the end of a link chain)
+  std::string temp_path_;  // the named temporary file, when one exists
   int fd_ = -1;
-  bool direct_ = false;       // standard output, a device or a FIFO
+  bool direct_ = false;  // standard output, a device or a FIFO
   bool owns_fd_ = true;
-  bool unnamed_ = false;      // opened with O_TMPFILE, linked in at Commit()
-  int cleanup_slot_ = -1;     // the signal handler's entry for temp_path_
+  bool unnamed_ = false;   // opened with O_TMPFILE, linked in at Commit()
+  int cleanup_slot_ = -1;  // the signal handler's entry for temp_path_
   std::unique_ptr<BufferedWriter> writer_;
 };
 
-// An unnamed temporary file in $TMPDIR (default /tmp) for the run's records: written once, then read
-// back from the start.
+// An unnamed temporary file in $TMPDIR (default /tmp) for the run's records: written once, then
+// read back from the start.
 class TemporaryFile {
  public:
   TemporaryFile();
@@ -146,13 +146,13 @@ class TemporaryFile {
   std::unique_ptr<Reader> reader_;
 };
 
-// Installs the handlers that remove a half-written output on SIGINT, SIGTERM and SIGHUP, then end the
-// process as the signal normally would. Called before the first temporary output is made.
+// Installs the handlers that remove a half-written output on SIGINT, SIGTERM and SIGHUP, then end
+// the process as the signal normally would. Called before the first temporary output is made.
 void InstallSignalCleanup();
 
 // Puts /dev/null, opened for reading only, on any of the descriptors 0, 1 and 2 that is closed, so
-// that no file of a run takes the place of standard output: writing the network to a closed standard
-// output then fails (EBADF) instead of landing in the run's own temporary file.
+// that no file of a run takes the place of standard output: writing the network to a closed
+// standard output then fails (EBADF) instead of landing in the run's own temporary file.
 void ReserveStandardDescriptors();
 
 }  // namespace tabulink

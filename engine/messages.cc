@@ -41,8 +41,9 @@ std::string LoopError(int64_t row, std::string_view first, std::string_view seco
 
 std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mode) {
   if (!two_mode) return std::to_string(first_mode) + " vertices created.";
-  return std::to_string(first_mode + second_mode) + " vertices created. 1st mode: " +
-         std::to_string(first_mode) + ", 2nd mode: " + std::to_string(second_mode);
+  return std::to_string(first_mode + second_mode) +
+         " vertices created. 1st mode: " + std::to_string(first_mode) +
+         ", 2nd mode: " + std::to_string(second_mode);
 }
 
 std::string NotAValidInteger(std::string_view text) {

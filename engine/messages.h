@@ -37,7 +37,8 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 
 // "N lines in the text file"
 std::string LinesInTextFile(int64_t count);
-// "Info: Dataset contains an empty cell! (row number N: first second)", and the Error and loop forms.
+// "Info: Dataset contains an empty cell! (row number N: first second)", and the Error and loop
+// forms.
 std::string EmptyCellInfo(int64_t row, std::string_view first, std::string_view second);
 std::string EmptyCellError(int64_t row, std::string_view first, std::string_view second);
 std::string LoopInfo(int64_t row, std::string_view first, std::string_view second);

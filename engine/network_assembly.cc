@@ -39,9 +39,8 @@ void AssembleNetwork(const NetworkParts& parts, RunSettings& settings, RunFeedba
   }
   out.Write(kLineEnd);
   if (window) {
-    feedback.AppendReportLine(messages::VerticesCreated(static_cast<int64_t>(first_count),
-                                                        static_cast<int64_t>(second_count),
-                                                        parts.two_mode));
+    feedback.AppendReportLine(messages::VerticesCreated(
+        static_cast<int64_t>(first_count), static_cast<int64_t>(second_count), parts.two_mode));
   }
 
   ProgressSteps progress(window ? &feedback : nullptr, 50, total);

@@ -1,4 +1,5 @@
-// The last phase of a run: writes the Pajek network file from the dictionaries and the edge records.
+// The last phase of a run: writes the Pajek network file from the dictionaries and the edge
+// records.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The one error type of the engine: what the user reads, the platform's error code, and the file it
-// concerns. Thrown where a file operation, a number conversion or an allocation fails; caught once per
-// entry point (the command line prints it, the window shows the error box).
+// concerns. Thrown where a file operation, a number conversion or an allocation fails; caught once
+// per entry point (the command line prints it, the window shows the error box).
 #pragma once
 
 #include <stdexcept>

@@ -13,7 +13,8 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr size_t kInitialSlots = 1024;
 
-// Folds the letters a to z of eight bytes at once to A to Z; bytes of 128 and above stay as they are.
+// Folds the letters a to z of eight bytes at once to A to Z; bytes of 128 and above stay as they
+// are.
 inline uint64_t FoldWord(uint64_t word) {
   const uint64_t low7 = word & ~kHighBits;
   const uint64_t at_least_a = low7 + (0x80 - 'a') * kOnes;
@@ -69,8 +70,8 @@ bool FoldedEqual(const char* a, const char* b, size_t size) {
   return true;
 }
 
-// Sixteen bytes per multiplication: the two folded words, each mixed with a constant, are multiplied
-// with each other.
+// Sixteen bytes per multiplication: the two folded words, each mixed with a constant, are
+// multiplied with each other.
 [[gnu::always_inline]] inline uint64_t HashName(const char* data, size_t size) {
   uint64_t hash = 0x243F6A8885A308D3ULL;
   for (size_t i = 0; i < size; i += 16) {

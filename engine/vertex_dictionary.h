@@ -21,9 +21,7 @@ class VertexDictionary {
   static uint64_t Hash(std::string_view name);
 
   // Asks the memory system for the slot that a lookup of `hash` reads first.
-  void Prefetch(uint64_t hash) const {
-    __builtin_prefetch(slots_ + (hash & mask_));
-  }
+  void Prefetch(uint64_t hash) const { __builtin_prefetch(slots_ + (hash & mask_)); }
   // Asks for the record that the slot of `hash` points to, when its tag matches. Best after the
   // slot itself has arrived.
   void PrefetchRecord(uint64_t hash) const {

@@ -177,8 +177,8 @@ TEST_F(ConversionRunTest, AssemblyProgressOfFourLines) {
   settings_.mode = 2;
   ASSERT_EQ(Run("a;b\nc;b\n"), RunOutcome::kWritten);  // 2 + 1 vertices, 2 edges: 5 lines
   const std::vector<std::string> progress = feedback_.Of("progress");
-  EXPECT_EQ(progress, (std::vector<std::string>{"25", "50", "60", "70", "80", "90", "100", "100",
-                                                "0"}));
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"25", "50", "60", "70", "80", "90", "100", "100", "0"}));
   ASSERT_EQ(Run("a;b\na;b\na;b\n"), RunOutcome::kWritten);  // 2 vertices... 1 + 1 and 3 edges
   EXPECT_EQ(Output(), "*Vertices 2 1\r\n1 \"a\"\r\n2 \"b\"\r\n*Edges\r\n1 2\r\n1 2\r\n1 2\r\n");
   feedback_.events.clear();
@@ -194,7 +194,8 @@ TEST_F(ConversionRunTest, EmptyCellEndsAWindowRunWhenNotAllowed) {
   ASSERT_EQ(Run("x;y\nu;v\n;Rome\nlast;row\n"), RunOutcome::kAborted);
   const std::vector<std::string> reports = feedback_.Of("report");
   ASSERT_GE(reports.size(), 2u);
-  EXPECT_EQ(reports[reports.size() - 2], "Info: Dataset contains an empty cell! (row number 3:  Rome)");
+  EXPECT_EQ(reports[reports.size() - 2],
+            "Info: Dataset contains an empty cell! (row number 3:  Rome)");
   EXPECT_EQ(reports.back(), "-> No .net file created!");
   const std::vector<std::string> tail(feedback_.events.end() - 3, feedback_.events.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
@@ -285,8 +286,8 @@ TEST_F(ConversionRunTest, BlankRowsCountInRowNumbers) {
 }
 
 TEST_F(ConversionRunTest, ColumnsThatARowLacksReadEmpty) {
-  for (int64_t column : {int64_t{0}, int64_t{-1}, int64_t{3}, int64_t{101}, int64_t{10001},
-                         int64_t{1} << 40}) {
+  for (int64_t column :
+       {int64_t{0}, int64_t{-1}, int64_t{3}, int64_t{101}, int64_t{10001}, int64_t{1} << 40}) {
     SCOPED_TRACE(column);
     settings_.second = column;
     ASSERT_EQ(Run(std::string(200, ';') + "\na;b\n"), RunOutcome::kWritten);

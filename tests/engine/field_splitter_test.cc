@@ -146,23 +146,39 @@ TEST_P(RowReaderTest, ReadsRowsAndCountsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RowReaderTest,
-    ::testing::Values(
-        RowCase{"CrLfNoFinalEnd", "a;b\r\nc;d", {"a;b", "c;d"}},
-        RowCase{"CrLfFinalEnd", "a;b\r\nc;d\r\n", {"a;b", "c;d"}},
-        RowCase{"TwoFinalEnds", "a;b\r\nc;d\r\n\r\n", {"a;b", "c;d", ""}},
-        RowCase{"CrOnlyIsOneRow", "a\rb\rc\r", {"abc"}},
-        RowCase{"Empty", "", {}},
-        RowCase{"StartsWithEof", "\x1a" "a\nb", {}},
-        RowCase{"OnlyCrLf", "\r\n", {""}},
-        RowCase{"EofInsideRow", "ab\x1a" "cd\nef", {"ab", "ef"}},
-        RowCase{"SecondEofWhileSkipping", "ab\x1a" "c\x1a" "d\nef", {"ab"}},
-        RowCase{"EofAtRowStart", "ab\n\x1a" "cd\n", {"ab"}},
-        RowCase{"CrBeforeEof", "\r\x1a" "x\nyz", {"", "yz"}},
-        RowCase{"LongRow", std::string(100, 'x') + "\n" + std::string(50, 'y'),
-                {std::string(100, 'x'), std::string(50, 'y')}},
-        RowCase{"ZeroBytesKept", std::string("a\0b\n\0", 5),
-                {std::string("a\0b", 3), std::string("\0", 1)}},
-        RowCase{"BlankLines", "\n\n \n", {"", "", " "}}),
+    ::testing::Values(RowCase{"CrLfNoFinalEnd", "a;b\r\nc;d", {"a;b", "c;d"}},
+                      RowCase{"CrLfFinalEnd", "a;b\r\nc;d\r\n", {"a;b", "c;d"}},
+                      RowCase{"TwoFinalEnds", "a;b\r\nc;d\r\n\r\n", {"a;b", "c;d", ""}},
+                      RowCase{"CrOnlyIsOneRow", "a\rb\rc\r", {"abc"}}, RowCase{"Empty", "", {}},
+                      RowCase{"StartsWithEof",
+                              "\x1a"
+                              "a\nb",
+                              {}},
+                      RowCase{"OnlyCrLf", "\r\n", {""}},
+                      RowCase{"EofInsideRow",
+                              "ab\x1a"
+                              "cd\nef",
+                              {"ab", "ef"}},
+                      RowCase{"SecondEofWhileSkipping",
+                              "ab\x1a"
+                              "c\x1a"
+                              "d\nef",
+                              {"ab"}},
+                      RowCase{"EofAtRowStart",
+                              "ab\n\x1a"
+                              "cd\n",
+                              {"ab"}},
+                      RowCase{"CrBeforeEof",
+                              "\r\x1a"
+                              "x\nyz",
+                              {"", "yz"}},
+                      RowCase{"LongRow",
+                              std::string(100, 'x') + "\n" + std::string(50, 'y'),
+                              {std::string(100, 'x'), std::string(50, 'y')}},
+                      RowCase{"ZeroBytesKept",
+                              std::string("a\0b\n\0", 5),
+                              {std::string("a\0b", 3), std::string("\0", 1)}},
+                      RowCase{"BlankLines", "\n\n \n", {"", "", " "}}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST(RowReaderTest, ReportsWhetherQuotesMayBePresent) {

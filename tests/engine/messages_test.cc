@@ -31,11 +31,16 @@ TEST(MessagesTest, FileErrorsNameTheirCause) {
     int code;
     const char* text;
   } cases[] = {
-      {ENOENT, "File not found"},       {EACCES, "File access denied"},
-      {EROFS, "File access denied"},    {EISDIR, "File access denied"},
-      {EMFILE, "Too many open files"},  {ENOSPC, "Disk full"},
-      {EDQUOT, "Disk full"},            {ENAMETOOLONG, "Invalid filename"},
-      {EIO, "I/O error 5"},             {ENOTDIR, "I/O error 20"},
+      {ENOENT, "File not found"},
+      {EACCES, "File access denied"},
+      {EROFS, "File access denied"},
+      {EISDIR, "File access denied"},
+      {EMFILE, "Too many open files"},
+      {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},
+      {ENAMETOOLONG, "Invalid filename"},
+      {EIO, "I/O error 5"},
+      {ENOTDIR, "I/O error 20"},
   };
   for (const auto& c : cases) EXPECT_EQ(messages::IoErrorText(c.code), c.text) << c.code;
   EXPECT_STREQ(IoError(ENOSPC, "out.net").what(), "Disk full (out.net)");
@@ -45,7 +50,8 @@ TEST(MessagesTest, FileErrorsNameTheirCause) {
 TEST(MessagesTest, RowMessagesKeepTheCellsAsTheyAre) {
   EXPECT_EQ(messages::EmptyCellInfo(3, "", "Rome"),
             "Info: Dataset contains an empty cell! (row number 3:  Rome)");
-  EXPECT_EQ(messages::LoopError(7, "a", "a"), "Error: Dataset contains a loop! (row number 7: a a)");
+  EXPECT_EQ(messages::LoopError(7, "a", "a"),
+            "Error: Dataset contains a loop! (row number 7: a a)");
   EXPECT_EQ(messages::VerticesCreated(4, 0, false), "4 vertices created.");
   EXPECT_EQ(messages::VerticesCreated(2, 2, true), "4 vertices created. 1st mode: 2, 2nd mode: 2");
 }

@@ -25,7 +25,7 @@ TEST(VertexDictionaryTest, FoldsOnlyTheLettersAToZ) {
   EXPECT_EQ(names.FindOrAdd("\xE9mile"), 2u);  // accented letters keep their case
   EXPECT_EQ(names.FindOrAdd("\xC9MILE"), 3u);
   EXPECT_EQ(names.FindOrAdd("\xE9MILE"), 2u);
-  EXPECT_EQ(names.FindOrAdd("[x]"), 4u);      // '[' and '{' are not letters
+  EXPECT_EQ(names.FindOrAdd("[x]"), 4u);  // '[' and '{' are not letters
   EXPECT_EQ(names.FindOrAdd("{x}"), 5u);
   EXPECT_EQ(names.FindOrAdd("@`"), 6u);
   EXPECT_EQ(names.FindOrAdd(" anna"), 7u);
