@@ -7,40 +7,14 @@
 // Settings: comma separator, columns 1 and 2, value column 3, one header line ignored, MODE (1 or
 // 2, default 1), undirected; empty cells and loops allowed.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "engine/command_line.h"
 #include "engine/conversion_run.h"
 #include "engine/run_error.h"
 
 namespace {
-
-class FixedSettings : public tabulink::RunSettings {
- public:
-  FixedSettings(std::string input, std::string output, int64_t mode)
-      : input_(std::move(input)), output_(std::move(output)), mode_(mode) {
-    format_.value = tabulink::ValueKind::kField;
-    format_.value_column = 3;
-  }
-  std::string InputFileName() override { return input_; }
-  std::string OutputFileName() override { return output_; }
-  std::string_view Separator() override { return ","; }
-  int64_t FirstColumn() override { return 1; }
-  int64_t SecondColumn() override { return 2; }
-  int64_t Mode() override { return mode_; }
-  int64_t TopLinesToIgnore() override { return 1; }
-  const tabulink::EdgeFormat& EdgeRecordFormat() override { return format_; }
-  bool EmptyCellsAllowed() override { return true; }
-  bool LoopsAllowed() override { return true; }
-  bool Undirected() override { return true; }
-
- private:
-  std::string input_;
-  std::string output_;
-  int64_t mode_;
-  tabulink::EdgeFormat format_;
-};
 
 class CountingFeedback : public tabulink::RunFeedback {
  public:
@@ -71,7 +45,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   tabulink::Interactive = kind == "window";
-  FixedSettings settings(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
+  // The command line's parameters: comma, columns 1 and 2, values in 3, one header line,
+  // undirected.
+  tabulink::CommandLineSettings settings(
+      {argv[2], argv[3], "comma", "1", "2", "3", "1", argc == 5 ? argv[4] : "1", "1"});
   CountingFeedback feedback;
   try {
     if (tabulink::CreateNetwork(settings, feedback) != tabulink::RunOutcome::kWritten) return 1;

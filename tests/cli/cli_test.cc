@@ -6,31 +6,22 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/run_fakes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tabulink::testing::ReadFile;
+using tabulink::testing::WriteFile;
 
 struct Result {
   int status = -1;
   std::string out;
   std::string err;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 class CliTest : public ::testing::Test {
  protected:

@@ -4,45 +4,19 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/run_error.h"
+#include "tests/support/run_fakes.h"
 
 namespace tabulink {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Settings as plain fields, read back the way the run asks for them.
-class FakeSettings : public RunSettings {
- public:
-  std::string input;
-  std::string output;
-  std::string separator = ";";
-  int64_t first = 1;
-  int64_t second = 2;
-  int64_t mode = 1;
-  int64_t top_lines = 0;
-  EdgeFormat format;
-  bool empty_allowed = false;
-  bool loops_allowed = true;
-  bool undirected = true;
-
-  std::string InputFileName() override { return input; }
-  std::string OutputFileName() override { return output; }
-  std::string_view Separator() override { return separator; }
-  int64_t FirstColumn() override { return first; }
-  int64_t SecondColumn() override { return second; }
-  int64_t Mode() override { return mode; }
-  int64_t TopLinesToIgnore() override { return top_lines; }
-  const EdgeFormat& EdgeRecordFormat() override { return format; }
-  bool EmptyCellsAllowed() override { return empty_allowed; }
-  bool LoopsAllowed() override { return loops_allowed; }
-  bool Undirected() override { return undirected; }
-};
+using testing::FakeSettings;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // Records every feedback call as one line, in order.
 class RecordingFeedback : public RunFeedback {
@@ -67,17 +41,6 @@ class RecordingFeedback : public RunFeedback {
     events.push_back(std::string(kind) + ": " + std::string(text));
   }
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // Each test runs in a fresh folder with its own TMPDIR, so leftovers show.
 class ConversionRunTest : public ::testing::Test {

@@ -12,42 +12,12 @@
 
 #include "engine/conversion_run.h"
 #include "engine/run_error.h"
+#include "tests/support/run_fakes.h"
 
 namespace tabulink {
 namespace {
 
 namespace fs = std::filesystem;
-
-class WindowSettings : public RunSettings {
- public:
-  WindowSettings(std::string input, std::string output)
-      : input_(std::move(input)), output_(std::move(output)) {}
-  std::string InputFileName() override { return input_; }
-  std::string OutputFileName() override { return output_; }
-  std::string_view Separator() override { return ";"; }
-  int64_t FirstColumn() override { return 1; }
-  int64_t SecondColumn() override { return 2; }
-  int64_t Mode() override { return 1; }
-  int64_t TopLinesToIgnore() override { return 0; }
-  const EdgeFormat& EdgeRecordFormat() override { return format_; }
-  bool EmptyCellsAllowed() override { return true; }
-  bool LoopsAllowed() override { return true; }
-  bool Undirected() override { return true; }
-
- private:
-  std::string input_;
-  std::string output_;
-  EdgeFormat format_;
-};
-
-class SilentFeedback : public RunFeedback {
- public:
-  void AppendReportLine(std::string_view) override {}
-  void SetStatusText(std::string_view) override {}
-  void SetProgress(int) override {}
-  void MessageBox(std::string_view) override {}
-  void ErrorBox(std::string_view) override {}
-};
 
 TEST(WindowInputTest, InputThatCannotBeReadTwiceIsRefusedAtOnce) {
   char pattern[] = "/tmp/tabulink-window-XXXXXX";
@@ -59,8 +29,10 @@ TEST(WindowInputTest, InputThatCannotBeReadTwiceIsRefusedAtOnce) {
   // The bound on a run that would wait for ever.
   alarm(30);
   Interactive = true;
-  WindowSettings settings(fifo.string(), (dir / "out.net").string());
-  SilentFeedback feedback;
+  testing::FakeSettings settings;
+  settings.input = fifo.string();
+  settings.output = (dir / "out.net").string();
+  testing::SilentFeedback feedback;
   try {
     CreateNetwork(settings, feedback);
     ADD_FAILURE() << "the run did not refuse the FIFO";
