@@ -238,7 +238,7 @@ void BufferedWriter::WriteSlow(std::string_view bytes) {
   }
 }
 
-size_t BufferedWriter::PutDecimal(char* out, uint64_t value) {
+size_t BufferedWriter::PutLongDecimal(char* out, uint64_t value) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"

@@ -79,11 +79,34 @@ class BufferedWriter {
   const std::string& name() const { return name_; }
 
   static constexpr size_t kLongestNumber = 20;
-  // Writes the decimal digits of `value` at `out` and returns their number.
-  static size_t PutDecimal(char* out, uint64_t value);
+  // Writes the decimal digits of `value` at `out` and returns their number. `out` must have room
+  // for kLongestNumber bytes; those past the digits may be overwritten.
+  static size_t PutDecimal(char* out, uint64_t value) {
+    if (value >= 100000000) return PutLongDecimal(out, value);
+    // Numbers below 10^8, the usual vertex numbers: all eight digits are made at once in one word,
+    // without a branch that depends on the number, and the leading zeros are shifted out.
+    const auto v = static_cast<uint32_t>(value);
+    const uint32_t high = v / 10000;
+    const uint32_t low = v % 10000;
+    uint64_t word = DigitPair(high / 100) | DigitPair(high % 100) << 16 |
+                    DigitPair(low / 100) << 32 | DigitPair(low % 100) << 48;
+    static constexpr uint32_t kPowers[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+    const auto bits = static_cast<unsigned>(32 - __builtin_clz(v | 1));
+    const unsigned guess = (bits * 1233) >> 12;  // 1233 / 4096 is just above log10(2)
+    const size_t digits = guess + ((v | 1) >= kPowers[guess] ? 1 : 0);
+    word >>= 8 * (8 - digits);
+    std::memcpy(out, &word, sizeof word);
+    return digits;
+  }
 
  private:
   void WriteSlow(std::string_view bytes);
+  static size_t PutLongDecimal(char* out, uint64_t value);
+  // The two digits of `value` (below 100) as two bytes, the first digit in the low byte.
+  static uint64_t DigitPair(uint32_t value) {
+    return uint64_t{'0' + value / 10} | uint64_t{'0' + value % 10} << 8;
+  }
 
   int fd_;
   std::string name_;

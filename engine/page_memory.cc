@@ -36,6 +36,26 @@ void* AllocatePages(size_t bytes) {
   return block;
 }
 
+void* GrowPages(void* pages, size_t old_bytes, size_t new_bytes) {
+  void* grown = AllocatePages(new_bytes);
+  if (pages == nullptr) return grown;
+  // The pages move into the new block, which keeps its alignment, so that huge pages stay huge.
+  void* moved = mremap(pages, RoundUp(old_bytes == 0 ? 1 : old_bytes, 4096),
+                       RoundUp(old_bytes, 4096), MREMAP_MAYMOVE | MREMAP_FIXED, grown);
+  if (moved == MAP_FAILED) {
+    FreePages(grown, new_bytes);
+    throw std::bad_alloc();
+  }
+  return grown;
+}
+
+void ReleasePages(void* pages, size_t bytes) noexcept {
+  const auto start = reinterpret_cast<uintptr_t>(pages);
+  const uintptr_t first = RoundUp(start, 4096);
+  const uintptr_t end = (start + bytes) / 4096 * 4096;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 void FreePages(void* pages, size_t bytes) noexcept {
   if (pages != nullptr) munmap(pages, RoundUp(bytes == 0 ? 1 : bytes, 4096));
 }

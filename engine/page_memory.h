@@ -11,5 +11,12 @@ namespace tabulink {
 // the same size.
 void* AllocatePages(size_t bytes);
 void FreePages(void* pages, size_t bytes) noexcept;
+// Makes a block of AllocatePages (or nullptr with `old_bytes` 0) `new_bytes` long, keeping its
+// content; the new bytes are zero. The pages are moved, not copied, so the old and the new block
+// never take memory together. Throws std::bad_alloc when the system has no room.
+// Gives the memory of whole pages in [pages, pages + bytes) of a block back to the system; they
+// read as zero afterwards.
+void ReleasePages(void* pages, size_t bytes) noexcept;
+void* GrowPages(void* pages, size_t old_bytes, size_t new_bytes);
 
 }  // namespace tabulink

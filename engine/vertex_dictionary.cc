@@ -12,6 +12,9 @@ namespace {
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr size_t kInitialSlots = 1024;
+constexpr size_t kSpareSlots = 1024;
+// The table grows when it is this full: the slots of a lookup mostly share a cache line.
+constexpr uint64_t kFullTenths = 7;
 
 // Folds the letters a to z of eight bytes at once to A to Z; bytes of 128 and above stay as they
 // are.
@@ -82,114 +85,181 @@ bool FoldedEqual(const char* a, const char* b, size_t size) {
   return Mix(hash ^ size, 0x9E3779B97F4A7C15ULL);
 }
 
-// How far ahead of the lookup in hand the batch fetches slots, and records.
-constexpr size_t kSlotsAhead = 16;
-constexpr size_t kRecordsAhead = 8;
+// How far ahead of the lookup in hand the batch fetches slots.
+constexpr size_t kSlotsAhead = 32;
 constexpr size_t kHashBatch = 256;
+// ... and the labels of long names, which are compared with the name; their slots must be there.
+constexpr size_t kLabelsAhead = 16;
+
+// The hash of a short name from its slot words; two multiplications.
+inline uint64_t ShortHash(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+  const uint64_t hash = Mix(a ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
+  return Mix(hash ^ c ^ 0x8EBC6AF09C88C6E3ULL, d ^ 0x9E3779B97F4A7C15ULL);
+}
 
 }  // namespace
 
-VertexDictionary::VertexDictionary()
-    : slots_(static_cast<uint64_t*>(AllocatePages(kInitialSlots * sizeof(uint64_t)))),
-      mask_(kInitialSlots - 1) {}
+[[gnu::always_inline]] inline VertexDictionary::Key VertexDictionary::MakeKeyInline(
+    std::string_view name) {
+  const char* data = name.data();
+  const size_t size = name.size();
+  if (size > kInlineBytes) {
+    const uint64_t hash = HashName(data, size);
+    return {{hash, 0, kNotAnOffset, kLongMark}, hash};
+  }
+  const uint64_t a = size > 0 ? FoldWord(LoadWord(data, 0, size)) : 0;
+  const uint64_t b = size > 8 ? FoldWord(LoadWord(data, 8, size)) : 0;
+  const uint64_t c = size > 16 ? FoldWord(LoadWord(data, 16, size)) : 0;
+  const uint64_t d = (size > 24 ? FoldWord(LoadWord(data, 24, size)) : 0) | uint64_t{size} << 24;
+  return {{a, b, c, d}, ShortHash(a, b, c, d)};
+}
+
+VertexDictionary::Key VertexDictionary::MakeKey(std::string_view name) {
+  return MakeKeyInline(name);
+}
+
+VertexDictionary::VertexDictionary() : capacity_(kInitialSlots), spare_(kSpareSlots) {
+  slots_ = static_cast<uint64_t*>(AllocatePages(TableBytes()));
+}
 
 VertexDictionary::~VertexDictionary() {
-  FreePages(slots_, (mask_ + 1) * sizeof(uint64_t));
-  FreePages(arena_, arena_capacity_);
+  FreePages(slots_, TableBytes());
+  FreePages(labels_, labels_capacity_);
 }
 
-uint64_t VertexDictionary::Hash(std::string_view name) {
-  return HashName(name.data(), name.size());
-}
+uint64_t VertexDictionary::Hash(std::string_view name) { return MakeKey(name).hash; }
 
-size_t VertexDictionary::Append(std::string_view name, uint32_t number) {
+size_t VertexDictionary::AppendLabel(std::string_view name) {
   if (name.size() > UINT32_MAX) throw std::bad_alloc();
-  const size_t need = kRecordHeader + name.size();
-  if (arena_capacity_ - arena_size_ < need) {
-    size_t capacity = arena_capacity_ ? arena_capacity_ : size_t{1} << 16;
-    while (capacity - arena_size_ < need) capacity *= 2;
-    if (capacity > kOffsetMask) throw std::bad_alloc();
-    auto* arena = static_cast<char*>(AllocatePages(capacity));
-    if (arena_size_ > 0) std::memcpy(arena, arena_, arena_size_);
-    FreePages(arena_, arena_capacity_);
-    arena_ = arena;
-    arena_capacity_ = capacity;
+  const size_t need = kLabelHeader + name.size();
+  if (labels_capacity_ - labels_size_ < need) {
+    size_t capacity = labels_capacity_ ? labels_capacity_ : size_t{1} << 16;
+    while (capacity - labels_size_ < need) capacity *= 2;
+    labels_ = static_cast<char*>(GrowPages(labels_, labels_capacity_, capacity));
+    labels_capacity_ = capacity;
   }
-  const size_t at = arena_size_;
+  const size_t at = labels_size_;
   const auto length = static_cast<uint32_t>(name.size());
-  std::memcpy(arena_ + at, &length, sizeof length);
-  std::memcpy(arena_ + at + 4, &number, sizeof number);
-  if (!name.empty()) std::memcpy(arena_ + at + kRecordHeader, name.data(), name.size());
-  arena_size_ += need;
+  std::memcpy(labels_ + at, &length, sizeof length);
+  if (!name.empty()) std::memcpy(labels_ + at + kLabelHeader, name.data(), name.size());
+  labels_size_ += need;
   return at;
 }
 
-inline uint32_t VertexDictionary::Lookup(std::string_view name, uint64_t hash) {
-  const uint64_t tag = (hash >> kOffsetBits);
-  for (uint64_t i = hash & mask_;; i = (i + 1) & mask_) {
-    const uint64_t slot = slots_[i];
-    if (slot == 0) return Insert(name, tag, i);
-    if ((slot >> kOffsetBits) != tag) continue;
-    const char* record = arena_ + ((slot & kOffsetMask) - 1);
-    uint32_t length;
-    std::memcpy(&length, record, sizeof length);
-    if (length == name.size() && FoldedEqual(record + kRecordHeader, name.data(), length)) {
-      uint32_t number;
-      std::memcpy(&number, record + 4, sizeof number);
-      return number;
+bool VertexDictionary::LabelMatches(uint64_t at, std::string_view name) const {
+  uint32_t length;
+  std::memcpy(&length, labels_ + at, sizeof length);
+  return length == name.size() && FoldedEqual(labels_ + at + kLabelHeader, name.data(), length);
+}
+
+void VertexDictionary::PrefetchLabel(const Key& key) const {
+  // The first slot that holds this name's hash; a long name seldom lies beyond it.
+  for (uint64_t i = Home(key.hash);; ++i) {
+    const uint64_t* const slot = slots_ + kSlotWords * i;
+    if ((slot[3] >> 32) == 0) return;
+    if (static_cast<uint32_t>(slot[3]) == kLongMark && slot[0] == key.hash) {
+      __builtin_prefetch(labels_ + slot[2]);
+      return;
     }
   }
 }
 
-uint32_t VertexDictionary::Insert(std::string_view name, uint64_t tag, uint64_t slot) {
+inline uint32_t VertexDictionary::Lookup(std::string_view name, const Key& key) {
+  const uint32_t last = static_cast<uint32_t>(key.words[3]);
+  for (uint64_t i = Home(key.hash);; ++i) {
+    uint64_t* const slot = slots_ + kSlotWords * i;
+    const uint64_t top = slot[3];
+    if ((top >> 32) == 0) return Insert(name, key, slot);
+    if (static_cast<uint32_t>(top) == last && slot[0] == key.words[0] && slot[1] == key.words[1] &&
+        (slot[2] == key.words[2] || (last == kLongMark && LabelMatches(slot[2], name)))) {
+      return static_cast<uint32_t>(top >> 32);
+    }
+  }
+}
+
+uint32_t VertexDictionary::Insert(std::string_view name, const Key& key, uint64_t* slot) {
   if (count_ == UINT32_MAX) throw std::bad_alloc();
   const uint32_t number = count_ + 1;
-  const size_t at = Append(name, number);
-  slots_[slot] = (tag << kOffsetBits) | (at + 1);
+  const size_t at = AppendLabel(name);
+  slot[0] = key.words[0];
+  slot[1] = key.words[1];
+  slot[2] = key.words[3] == kLongMark ? at : key.words[2];
+  slot[3] = key.words[3] | uint64_t{number} << 32;
   count_ = number;
-  if (uint64_t{count_} * 2 > mask_) Grow();
+  KeepLastSlotEmpty(static_cast<uint64_t>(slot - slots_) / kSlotWords);
+  if (uint64_t{count_} * 10 > capacity_ * kFullTenths) Grow();
   return number;
 }
 
-uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t hash) {
-  return Lookup(name, hash);
+uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t /*hash*/) {
+  return Lookup(name, MakeKey(name));
 }
 
 void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
                                     uint32_t* numbers) {
-  uint64_t hashes[kHashBatch];
+  Key keys[kHashBatch];
   for (size_t start = 0; start < count; start += kHashBatch) {
     const size_t n = count - start < kHashBatch ? count - start : kHashBatch;
     const std::string_view* batch = names + start;
     for (size_t i = 0; i < n; ++i) {
-      hashes[i] = HashName(batch[i].data(), batch[i].size());
-      if (i < kSlotsAhead) Prefetch(hashes[i]);
+      keys[i] = MakeKeyInline(batch[i]);
+      if (i < kSlotsAhead) Prefetch(keys[i].hash);
+    }
+    for (size_t i = 0; i < n && i < kLabelsAhead; ++i) {
+      if (keys[i].words[3] == kLongMark) PrefetchLabel(keys[i]);
     }
     for (size_t i = 0; i < n; ++i) {
-      if (i + kSlotsAhead < n) Prefetch(hashes[i + kSlotsAhead]);
-      if (i + kRecordsAhead < n) PrefetchRecord(hashes[i + kRecordsAhead]);
-      numbers[start + i] = Lookup(batch[i], hashes[i]);
+      if (i + kSlotsAhead < n) Prefetch(keys[i + kSlotsAhead].hash);
+      if (i + kLabelsAhead < n && keys[i + kLabelsAhead].words[3] == kLongMark) {
+        PrefetchLabel(keys[i + kLabelsAhead]);
+      }
+      numbers[start + i] = Lookup(batch[i], keys[i]);
     }
   }
 }
 
+void VertexDictionary::KeepLastSlotEmpty(uint64_t index) {
+  const uint64_t slot_count = capacity_ + spare_;
+  if (index + 1 < slot_count) return;
+  slots_ = static_cast<uint64_t*>(
+      GrowPages(slots_, TableBytes(), (slot_count + kSpareSlots) * kSlotBytes));
+  spare_ += kSpareSlots;
+}
+
+void VertexDictionary::Place(const uint64_t* slot, uint64_t hash) {
+  uint64_t i = Home(hash);
+  while ((slots_[kSlotWords * i + 3] >> 32) != 0) ++i;
+  std::memcpy(slots_ + kSlotWords * i, slot, kSlotBytes);
+  KeepLastSlotEmpty(i);
+}
+
 void VertexDictionary::Grow() {
-  const uint64_t slot_count = (mask_ + 1) * 2;
-  auto* slots = static_cast<uint64_t*>(AllocatePages(slot_count * sizeof(uint64_t)));
-  const uint64_t mask = slot_count - 1;
-  size_t at = 0;
-  for (uint32_t n = 0; n < count_; ++n) {
-    uint32_t length;
-    std::memcpy(&length, arena_ + at, sizeof length);
-    const uint64_t hash = Hash(std::string_view(arena_ + at + kRecordHeader, length));
-    uint64_t i = hash & mask;
-    while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = ((hash >> kOffsetBits) << kOffsetBits) | (at + 1);
-    at += kRecordHeader + length;
+  // Capacities of 2^k and 1.5 * 2^k, so that a grown table is not much bigger than it must be.
+  const uint64_t capacity = std::has_single_bit(capacity_) ? capacity_ / 2 * 3 : capacity_ / 3 * 4;
+  uint64_t* const old = slots_;
+  const uint64_t old_slots = capacity_ + spare_;
+  const size_t old_bytes = TableBytes();
+  capacity_ = capacity;
+  spare_ = kSpareSlots;
+  slots_ = static_cast<uint64_t*>(AllocatePages(TableBytes()));
+  // The old slots come in about in the order of the hashes, so the new table fills from its start
+  // to its end, and the old one is given back as it is read: the two never take their full memory
+  // together.
+  constexpr size_t kGiveBack = size_t{2} << 20;
+  size_t given_back = 0;
+  for (uint64_t n = 0; n < old_slots; ++n) {
+    const uint64_t* from = old + kSlotWords * n;
+    if ((from[3] >> 32) != 0) {
+      const bool long_name = static_cast<uint32_t>(from[3]) == kLongMark;
+      Place(from, long_name ? from[0] : ShortHash(from[0], from[1], from[2], from[3] & 0xFFFFFFFF));
+    }
+    const size_t read = (n + 1) * kSlotBytes / kGiveBack * kGiveBack;
+    if (read > given_back) {
+      ReleasePages(reinterpret_cast<char*>(old) + given_back, read - given_back);
+      given_back = read;
+    }
   }
-  FreePages(slots_, (mask_ + 1) * sizeof(uint64_t));
-  slots_ = slots;
-  mask_ = mask;
+  FreePages(old, old_bytes);
 }
 
 }  // namespace tabulink

@@ -21,15 +21,7 @@ class VertexDictionary {
   static uint64_t Hash(std::string_view name);
 
   // Asks the memory system for the slot that a lookup of `hash` reads first.
-  void Prefetch(uint64_t hash) const { __builtin_prefetch(slots_ + (hash & mask_)); }
-  // Asks for the record that the slot of `hash` points to, when its tag matches. Best after the
-  // slot itself has arrived.
-  void PrefetchRecord(uint64_t hash) const {
-    const uint64_t slot = slots_[hash & mask_];
-    if (slot != 0 && (slot >> kOffsetBits) == (hash >> kOffsetBits)) {
-      __builtin_prefetch(arena_ + ((slot & kOffsetMask) - 1));
-    }
-  }
+  void Prefetch(uint64_t hash) const { __builtin_prefetch(slots_ + kSlotWords * Home(hash)); }
 
   // The vertex number of `name` (1, 2, 3 ... in order of first appearance); a new name becomes the
   // next vertex, labelled with this spelling. `hash` must be Hash(name).
@@ -37,8 +29,8 @@ class VertexDictionary {
   uint32_t FindOrAdd(std::string_view name) { return FindOrAdd(name, Hash(name)); }
 
   // numbers[i] = FindOrAdd(names[i]) for i = 0 .. count - 1, in this order, so the numbering is
-  // the same; the slots and records of the names ahead are fetched early, so that the cache misses
-  // of many lookups overlap.
+  // the same; the slots of the names ahead are fetched early, so that the cache misses of many
+  // lookups overlap.
   void FindOrAddAll(const std::string_view* names, size_t count, uint32_t* numbers);
 
   // The number of vertices.
@@ -50,32 +42,66 @@ class VertexDictionary {
     size_t at = 0;
     for (uint32_t number = 1; number <= count_; ++number) {
       uint32_t length;
-      std::memcpy(&length, arena_ + at, sizeof length);
-      visit(number, std::string_view(arena_ + at + kRecordHeader, length));
-      at += kRecordHeader + length;
+      std::memcpy(&length, labels_ + at, sizeof length);
+      visit(number, std::string_view(labels_ + at + kLabelHeader, length));
+      at += kLabelHeader + length;
     }
   }
 
+  // Names of at most this many bytes are kept, folded, in their slot, so that finding one reads a
+  // single slot; longer ones are compared with their label.
+  static constexpr size_t kInlineBytes = 27;
+
+  // The folded form of a name as a slot holds it; see the slot layout below.
+  struct Key {
+    uint64_t words[4];
+    uint64_t hash;
+  };
+  static Key MakeKey(std::string_view name);
+
  private:
-  static constexpr int kOffsetBits = 40;
-  static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+  // A slot is four words, two to a cache line. For a name of up to kInlineBytes bytes: its folded
+  // bytes 0-7, 8-15, 16-23 (zero-padded), and a word of bytes 24-26, the size (byte 3) and the
+  // vertex number (the upper half). For a longer name: its hash, 0, the offset of its label, and
+  // kLongMark with the number. A number of 0 marks an empty slot.
+  //
+  // A hash's first slot is its place in the range [0, capacity_), so the slots hold the names
+  // about in the order of their hashes, and a lookup goes on to the next slots without wrapping
+  // round. The table has `spare_` slots beyond the capacity for that, and its last slot is always
+  // empty.
+  static constexpr size_t kSlotWords = 4;
+  static constexpr size_t kSlotBytes = kSlotWords * sizeof(uint64_t);
+  static constexpr uint64_t kLongMark = uint64_t{0xFF} << 24;
+  static constexpr uint64_t kNotAnOffset = UINT64_MAX;
+  // A label: its length (4 bytes) and its bytes, in order of the vertex numbers.
+  static constexpr size_t kLabelHeader = 4;
 
-  // A record in the arena: the name's length (4 bytes), its vertex number (4 bytes), its bytes.
-  static constexpr size_t kRecordHeader = 8;
-
+  static Key MakeKeyInline(std::string_view name);
+  uint64_t Home(uint64_t hash) const {
+    __extension__ using U128 = unsigned __int128;
+    return static_cast<uint64_t>((static_cast<U128>(hash) * capacity_) >> 64);
+  }
+  size_t TableBytes() const { return (capacity_ + spare_) * kSlotBytes; }
+  // Puts a copy of `slot` into the first empty slot from `hash`'s first slot on.
+  void Place(const uint64_t* slot, uint64_t hash);
+  // Adds spare slots when `index` is the last slot.
+  void KeepLastSlotEmpty(uint64_t index);
+  // Asks for the label of the long name of `key` when it is in the table already.
+  void PrefetchLabel(const Key& key) const;
   void Grow();
-  size_t Append(std::string_view name, uint32_t number);
+  size_t AppendLabel(std::string_view name);
   // FindOrAdd's probe, inline in the batch; a new name goes to Insert, out of line.
-  uint32_t Lookup(std::string_view name, uint64_t hash);
-  [[gnu::noinline]] uint32_t Insert(std::string_view name, uint64_t tag, uint64_t slot);
+  uint32_t Lookup(std::string_view name, const Key& key);
+  [[gnu::noinline]] uint32_t Insert(std::string_view name, const Key& key, uint64_t* slot);
+  bool LabelMatches(uint64_t at, std::string_view name) const;
 
-  // A slot holds 0 when empty, else the top 24 bits of the hash above the record's offset + 1.
   uint64_t* slots_ = nullptr;
-  uint64_t mask_ = 0;  // slot count - 1
+  uint64_t capacity_ = 0;
+  uint64_t spare_ = 0;
   uint32_t count_ = 0;
-  char* arena_ = nullptr;
-  size_t arena_size_ = 0;
-  size_t arena_capacity_ = 0;
+  char* labels_ = nullptr;
+  size_t labels_size_ = 0;
+  size_t labels_capacity_ = 0;
 };
 
 }  // namespace tabulink

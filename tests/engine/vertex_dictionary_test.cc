@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,41 @@ TEST(VertexDictionaryTest, LongNamesAndPrefixesAreDistinct) {
   for (size_t length = 1; length <= 20; ++length) {
     EXPECT_EQ(names.FindOrAdd(std::string(length, 'z')), length + 2);
   }
+}
+
+// Names up to kInlineBytes live folded in their slot, longer ones beside it; both kinds must match
+// by folding, differ in their last byte and their length, and survive the table's growth.
+TEST(VertexDictionaryTest, NamesAroundTheInlineLimit) {
+  constexpr size_t kLimit = VertexDictionary::kInlineBytes;
+  VertexDictionary names;
+  std::vector<std::string> added;
+  for (size_t length : std::initializer_list<size_t>{7, 8, 9, 15, 16, 17, 23, 24, 25, kLimit - 1,
+                                                     kLimit, kLimit + 1, kLimit + 9}) {
+    for (char last : {'x', '\0', '\xFF'}) {
+      std::string name(length - 1, 'n');
+      name += last;
+      added.push_back(name);
+      ASSERT_EQ(names.FindOrAdd(name), added.size()) << length;
+    }
+  }
+  EXPECT_EQ(names.FindOrAdd("nn"), added.size() + 1);  // a shorter name padded with zeros
+  EXPECT_EQ(names.FindOrAdd(std::string("nn\0", 3)), added.size() + 2);
+  // Enough further names to grow the table several times, then every name again in capitals.
+  for (uint32_t i = 0; i < 50000; ++i) {
+    const std::string name = "grown-" + std::to_string(i) + std::string(i % 30, 'g');
+    ASSERT_EQ(names.FindOrAdd(name), added.size() + 3 + i);
+  }
+  for (size_t i = 0; i < added.size(); ++i) {
+    std::string upper = added[i];
+    for (char& c : upper) c = c == 'n' || c == 'x' ? static_cast<char>(c - 32) : c;
+    EXPECT_EQ(names.FindOrAdd(upper), i + 1) << upper.size();
+    EXPECT_EQ(VertexDictionary::Hash(upper), VertexDictionary::Hash(added[i]));
+  }
+  for (uint32_t i = 0; i < 50000; i += 7) {
+    std::string name = "GROWN-" + std::to_string(i) + std::string(i % 30, 'G');
+    ASSERT_EQ(names.FindOrAdd(name), added.size() + 3 + i);
+  }
+  EXPECT_EQ(Labels(names)[kLimit], added[kLimit]);
 }
 
 }  // namespace
