@@ -191,7 +191,7 @@ uint32_t VertexDictionary::Insert(std::string_view name, const Key& key, uint64_
   return number;
 }
 
-uint32_t VertexDictionary::FindOrAdd(std::string_view name, uint64_t /*hash*/) {
+uint32_t VertexDictionary::FindOrAdd(std::string_view name) {
   return Lookup(name, MakeKey(name));
 }
 

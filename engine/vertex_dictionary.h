@@ -24,9 +24,8 @@ class VertexDictionary {
   void Prefetch(uint64_t hash) const { __builtin_prefetch(slots_ + kSlotWords * Home(hash)); }
 
   // The vertex number of `name` (1, 2, 3 ... in order of first appearance); a new name becomes the
-  // next vertex, labelled with this spelling. `hash` must be Hash(name).
-  uint32_t FindOrAdd(std::string_view name, uint64_t hash);
-  uint32_t FindOrAdd(std::string_view name) { return FindOrAdd(name, Hash(name)); }
+  // next vertex, labelled with this spelling.
+  uint32_t FindOrAdd(std::string_view name);
 
   // numbers[i] = FindOrAdd(names[i]) for i = 0 .. count - 1, in this order, so the numbering is
   // the same; the slots of the names ahead are fetched early, so that the cache misses of many
