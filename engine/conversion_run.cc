@@ -199,17 +199,37 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback) {
   std::string unquoted;
   int64_t row_number = 0;
   for (;;) {
-    // The batch's views into the reader's buffer last until the reader refills it.
-    if (!rows.NextRowInBuffer()) batch.Flush(first, second_names, edges);
-    if (rows.AtEnd()) break;
-    ++row_number;
-    std::string_view row = rows.ReadRow();
-    if (!IsBlank(row)) {
-      const char* const row_bytes = row.data();
-      if (rows.RowMayHoldQuotes()) row = RemoveQuotes(row, unquoted);
-      const EdgeFormat& format = settings.EdgeRecordFormat();
-      SplitLine(row, settings.Separator(), fields,
-                FieldsNeeded(first_column, second_column, format));
+    // The settings are read once for each row. The common row (a single-byte separator, a block
+    // without CR, byte 26 or quotes) is found and split in one scan.
+    const EdgeFormat& format = settings.EdgeRecordFormat();
+    const std::string_view separator = settings.Separator();
+    const int64_t needed = FieldsNeeded(first_column, second_column, format);
+    std::string_view row;
+    bool in_buffer = true;  // the row's bytes are the reader's, not a copy without quotes
+    if (separator.size() == 1 && rows.ReadAndSplitPlainRow(separator[0], fields, needed, row)) {
+      ++row_number;
+      if (IsBlank(row)) {
+        progress.At(row_number);
+        continue;
+      }
+    } else {
+      // The batch's views into the reader's buffer last until the reader refills it.
+      if (!rows.NextRowInBuffer()) batch.Flush(first, second_names, edges);
+      if (rows.AtEnd()) break;
+      ++row_number;
+      row = rows.ReadRow();
+      if (IsBlank(row)) {
+        progress.At(row_number);
+        continue;
+      }
+      if (rows.RowMayHoldQuotes()) {
+        const char* const row_bytes = row.data();
+        row = RemoveQuotes(row, unquoted);
+        in_buffer = row.data() == row_bytes;
+      }
+      SplitLine(row, separator, fields, needed);
+    }
+    {
       std::string_view first_cell = fields[first_column];
       std::string_view second_cell = fields[second_column];
 
@@ -231,7 +251,7 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback) {
       }
 
       // Cells that an empty-cell replacement set are constants, which last as well.
-      std::string& further = batch.Add(first_cell, second_cell, row.data() == row_bytes);
+      std::string& further = batch.Add(first_cell, second_cell, in_buffer);
       AppendValue(format, fields, further);
       AppendLineInfo(format.info1, fields, further);
       AppendLineInfo(format.info2, fields, further);

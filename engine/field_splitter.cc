@@ -119,6 +119,49 @@ bool RowReader::NextRowInBuffer() {
   return true;
 }
 
+bool RowReader::ReadAndSplitPlainRow(char separator, Fields& fields, int64_t max_fields,
+                                     std::string_view& row) {
+#if defined(__SSE2__)
+  if (!block_is_plain_ || block_has_quotes_ || ended_ || lf_for_ == pos_) return false;
+  const char* const base = buffer_ + pos_;
+  const size_t avail = end_ - pos_;
+  const auto wanted = static_cast<size_t>(max_fields);
+  if (fields.fields_.size() < wanted)
+    fields.fields_.resize(std::max(wanted, fields.fields_.size() * 2));
+  std::string_view* const out = fields.fields_.data();
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sep = _mm_set1_epi8(separator);
+  size_t count = 0;
+  size_t start = 0;
+  // Whole 16-byte steps only, so nothing past end_ is read; a row that reaches into the last
+  // partial step of the buffer is left to the general path.
+  for (size_t i = 0; i + 16 <= avail; i += 16) {
+    __m128i v;
+    std::memcpy(&v, base + i, sizeof v);
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, sep))));
+    for (; mask != 0; mask &= mask - 1) {
+      const size_t at = i + static_cast<unsigned>(__builtin_ctz(mask));
+      if (base[at] == '\n') {
+        if (start < at && count < wanted) out[count++] = std::string_view(base + start, at - start);
+        fields.count_ = static_cast<int64_t>(count);
+        row = std::string_view(base, at);
+        pos_ += at + 1;
+        return true;
+      }
+      if (count < wanted) out[count++] = std::string_view(base + start, at - start);
+      start = at + 1;
+    }
+  }
+#else
+  (void)separator;
+  (void)fields;
+  (void)max_fields;
+  (void)row;
+#endif
+  return false;
+}
+
 std::string_view RowReader::ReadRowSlow() {
   if (AtEnd()) return {};
   size_t searched = 0;  // bytes after pos_ known to hold no LF

@@ -21,6 +21,8 @@ class ByteSource {
 // Reads the rows of a byte stream: a row ends at LF; CR never belongs to a row; byte 26 ends the
 // data (inside a row it ends that row, and the rest of its line is skipped). Rows may be of any
 // length.
+class Fields;
+
 class RowReader {
  public:
   explicit RowReader(ByteSource& source, size_t block_size = size_t{1} << 20);
@@ -54,6 +56,13 @@ class RowReader {
   bool NextRowInBuffer();
   // False when the row last read holds no double quote and no apostrophe for certain.
   bool RowMayHoldQuotes() const { return block_has_quotes_; }
+  // The common row in one pass: when the rest of the buffer holds no CR, byte 26 or quote and the
+  // next row's LF lies in it, reads that row into `row` and splits it at the single byte
+  // `separator` into at most `max_fields` (0 to Fields::kMaxFields) fields, exactly as ReadRow
+  // and SplitLine would, and returns true; the row's views stay valid as after NextRowInBuffer.
+  // Otherwise returns false and consumes nothing.
+  bool ReadAndSplitPlainRow(char separator, Fields& fields, int64_t max_fields,
+                            std::string_view& row);
 
  private:
   static constexpr char kEndOfData = 26;
@@ -104,6 +113,7 @@ class Fields {
 
  private:
   friend int64_t SplitLine(std::string_view, std::string_view, Fields&, int64_t);
+  friend class RowReader;
   // Stores field `count_ + 1`. The storage only grows, so that a split writes into place.
   void Add(std::string_view field) {
     if (static_cast<size_t>(count_) == fields_.size()) fields_.resize(fields_.size() * 2 + 8);

@@ -194,5 +194,50 @@ TEST(RowReaderTest, ReportsWhetherQuotesMayBePresent) {
   EXPECT_TRUE(quoted_reader.RowMayHoldQuotes());
 }
 
+// The one-scan path must give the rows and fields of ReadRow and SplitLine, whatever block
+// boundaries, field limits and fallbacks (CR, quotes, the last bytes of a block) come its way.
+TEST(RowReaderTest, OneScanSplitMatchesReadRowAndSplitLine) {
+  std::string plain;
+  for (int i = 0; i < 60; ++i) {
+    plain += std::string(static_cast<size_t>(i % 23), 'a' + i % 26) + ",b" + std::to_string(i) +
+             (i % 5 == 0 ? ",," : ",7") + (i % 7 == 0 ? "," : "") + "\n";
+    if (i % 11 == 0) plain += "\n , \n";
+  }
+  const std::string tables[] = {plain, plain + "x,y", plain + "a,\"q\"\n" + plain,
+                                plain + "c,d\r\n" + plain};
+  for (const std::string& table : tables) {
+    for (size_t block : {size_t{16}, size_t{40}, size_t{1} << 20}) {
+      for (int64_t limit : {int64_t{0}, int64_t{1}, int64_t{3}, Fields::kMaxFields}) {
+        SCOPED_TRACE("block " + std::to_string(block) + " limit " + std::to_string(limit));
+        StringSource expected_source(table, block);
+        RowReader expected_reader(expected_source, block);
+        StringSource source(table, block);
+        RowReader reader(source, block);
+        Fields expected_fields;
+        Fields fields;
+        std::string unquoted;
+        std::string expected_unquoted;
+        for (;;) {
+          std::string_view row;
+          if (!reader.ReadAndSplitPlainRow(',', fields, limit, row)) {
+            if (reader.AtEnd()) break;
+            row = reader.ReadRow();
+            SplitLine(RemoveQuotes(row, unquoted), ",", fields, limit);
+          }
+          ASSERT_FALSE(expected_reader.AtEnd());
+          const std::string_view expected_row = expected_reader.ReadRow();
+          ASSERT_EQ(row, expected_row);
+          SplitLine(RemoveQuotes(expected_row, expected_unquoted), ",", expected_fields, limit);
+          ASSERT_EQ(fields.count(), expected_fields.count()) << expected_row;
+          for (int64_t k = 1; k <= fields.count(); ++k) {
+            ASSERT_EQ(fields[k], expected_fields[k]) << expected_row;
+          }
+        }
+        EXPECT_TRUE(expected_reader.AtEnd());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tabulink
