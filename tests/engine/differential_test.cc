@@ -5,15 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/conversion_run.h"
 #include "engine/field_splitter.h"
+#include "tests/support/run_fakes.h"
 
 namespace tabulink {
 namespace {
@@ -230,15 +229,6 @@ class TableSettings : public RunSettings {
   EdgeFormat format_;
 };
 
-class SilentFeedback : public RunFeedback {
- public:
-  void AppendReportLine(std::string_view) override {}
-  void SetStatusText(std::string_view) override {}
-  void SetProgress(int) override {}
-  void MessageBox(std::string_view) override {}
-  void ErrorBox(std::string_view) override {}
-};
-
 class DifferentialTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -256,15 +246,12 @@ class DifferentialTest : public ::testing::Test {
   std::string Convert(const Table& t, bool window) {
     const fs::path input = dir_ / "table.txt";
     const fs::path output = dir_ / "network.net";
-    std::ofstream(input, std::ios::binary) << t.bytes;
+    testing::WriteFile(input, t.bytes);
     Interactive = window;
     TableSettings settings(t, input.string(), output.string());
-    SilentFeedback feedback;
+    testing::SilentFeedback feedback;
     EXPECT_EQ(CreateNetwork(settings, feedback), RunOutcome::kWritten);
-    std::ifstream in(output, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return testing::ReadFile(output);
   }
 
   fs::path dir_;
