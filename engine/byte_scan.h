@@ -21,33 +21,6 @@ ByteScan ScanBytes(const char* data, size_t size);
 // The number of LF bytes in [data, data + size).
 int64_t CountLineFeeds(const char* data, size_t size);
 
-// The first `byte` in [data, data + size), or null. Inline for the short spans of one row, where
-// a library call costs more than the search; reads nothing outside the span.
-inline const char* FindByte(const char* data, size_t size, char byte) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i needle = _mm_set1_epi8(byte);
-  for (; i + 16 <= size; i += 16) {
-    __m128i v;
-    std::memcpy(&v, data + i, sizeof v);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)));
-    if (mask != 0) return data + i + static_cast<unsigned>(__builtin_ctz(mask));
-  }
-  if (i < size && size >= 16) {
-    // The last 16 bytes, less those already searched.
-    __m128i v;
-    std::memcpy(&v, data + size - 16, sizeof v);
-    const auto mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) >> (i - (size - 16));
-    return mask != 0 ? data + i + static_cast<unsigned>(__builtin_ctz(mask)) : nullptr;
-  }
-#endif
-  for (; i < size; ++i) {
-    if (data[i] == byte) return data + i;
-  }
-  return nullptr;
-}
-
 // The positions in [data, data + size) of a double quote or an apostrophe, each passed to
 // `at(position)` in order.
 template <class At>
@@ -132,6 +105,17 @@ inline void CopyShort(char* to, const char* from, size_t size) {
     to[size / 2] = from[size / 2];
     to[size - 1] = from[size - 1];
   }
+}
+
+// The first `byte` in [data, data + size), or null. Inline for the short spans of one row, where
+// a library call costs more than the search; reads nothing outside the span.
+inline const char* FindByte(const char* data, size_t size, char byte) {
+  const char* found = nullptr;
+  ForEachByte(data, size, byte, [&](size_t at) {
+    found = data + at;
+    return false;
+  });
+  return found;
 }
 
 }  // namespace tabulink
