@@ -1,7 +1,7 @@
 // Start-up: with parameters, one command-line conversion without any window; without, the windows.
 #include <iostream>
 
-#include "engine/command_line.h"
+#include "app/command_line.h"
 #if TABULINK_WITH_UI
 #include "ui/window_mode.h"
 #endif

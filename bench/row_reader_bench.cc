@@ -1,4 +1,4 @@
-// The row reader with the splitter over an in-memory table: bytes per second of the row pass before
+// The table reader over an in-memory table: bytes per second of the row pass before
 // any name is looked up.
 #include <benchmark/benchmark.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/bench_names.h"
-#include "engine/field_splitter.h"
+#include "engine/table_reader.h"
 
 namespace tabulink {
 namespace {
@@ -49,15 +49,14 @@ std::string MakeTable(bool with_cr, bool with_quotes) {
 void RowsAndFields(benchmark::State& state) {
   const std::string table = MakeTable(state.range(0) != 0, state.range(1) != 0);
   Fields fields;
-  std::string scratch;
+  TableReader::Layout layout;
+  layout.separator = ",";
+  layout.max_fields = 3;
   int64_t rows = 0;
   for (auto _ : state) {
     MemorySource source(table);
-    RowReader reader(source);
-    while (!reader.AtEnd()) {
-      std::string_view row = reader.ReadRow();
-      if (reader.RowMayHoldQuotes()) row = RemoveQuotes(row, scratch);
-      SplitLine(row, ",", fields, 3);
+    TableReader reader(source, layout);
+    while (reader.Next(fields) != TableReader::Row::kEnd) {
       benchmark::DoNotOptimize(fields[2].data());
       ++rows;
     }
@@ -72,7 +71,7 @@ void CountingPass(benchmark::State& state) {
   const std::string table = MakeTable(false, false);
   for (auto _ : state) {
     MemorySource source(table);
-    benchmark::DoNotOptimize(CountRows(source));
+    benchmark::DoNotOptimize(TableReader::CountRows(source));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * table.size()));
 }

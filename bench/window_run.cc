@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/command_line.h"
+#include "engine/command_line_settings.h"
 #include "engine/conversion_run.h"
+#include "engine/messages.h"
 #include "engine/run_error.h"
 
 namespace {
@@ -44,16 +45,18 @@ int main(int argc, char** argv) {
     std::fputs("window_run: the first parameter is window or command-line\n", stderr);
     return 2;
   }
-  tabulink::Interactive = kind == "window";
+  const tabulink::RunMode mode =
+      kind == "window" ? tabulink::RunMode::kWindow : tabulink::RunMode::kCommandLine;
   // The command line's parameters: comma, columns 1 and 2, values in 3, one header line,
   // undirected.
   tabulink::CommandLineSettings settings(
       {argv[2], argv[3], "comma", "1", "2", "3", "1", argc == 5 ? argv[4] : "1", "1"});
   CountingFeedback feedback;
   try {
-    if (tabulink::CreateNetwork(settings, feedback) != tabulink::RunOutcome::kWritten) return 1;
+    if (tabulink::CreateNetwork(settings, feedback, mode) != tabulink::RunOutcome::kWritten)
+      return 1;
   } catch (const tabulink::RunError& error) {
-    feedback.ErrorBox(error.what());
+    feedback.ErrorBox(tabulink::messages::ErrorText(error));
     return 1;
   }
   std::fprintf(stderr,

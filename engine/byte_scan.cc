@@ -2,16 +2,12 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tabulink {
 
 ByteScan ScanBytes(const char* data, size_t size) {
   ByteScan scan;
   size_t i = 0;
-#if defined(__SSE2__)
+#if TABULINK_SSE2_SCANS
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i sub = _mm_set1_epi8(26);
   const __m128i dq = _mm_set1_epi8('"');
@@ -38,7 +34,7 @@ ByteScan ScanBytes(const char* data, size_t size) {
 int64_t CountLineFeeds(const char* data, size_t size) {
   int64_t count = 0;
   size_t i = 0;
-#if defined(__SSE2__)
+#if TABULINK_SSE2_SCANS
   const __m128i lf = _mm_set1_epi8('\n');
   while (i + 16 <= size) {
     // Byte counters in `sum` hold at most 255 matches before they are added up.

@@ -1,12 +1,17 @@
-// Fast scans over raw bytes, used by the row reader and the counting pass.
+// Fast scans over raw bytes, used by the table reader and the counting pass. Every scan has a
+// plain byte-by-byte path beside its SSE2 one; building with TABULINK_SCALAR_SCANS defined uses the
+// plain path everywhere (the sanitizer build does, so that it is tested too).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TABULINK_SCALAR_SCANS)
+#define TABULINK_SSE2_SCANS 1
 #include <emmintrin.h>
+#else
+#define TABULINK_SSE2_SCANS 0
 #endif
 
 namespace tabulink {
@@ -26,7 +31,7 @@ int64_t CountLineFeeds(const char* data, size_t size);
 template <class At>
 inline void ForEachQuote(const char* data, size_t size, At&& at) {
   size_t i = 0;
-#if defined(__SSE2__)
+#if TABULINK_SSE2_SCANS
   const __m128i dq = _mm_set1_epi8('"');
   const __m128i ap = _mm_set1_epi8('\'');
   const auto quotes = [&](const char* p) {
@@ -58,7 +63,7 @@ inline void ForEachQuote(const char* data, size_t size, At&& at) {
 template <class At>
 inline void ForEachByte(const char* data, size_t size, char byte, At&& at) {
   size_t i = 0;
-#if defined(__SSE2__)
+#if TABULINK_SSE2_SCANS
   const __m128i needle = _mm_set1_epi8(byte);
   for (; i + 16 <= size; i += 16) {
     __m128i v;
@@ -83,6 +88,38 @@ inline void ForEachByte(const char* data, size_t size, char byte, At&& at) {
 #endif
   for (; i < size; ++i) {
     if (data[i] == byte && !at(i)) return;
+  }
+}
+
+// Calls `at(position)` for the positions of `a` or `b` in [data, data + size) in order, until it
+// returns false. One pass over the span, reading nothing outside it.
+template <class At>
+inline void ForEachByteOfTwo(const char* data, size_t size, char a, char b, At&& at) {
+  size_t i = 0;
+#if TABULINK_SSE2_SCANS
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  const auto matches = [&](const char* p) {
+    __m128i v;
+    std::memcpy(&v, p, sizeof v);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second))));
+  };
+  for (; i + 16 <= size; i += 16) {
+    for (unsigned mask = matches(data + i); mask != 0; mask &= mask - 1) {
+      if (!at(i + static_cast<unsigned>(__builtin_ctz(mask)))) return;
+    }
+  }
+  if (i < size && size >= 16) {
+    for (unsigned mask = matches(data + size - 16) >> (i - (size - 16)); mask != 0;
+         mask &= mask - 1) {
+      if (!at(i + static_cast<unsigned>(__builtin_ctz(mask)))) return;
+    }
+    return;
+  }
+#endif
+  for (; i < size; ++i) {
+    if ((data[i] == a || data[i] == b) && !at(i)) return;
   }
 }
 

@@ -46,12 +46,12 @@ uint64_t EdgeSpool::Reader::GetVarint() {
     value |= static_cast<uint64_t>(byte & 0x7F) << shift;
     if (byte < 0x80) return value;
   }
-  throw RunError("I/O error: damaged temporary file");
+  throw RunError(ErrorKind::kDamagedTemporary);
 }
 
 bool EdgeSpool::Reader::Next(uint32_t& first, uint32_t& second, std::string_view& further_text) {
   if (end_ - pos_ < kLongestHead && !Ensure(kLongestHead) && pos_ == end_) return false;
-  if (end_ - pos_ < 9) throw RunError("I/O error: damaged temporary file");
+  if (end_ - pos_ < 9) throw RunError(ErrorKind::kDamagedTemporary);
   std::memcpy(&first, buffer_.get() + pos_, sizeof first);
   std::memcpy(&second, buffer_.get() + pos_ + 4, sizeof second);
   pos_ += 8;
@@ -61,7 +61,7 @@ bool EdgeSpool::Reader::Next(uint32_t& first, uint32_t& second, std::string_view
   } else {
     size = GetVarint();
   }
-  if (end_ - pos_ < size && !Ensure(size)) throw RunError("I/O error: damaged temporary file");
+  if (end_ - pos_ < size && !Ensure(size)) throw RunError(ErrorKind::kDamagedTemporary);
   further_text = std::string_view(buffer_.get() + pos_, size);
   pos_ += size;
   return true;

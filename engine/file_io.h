@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/field_splitter.h"
+#include "engine/byte_source.h"
 
 namespace tabulink {
 

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "engine/run_error.h"
+
 namespace tabulink::messages {
 namespace {
 
@@ -73,6 +75,33 @@ std::string IoErrorText(int errno_value) {
     default:
       return "I/O error " + std::to_string(errno_value);
   }
+}
+
+std::string TemporaryFileIn(std::string_view folder) {
+  return "temporary file in " + std::string(folder);
+}
+
+std::string ErrorText(const RunError& error) { return ErrorText(error, error.file()); }
+
+std::string ErrorText(const RunError& error, std::string_view shown_file) {
+  switch (error.kind()) {
+    case ErrorKind::kFile: {
+      std::string text = IoErrorText(error.code());
+      if (!shown_file.empty()) {
+        text += " (";
+        text += shown_file;
+        text += ')';
+      }
+      return text;
+    }
+    case ErrorKind::kNotAnInteger:
+      return NotAValidInteger(error.text());
+    case ErrorKind::kOutOfMemory:
+      return std::string(kOutOfMemory);
+    case ErrorKind::kDamagedTemporary:
+      return std::string(kDamagedTemporary);
+  }
+  return {};
 }
 
 std::string ErrorBoxText(std::string_view message) {

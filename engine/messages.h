@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace tabulink {
+class RunError;
+}
+
 namespace tabulink::messages {
 
 inline constexpr std::string_view kApplicationTitle = "Tabulink";
@@ -34,6 +38,10 @@ inline constexpr std::string_view kUnknown1 = "***UNKNOWN1***";
 inline constexpr std::string_view kUnknown2 = "***UNKNOWN2***";
 
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
+inline constexpr std::string_view kDamagedTemporary = "I/O error: damaged temporary file";
+// How errors name the two files that have no name of their own.
+inline constexpr std::string_view kStandardOutput = "standard output";
+std::string TemporaryFileIn(std::string_view folder);
 
 // "N lines in the text file"
 std::string LinesInTextFile(int64_t count);
@@ -49,6 +57,11 @@ std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mo
 std::string NotAValidInteger(std::string_view text);
 // The text of a failed file operation for an errno value.
 std::string IoErrorText(int errno_value);
+// What the user reads for `error`: "Disk full (out.net)", "'x' is not a valid integer value",
+// "Out of memory", ... The file is named as `shown_file` when given (the window shows names in its
+// own encoding), else as the error holds it.
+std::string ErrorText(const RunError& error);
+std::string ErrorText(const RunError& error, std::string_view shown_file);
 // What the error box shows for `message`: a full stop is added when its last byte comes after '.'.
 std::string ErrorBoxText(std::string_view message);
 

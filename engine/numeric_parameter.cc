@@ -50,7 +50,7 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
 
 int32_t ToInteger(std::string_view text) {
   const std::optional<int32_t> value = ParseInteger(text);
-  if (!value) throw ConversionError(text);
+  if (!value) throw NotAnIntegerError(text);
   return *value;
 }
 

@@ -1,24 +1,32 @@
 #include "engine/run_error.h"
 
-#include "engine/messages.h"
+#include <cerrno>
 
 namespace tabulink {
 
-RunError::RunError(std::string message, int code, std::string file)
-    : std::runtime_error(std::move(message)), code_(code), file_(std::move(file)) {}
+RunError::RunError(ErrorKind kind, int code, std::string file, std::string text)
+    : kind_(kind), code_(code), file_(std::move(file)), text_(std::move(text)) {}
 
-RunError IoError(int errno_value, std::string_view file) {
-  std::string message = messages::IoErrorText(errno_value);
-  if (!file.empty()) {
-    message += " (";
-    message += file;
-    message += ')';
+const char* RunError::what() const noexcept {
+  switch (kind_) {
+    case ErrorKind::kFile:
+      return "file operation failed";
+    case ErrorKind::kNotAnInteger:
+      return "not a whole number";
+    case ErrorKind::kOutOfMemory:
+      return "out of memory";
+    case ErrorKind::kDamagedTemporary:
+      return "damaged temporary file";
   }
-  return RunError(std::move(message), errno_value, std::string(file));
+  return "run error";
 }
 
-RunError ConversionError(std::string_view text) {
-  return RunError(messages::NotAValidInteger(text));
+RunError IoError(int errno_value, std::string_view file) {
+  return RunError(ErrorKind::kFile, errno_value, std::string(file));
+}
+
+RunError NotAnIntegerError(std::string_view text) {
+  return RunError(ErrorKind::kNotAnInteger, 0, {}, std::string(text));
 }
 
 }  // namespace tabulink

@@ -1,33 +1,46 @@
-// The one error type of the engine: what the user reads, the platform's error code, and the file it
+// The one error type of the engine: what went wrong, the platform's error code and the file it
 // concerns. Thrown where a file operation, a number conversion or an allocation fails; caught once
-// per entry point (the command line prints it, the window shows the error box).
+// per entry point, which renders it with messages::ErrorText (the command line prints it, the
+// window shows the error box).
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <string_view>
 
 namespace tabulink {
 
-class RunError : public std::runtime_error {
- public:
-  // `message` is the whole text the user reads; `code` is the errno value (0 when none applies);
-  // `file` names the file concerned, or is empty.
-  RunError(std::string message, int code = 0, std::string file = {});
-
-  int code() const { return code_; }
-  const std::string& file() const { return file_; }
-
- private:
-  int code_;
-  std::string file_;
+enum class ErrorKind {
+  kFile,              // a file operation failed: code() is the errno value
+  kNotAnInteger,      // a text that must be a whole number is not one: text() is that text
+  kOutOfMemory,       // an allocation failed
+  kDamagedTemporary,  // the run's own records did not read back as they were written
 };
 
-// The error of a failed file operation: the text for `errno_value` ("File not found", "Disk full",
-// ..., "I/O error N"), followed by the file in parentheses when `file` is not empty.
+class RunError : public std::exception {
+ public:
+  // `code` is the errno value (0 when none applies); `file` names the file concerned, or is empty;
+  // `text` is the text that the error concerns, for kNotAnInteger.
+  explicit RunError(ErrorKind kind, int code = 0, std::string file = {}, std::string text = {});
+
+  ErrorKind kind() const { return kind_; }
+  int code() const { return code_; }
+  const std::string& file() const { return file_; }
+  const std::string& text() const { return text_; }
+  // The kind's name, for logs; what the user reads comes from messages::ErrorText.
+  const char* what() const noexcept override;
+
+ private:
+  ErrorKind kind_;
+  int code_;
+  std::string file_;
+  std::string text_;
+};
+
+// The error of a failed file operation on `file` (may be empty).
 RunError IoError(int errno_value, std::string_view file);
 
 // The error of a text that must be a whole number and is not one.
-RunError ConversionError(std::string_view text);
+RunError NotAnIntegerError(std::string_view text);
 
 }  // namespace tabulink

@@ -24,6 +24,7 @@
 #include "engine/file_io.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/table_reader.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/window_feedback.h"
@@ -295,7 +296,7 @@ void TForm1::Button1Click() {
   Guarded([this] {
     WindowSettings settings(*this);
     WindowFeedback feedback;
-    CreateNetwork(settings, feedback);
+    CreateNetwork(settings, feedback, Interactive ? RunMode::kWindow : RunMode::kCommandLine);
   });
 }
 
@@ -395,25 +396,21 @@ void TForm1::UpdatePreview() {
     feedback.MessageBox(messages::kPreviewInputMissing);
     return;
   }
-  std::string row;
+  QStringList texts;
   {
     InputFile input(name);
-    RowReader rows(input, size_t{64} << 10);
-    if (rows.AtEnd()) {
+    TableReader::Layout layout;
+    layout.separator = CurrentSeparator();
+    TableReader table(input, layout, size_t{64} << 10);
+    Fields fields;
+    if (table.Next(fields) == TableReader::Row::kEnd) {
       input.Close();
       feedback.MessageBox(messages::kPreviewInputEmpty);
       return;
     }
-    row = rows.ReadRow();
+    for (int64_t k = 1; k <= fields.count(); ++k) texts.push_back(FromBytes(fields[k]));
     input.Close();
   }
-
-  std::string unquoted;
-  Fields fields;
-  const int64_t count = SplitLine(RemoveQuotes(row, unquoted), CurrentSeparator(), fields);
-  QStringList texts;
-  texts.reserve(static_cast<qsizetype>(count));
-  for (int64_t k = 1; k <= count; ++k) texts.push_back(FromBytes(fields[k]));
 
   preview->setText(texts.join(QStringLiteral("___")));
   const QString ignore = QStringLiteral("<ignore>");

@@ -20,6 +20,10 @@ class QStatusBar;
 
 namespace tabulink {
 
+// True in window mode: set by the main window's start-up handler, and passed to every run it
+// starts.
+inline bool Interactive = false;
+
 // Main window: file choice, column preview, options, Create button. Closing it ends the program.
 class TForm1 : public QWidget {
  public:

@@ -77,11 +77,13 @@ void WindowFeedback::ErrorBox(std::string_view message) {
 }
 
 void WindowFeedback::ErrorBoxFor(const RunError& error) {
-  QString text = FromBytes(messages::ErrorBoxText(error.what()));
-  if (!error.file().empty()) {
-    const QByteArray file(error.file().data(), static_cast<qsizetype>(error.file().size()));
-    text.replace(FromBytes(error.file()), QFile::decodeName(file));
-  }
+  // The file's name is put in as the file system's encoding spells it, the rest decoded as table
+  // bytes; the mark stands for the name until then.
+  constexpr char kFileMark[] = "\x01";
+  QString text = FromBytes(
+      messages::ErrorBoxText(messages::ErrorText(error, error.file().empty() ? "" : kFileMark)));
+  const QByteArray file(error.file().data(), static_cast<qsizetype>(error.file().size()));
+  text.replace(QChar(1), QFile::decodeName(file));
   ShowBox(QMessageBox::Critical, text);
 }
 

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/messages.h"
 #include "engine/run_error.h"
 #include "tests/support/run_fakes.h"
 
@@ -51,22 +53,25 @@ class ConversionRunTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
-    old_tmpdir_ = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    const char* tmpdir = getenv("TMPDIR");
+    old_tmpdir_ = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
     setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     settings_.input = (dir_ / "in.txt").string();
     settings_.output = (dir_ / "out.net").string();
-    Interactive = false;
   }
   void TearDown() override {
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "temporary file left behind";
-    setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    Interactive = true;
+    if (old_tmpdir_) {
+      setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
     fs::remove_all(dir_);
   }
 
   RunOutcome Run(std::string_view table) {
     WriteFile(settings_.input, table);
-    return CreateNetwork(settings_, feedback_);
+    return CreateNetwork(settings_, feedback_, mode_);
   }
   std::string Output() const { return ReadFile(settings_.output); }
   std::vector<std::string> Files() const {
@@ -77,9 +82,10 @@ class ConversionRunTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string old_tmpdir_;
+  std::optional<std::string> old_tmpdir_;
   FakeSettings settings_;
   RecordingFeedback feedback_;
+  RunMode mode_ = RunMode::kCommandLine;
 };
 
 constexpr std::string_view kAnnTable = "Ann;Oslo;5\r\nBob;Rome;2\r\nAnn;Rome;7\r\n";
@@ -106,7 +112,7 @@ TEST_F(ConversionRunTest, TwoModeWorkedExample) {
 }
 
 TEST_F(ConversionRunTest, WindowModeReportsEveryStep) {
-  Interactive = true;
+  mode_ = RunMode::kWindow;
   settings_.undirected = false;
   ASSERT_EQ(Run("a;b\nA;B\n\nb;a\n"), RunOutcome::kWritten);
   EXPECT_EQ(feedback_.events, (std::vector<std::string>{
@@ -136,7 +142,7 @@ TEST_F(ConversionRunTest, WindowModeReportsEveryStep) {
 }
 
 TEST_F(ConversionRunTest, AssemblyProgressOfFourLines) {
-  Interactive = true;
+  mode_ = RunMode::kWindow;
   settings_.mode = 2;
   ASSERT_EQ(Run("a;b\nc;b\n"), RunOutcome::kWritten);  // 2 + 1 vertices, 2 edges: 5 lines
   const std::vector<std::string> progress = feedback_.Of("progress");
@@ -152,7 +158,7 @@ TEST_F(ConversionRunTest, AssemblyProgressOfFourLines) {
 }
 
 TEST_F(ConversionRunTest, EmptyCellEndsAWindowRunWhenNotAllowed) {
-  Interactive = true;
+  mode_ = RunMode::kWindow;
   WriteFile(settings_.output, "old content");
   ASSERT_EQ(Run("x;y\nu;v\n;Rome\nlast;row\n"), RunOutcome::kAborted);
   const std::vector<std::string> reports = feedback_.Of("report");
@@ -182,7 +188,7 @@ TEST_F(ConversionRunTest, EmptyCellsBecomeUnknownVertices) {
 }
 
 TEST_F(ConversionRunTest, BothCellsEmptyIsAlsoALoopInWindowMode) {
-  Interactive = true;
+  mode_ = RunMode::kWindow;
   settings_.empty_allowed = true;
   settings_.loops_allowed = false;
   ASSERT_EQ(Run("a;b\n;\n"), RunOutcome::kAborted);
@@ -199,7 +205,7 @@ TEST_F(ConversionRunTest, BothCellsEmptyIsAlsoALoopInWindowMode) {
 }
 
 TEST_F(ConversionRunTest, LoopsAreComparedCaseSensitively) {
-  Interactive = true;
+  mode_ = RunMode::kWindow;
   settings_.loops_allowed = false;
   ASSERT_EQ(Run("ann;Ann\n"), RunOutcome::kWritten);
   EXPECT_EQ(Output(), "*Vertices 1\r\n1 \"ann\"\r\n*Edges\r\n1 1\r\n");
@@ -215,7 +221,7 @@ TEST_F(ConversionRunTest, LoopsAreComparedCaseSensitively) {
 }
 
 TEST_F(ConversionRunTest, EdgeRecordsCarryValueAndLineInformation) {
-  Interactive = true;
+  mode_ = RunMode::kWindow;
   settings_.mode = 2;
   settings_.format.value = ValueKind::kField;
   settings_.format.value_column = 3;
@@ -241,7 +247,7 @@ TEST_F(ConversionRunTest, CellsAreNotTrimmedAndQuotesAreRemoved) {
 }
 
 TEST_F(ConversionRunTest, BlankRowsCountInRowNumbers) {
-  Interactive = true;
+  mode_ = RunMode::kWindow;
   settings_.top_lines = 1;
   ASSERT_EQ(Run("header;line\n\n \t\n''\n"), RunOutcome::kAborted);
   EXPECT_EQ(feedback_.Of("box"),
@@ -288,12 +294,12 @@ TEST_F(ConversionRunTest, ChecksStopTheRunBeforeAnythingIsCreated) {
   for (bool window : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (window ? " (window)" : ""));
-      Interactive = window;
+      mode_ = window ? RunMode::kWindow : RunMode::kCommandLine;
       feedback_.events.clear();
       settings_.input = c.input;
       settings_.output = c.output;
       settings_.separator = c.separator;
-      EXPECT_EQ(CreateNetwork(settings_, feedback_), RunOutcome::kCheckFailed);
+      EXPECT_EQ(CreateNetwork(settings_, feedback_, mode_), RunOutcome::kCheckFailed);
       EXPECT_EQ(feedback_.Of("box"), std::vector<std::string>{c.text});
       if (window) {
         EXPECT_EQ(feedback_.Of("report").back(), c.text);
@@ -309,7 +315,7 @@ TEST_F(ConversionRunTest, ChecksStopTheRunBeforeAnythingIsCreated) {
 TEST_F(ConversionRunTest, InputAndOutputNamesAreTrimmedWhenOpened) {
   WriteFile(settings_.input, "a;b\n");
   settings_.output = "  " + settings_.output + "\t";
-  ASSERT_EQ(CreateNetwork(settings_, feedback_), RunOutcome::kWritten);
+  ASSERT_EQ(CreateNetwork(settings_, feedback_, mode_), RunOutcome::kWritten);
   EXPECT_EQ(ReadFile(dir_ / "out.net"), "*Vertices 2\r\n1 \"a\"\r\n2 \"b\"\r\n*Edges\r\n1 2\r\n");
 }
 
@@ -331,10 +337,10 @@ TEST_F(ConversionRunTest, AFailedOutputLeavesTheOldFileAndNoTemporaryFile) {
     SCOPED_TRACE(c.output);
     settings_.output = c.output.string();
     try {
-      CreateNetwork(settings_, feedback_);
+      CreateNetwork(settings_, feedback_, mode_);
       ADD_FAILURE() << "no error";
     } catch (const RunError& error) {
-      EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
+      EXPECT_TRUE(messages::ErrorText(error).starts_with(c.message)) << messages::ErrorText(error);
     }
   }
   EXPECT_EQ(ReadFile(dir_ / "readonly.net"), "keep me");

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/conversion_run.h"
-#include "engine/field_splitter.h"
+#include "engine/table_reader.h"
+#include "tests/support/memory_source.h"
+#include "tests/support/reference.h"
 #include "tests/support/run_fakes.h"
 
 namespace tabulink {
@@ -20,58 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---- The reference ----
-
-std::vector<std::string> ReferenceRows(const std::string& bytes) {
-  std::vector<std::string> rows;
-  size_t i = 0;
-  while (i < bytes.size() && bytes[i] != 26) {
-    std::string row;
-    bool ended = false;
-    for (; i < bytes.size() && bytes[i] != '\n'; ++i) {
-      if (bytes[i] == 26) {
-        // The row ends here; the rest of the line is skipped, and a second 26 ends the data.
-        for (++i; i < bytes.size() && bytes[i] != '\n'; ++i) {
-          if (bytes[i] == 26) ended = true;
-        }
-        break;
-      }
-      if (bytes[i] != '\r') row += bytes[i];
-    }
-    rows.push_back(row);
-    if (ended) break;
-    if (i < bytes.size()) ++i;  // the LF
-  }
-  return rows;
-}
-
-std::string ReferenceTrim(const std::string& text) {
-  size_t b = 0;
-  size_t e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-  return text.substr(b, e - b);
-}
-
-std::vector<std::string> ReferenceSplit(std::string row, const std::string& separator) {
-  std::vector<std::string> fields;
-  while (!row.empty()) {
-    const size_t at = row.find(separator);
-    if (at == std::string::npos) {
-      fields.push_back(row);
-      break;
-    }
-    fields.push_back(row.substr(0, at));
-    row.erase(0, at + separator.size());
-  }
-  return fields;
-}
-
-std::string Fold(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return name;
-}
 
 struct Table {
   std::string bytes;
@@ -87,25 +37,23 @@ struct Names {
   std::map<std::string, int64_t> numbers;
   std::vector<std::string> labels;
   int64_t Find(const std::string& name) {
-    auto [it, added] = numbers.try_emplace(Fold(name), static_cast<int64_t>(labels.size()) + 1);
+    auto [it, added] =
+        numbers.try_emplace(reference::Fold(name), static_cast<int64_t>(labels.size()) + 1);
     if (added) labels.push_back(name);
     return it->second;
   }
 };
 
 std::string ReferenceNetwork(const Table& t) {
-  const std::vector<std::string> rows = ReferenceRows(t.bytes);
+  const std::vector<std::string> rows = reference::Rows(t.bytes);
   Names first;
   Names second;
   Names& second_names = t.two_mode ? second : first;
   std::vector<std::string> edges;
   for (size_t r = static_cast<size_t>(std::max<int64_t>(t.top_lines, 0)); r < rows.size(); ++r) {
-    if (ReferenceTrim(rows[r]).empty()) continue;
-    std::string row;
-    for (char c : rows[r]) {
-      if (c != '"' && c != '\'') row += c;
-    }
-    const std::vector<std::string> fields = ReferenceSplit(row, t.separator);
+    if (reference::Trim(rows[r]).empty()) continue;
+    const std::vector<std::string> fields =
+        reference::Split(reference::RemoveQuotes(rows[r]), t.separator);
     const auto field = [&](int64_t k) {
       return k >= 1 && k <= static_cast<int64_t>(fields.size()) ? fields[static_cast<size_t>(k - 1)]
                                                                 : std::string();
@@ -160,7 +108,7 @@ std::string RandomName(std::mt19937_64& random) {
   const uint64_t pick = random() % 40;
   if (pick < std::size(kNames)) return kNames[pick];
   std::string name = "n" + std::to_string(random() % 3000);
-  if (random() % 2) name = Fold(name);
+  if (random() % 2) name = reference::Fold(name);
   return name;
 }
 
@@ -200,34 +148,23 @@ Table RandomTable(std::mt19937_64& random, size_t rows, bool odd_bytes) {
 
 // ---- The engine ----
 
-class TableSettings : public RunSettings {
- public:
-  TableSettings(const Table& t, std::string input, std::string output)
-      : table_(t), input_(std::move(input)), output_(std::move(output)) {
-    if (t.value == 0) format_.value = ValueKind::kConstantOne;
-    if (t.value > 0) {
-      format_.value = ValueKind::kField;
-      format_.value_column = t.value;
-    }
+testing::FakeSettings SettingsFor(const Table& t, std::string input, std::string output) {
+  testing::FakeSettings settings;
+  settings.input = std::move(input);
+  settings.output = std::move(output);
+  settings.separator = t.separator;
+  settings.first = t.first;
+  settings.second = t.second;
+  settings.mode = t.two_mode ? 2 : 1;
+  settings.top_lines = t.top_lines;
+  if (t.value == 0) settings.format.value = ValueKind::kConstantOne;
+  if (t.value > 0) {
+    settings.format.value = ValueKind::kField;
+    settings.format.value_column = t.value;
   }
-  std::string InputFileName() override { return input_; }
-  std::string OutputFileName() override { return output_; }
-  std::string_view Separator() override { return table_.separator; }
-  int64_t FirstColumn() override { return table_.first; }
-  int64_t SecondColumn() override { return table_.second; }
-  int64_t Mode() override { return table_.two_mode ? 2 : 1; }
-  int64_t TopLinesToIgnore() override { return table_.top_lines; }
-  const EdgeFormat& EdgeRecordFormat() override { return format_; }
-  bool EmptyCellsAllowed() override { return true; }
-  bool LoopsAllowed() override { return true; }
-  bool Undirected() override { return true; }
-
- private:
-  const Table& table_;
-  std::string input_;
-  std::string output_;
-  EdgeFormat format_;
-};
+  settings.empty_allowed = true;
+  return settings;
+}
 
 class DifferentialTest : public ::testing::Test {
  protected:
@@ -238,19 +175,16 @@ class DifferentialTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    Interactive = true;
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Convert(const Table& t, bool window) {
     const fs::path input = dir_ / "table.txt";
     const fs::path output = dir_ / "network.net";
     testing::WriteFile(input, t.bytes);
-    Interactive = window;
-    TableSettings settings(t, input.string(), output.string());
+    testing::FakeSettings settings = SettingsFor(t, input.string(), output.string());
     testing::SilentFeedback feedback;
-    EXPECT_EQ(CreateNetwork(settings, feedback), RunOutcome::kWritten);
+    EXPECT_EQ(CreateNetwork(settings, feedback, window ? RunMode::kWindow : RunMode::kCommandLine),
+              RunOutcome::kWritten);
     return testing::ReadFile(output);
   }
 
@@ -292,47 +226,35 @@ TEST_F(DifferentialTest, TablesLargerThanAReadBlock) {
   }
 }
 
-// The row reader with tiny blocks, so that every row meets a block end somewhere.
-class StringSource : public ByteSource {
- public:
-  explicit StringSource(const std::string& bytes) : bytes_(bytes) {}
-  size_t Read(char* buffer, size_t size) override {
-    const size_t n = std::min(size, bytes_.size() - pos_);
-    std::copy_n(bytes_.data() + pos_, n, buffer);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  const std::string& bytes_;
-  size_t pos_ = 0;
-};
-
-TEST(RowReaderBlocks, EveryBlockSizeReadsTheReferenceRows) {
+// The table reader with tiny blocks, so that every row meets a block end somewhere.
+TEST(TableReaderBlocks, EveryBlockSizeReadsTheReferenceRows) {
   std::mt19937_64 random(11);
   for (int round = 0; round < 20; ++round) {
     const Table t = RandomTable(random, 60, true);
-    const std::vector<std::string> expected = ReferenceRows(t.bytes);
+    std::vector<std::string> expected = reference::Rows(t.bytes);
+    for (std::string& row : expected) row = reference::RemoveQuotes(row);
     for (size_t block :
          {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{16}, size_t{4095}, size_t{4097}}) {
-      StringSource source(t.bytes);
-      RowReader reader(source, block);
+      testing::MemorySource source(t.bytes);
+      TableReader::Layout layout;
+      layout.separator = "\n";  // never inside a row: every row is its one field
+      TableReader reader(source, layout, block);
+      // Views of the rows read since the reader last called its hook: they must still hold their
+      // rows, as the row pass's lookup batch relies on.
+      std::vector<std::pair<std::string_view, size_t>> views;
+      reader.OnBufferMove([&views] { views.clear(); });
       std::vector<std::string> rows;
-      // Views of the rows read since the reader last said it must refill: they must still hold
-      // their rows, as the row pass's lookup batch relies on.
-      std::vector<std::string_view> views;
-      for (;;) {
-        if (!reader.NextRowInBuffer()) views.clear();
-        if (reader.AtEnd()) break;
-        views.push_back(reader.ReadRow());
-        rows.emplace_back(views.back());
-        for (size_t v = 0; v < views.size(); ++v) {
-          ASSERT_EQ(views[v], rows[rows.size() - views.size() + v]) << "block size " << block;
+      Fields fields;
+      while (reader.Next(fields) != TableReader::Row::kEnd) {
+        rows.emplace_back(fields[1]);
+        if (reader.FieldsInBuffer()) views.emplace_back(fields[1], rows.size() - 1);
+        for (const auto& [view, index] : views) {
+          ASSERT_EQ(view, rows[index]) << "block size " << block;
         }
       }
       ASSERT_EQ(rows, expected) << "block size " << block;
-      StringSource counted(t.bytes);
-      ASSERT_EQ(CountRows(counted, block), static_cast<int64_t>(expected.size()));
+      testing::MemorySource counted(t.bytes);
+      ASSERT_EQ(TableReader::CountRows(counted, block), static_cast<int64_t>(expected.size()));
     }
   }
 }

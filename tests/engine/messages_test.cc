@@ -43,8 +43,8 @@ TEST(MessagesTest, FileErrorsNameTheirCause) {
       {ENOTDIR, "I/O error 20"},
   };
   for (const auto& c : cases) EXPECT_EQ(messages::IoErrorText(c.code), c.text) << c.code;
-  EXPECT_STREQ(IoError(ENOSPC, "out.net").what(), "Disk full (out.net)");
-  EXPECT_STREQ(IoError(ENOSPC, "").what(), "Disk full");
+  EXPECT_EQ(messages::ErrorText(IoError(ENOSPC, "out.net")), "Disk full (out.net)");
+  EXPECT_EQ(messages::ErrorText(IoError(ENOSPC, "")), "Disk full");
 }
 
 TEST(MessagesTest, RowMessagesKeepTheCellsAsTheyAre) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "engine/messages.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -59,7 +60,7 @@ TEST(ParseIntegerTest, ToIntegerNamesTheTextInItsError) {
     ToInteger("abc");
     FAIL() << "no error";
   } catch (const RunError& error) {
-    EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
+    EXPECT_EQ(messages::ErrorText(error), "'abc' is not a valid integer value");
   }
 }
 

@@ -21,11 +21,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/command_line.h"
+#include "engine/command_line_settings.h"
 #include "engine/conversion_run.h"
 #include "engine/field_splitter.h"
+#include "engine/messages.h"
 #include "engine/run_error.h"
-#include "tests/fuzz/reference.h"
+#include "tests/support/reference.h"
+#include "tests/support/run_fakes.h"
 
 namespace {
 
@@ -92,29 +94,22 @@ Choice Decode(const uint8_t* b) {
   return c;
 }
 
-class WindowSettings : public RunSettings {
- public:
-  WindowSettings(const Choice& c, std::string input, std::string output)
-      : c_(c), input_(std::move(input)), output_(std::move(output)) {}
-  std::string InputFileName() override { return input_; }
-  std::string OutputFileName() override { return output_; }
-  std::string_view Separator() override {
-    return SeparatorFromChoice(c_.separator_choice, c_.other);
-  }
-  int64_t FirstColumn() override { return c_.first; }
-  int64_t SecondColumn() override { return c_.second; }
-  int64_t Mode() override { return c_.mode; }
-  int64_t TopLinesToIgnore() override { return c_.ignore; }
-  const EdgeFormat& EdgeRecordFormat() override { return c_.format; }
-  bool EmptyCellsAllowed() override { return c_.empty_allowed; }
-  bool LoopsAllowed() override { return c_.loops_allowed; }
-  bool Undirected() override { return c_.direction == 1; }
-
- private:
-  const Choice& c_;
-  std::string input_;
-  std::string output_;
-};
+// The window's settings as the main window would hand them over.
+testing::FakeSettings WindowSettings(const Choice& c, std::string input, std::string output) {
+  testing::FakeSettings settings;
+  settings.input = std::move(input);
+  settings.output = std::move(output);
+  settings.separator = SeparatorFromChoice(c.separator_choice, c.other);
+  settings.first = c.first;
+  settings.second = c.second;
+  settings.mode = c.mode;
+  settings.top_lines = c.ignore;
+  settings.format = c.format;
+  settings.empty_allowed = c.empty_allowed;
+  settings.loops_allowed = c.loops_allowed;
+  settings.undirected = c.direction == 1;
+  return settings;
+}
 
 class QuietFeedback : public RunFeedback {
  public:
@@ -321,11 +316,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   RunOutcome outcome = RunOutcome::kCheckFailed;
   try {
     if (c.window) {
-      Interactive = true;
-      WindowSettings settings(c, input, output);
-      outcome = CreateNetwork(settings, feedback);
+      testing::FakeSettings settings = WindowSettings(c, input, output);
+      outcome = CreateNetwork(settings, feedback, RunMode::kWindow);
     } else {
-      Interactive = false;
       std::vector<std::string> p = {input,
                                     output,
                                     c.separator_word,
@@ -337,10 +330,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                                     std::to_string(c.direction)};
       if (c.bad_parameter >= 0) p[static_cast<size_t>(c.bad_parameter)] += "x";
       CommandLineSettings settings(p);
-      outcome = CreateNetwork(settings, feedback);
+      outcome = CreateNetwork(settings, feedback, RunMode::kCommandLine);
     }
   } catch (const RunError& e) {
-    error = e.what();
+    error = messages::ErrorText(e);
   }
 
   if (c.bad_parameter >= 0) {

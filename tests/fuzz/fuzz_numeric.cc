@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/messages.h"
 #include "engine/numeric_parameter.h"
 #include "engine/run_error.h"
-#include "tests/fuzz/reference.h"
+#include "tests/support/reference.h"
 
 namespace {
 void Check(bool ok) {
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Parameters come from C strings, so the text holds no byte 0 where the message is shown.
     Check(!got);
     if (text.find('\0') == std::string_view::npos) {
-      Check(error.what() == "'" + std::string(text) + "' is not a valid integer value");
+      Check(tabulink::messages::ErrorText(error) ==
+            "'" + std::string(text) + "' is not a valid integer value");
     }
   }
 

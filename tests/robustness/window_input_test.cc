@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/conversion_run.h"
+#include "engine/messages.h"
 #include "engine/run_error.h"
 #include "tests/support/run_fakes.h"
 
@@ -28,16 +29,15 @@ TEST(WindowInputTest, InputThatCannotBeReadTwiceIsRefusedAtOnce) {
 
   // The bound on a run that would wait for ever.
   alarm(30);
-  Interactive = true;
   testing::FakeSettings settings;
   settings.input = fifo.string();
   settings.output = (dir / "out.net").string();
   testing::SilentFeedback feedback;
   try {
-    CreateNetwork(settings, feedback);
+    CreateNetwork(settings, feedback, RunMode::kWindow);
     ADD_FAILURE() << "the run did not refuse the FIFO";
   } catch (const RunError& error) {
-    EXPECT_EQ(std::string(error.what()), "I/O error 29 (" + fifo.string() + ")");
+    EXPECT_EQ(messages::ErrorText(error), "I/O error 29 (" + fifo.string() + ")");
   }
   alarm(0);
   EXPECT_FALSE(fs::exists(dir / "out.net"));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/command_line.h"
+#include "engine/command_line_settings.h"
 #include "engine/conversion_run.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
@@ -29,13 +29,12 @@ class StreamFeedback : public RunFeedback {
 
 int main(int argc, char** argv) {
   using namespace tabulink;
-  Interactive = true;
   StreamFeedback feedback;
   try {
     CommandLineSettings settings(std::vector<std::string>(argv + 1, argv + argc));
-    return CreateNetwork(settings, feedback) == RunOutcome::kWritten ? 0 : 1;
+    return CreateNetwork(settings, feedback, RunMode::kWindow) == RunOutcome::kWritten ? 0 : 1;
   } catch (const RunError& error) {
-    feedback.ErrorBox(error.what());
+    feedback.ErrorBox(messages::ErrorText(error));
     return 1;
   }
 }

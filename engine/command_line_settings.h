@@ -1,13 +1,12 @@
-// Command-line mode: the nine positional parameters as run settings, and the run itself.
+// The nine positional parameters of the command line as run settings.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "engine/conversion_run.h"
+#include "engine/run_settings.h"
 
 namespace tabulink {
 
@@ -46,10 +45,5 @@ class CommandLineSettings : public RunSettings {
   int64_t direction_ = 0;
   EdgeFormat format_;
 };
-
-// Runs tabulink with the process's parameters (argv[1] on; at least one): a conversion, or --help,
-// -h or --version alone. Messages go to `err`, usage and version to `out`. Returns the exit status:
-// 0 when the network file was written (or usage or version shown), 1 otherwise.
-int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 }  // namespace tabulink

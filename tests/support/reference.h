@@ -1,5 +1,5 @@
 // Plain, slow restatements of the engine's byte rules, written for clarity rather than speed. The
-// fuzz targets compare the engine with them.
+// differential test and the fuzz targets compare the engine with them.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,14 @@
-#include "engine/command_line.h"
+#include "app/command_line.h"
 
 #include <csignal>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "engine/field_splitter.h"
+#include "engine/command_line_settings.h"
+#include "engine/conversion_run.h"
 #include "engine/messages.h"
-#include "engine/numeric_parameter.h"
 #include "engine/run_error.h"
 #include "engine/version.h"
 
@@ -54,30 +56,6 @@ class StderrFeedback : public RunFeedback {
 
 }  // namespace
 
-CommandLineSettings::CommandLineSettings(const std::vector<std::string>& parameters) {
-  for (size_t i = 0; i < kParameterCount && i < parameters.size(); ++i) {
-    parameters_[i] = parameters[i];
-  }
-  separator_ = SeparatorFromWord(parameters_[2]);
-}
-
-void CommandLineSettings::CheckParameters() {
-  first_column_ = ToInteger(parameters_[3]);
-  second_column_ = ToInteger(parameters_[4]);
-  mode_ = ToInteger(parameters_[7]);
-  top_lines_ = ToInteger(parameters_[6]);
-  const int32_t value = ToInteger(parameters_[5]);
-  direction_ = ToInteger(parameters_[8]);
-  if (value == 0) {
-    format_.value = ValueKind::kConstantOne;
-  } else if (value > 0) {
-    format_.value = ValueKind::kField;
-    format_.value_column = value;
-  } else {
-    format_.value = ValueKind::kNone;
-  }
-}
-
 int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> parameters(argv + 1, argv + argc);
   if (parameters.size() == 1) {
@@ -90,15 +68,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
       return 0;
     }
   }
-  Interactive = false;
   // A closed pipe on standard output is a write error to report, not a silent end.
   std::signal(SIGPIPE, SIG_IGN);
   CommandLineSettings settings(parameters);
   StderrFeedback feedback(err);
   try {
-    return CreateNetwork(settings, feedback) == RunOutcome::kWritten ? 0 : 1;
+    return CreateNetwork(settings, feedback, RunMode::kCommandLine) == RunOutcome::kWritten ? 0 : 1;
   } catch (const RunError& error) {
-    feedback.ErrorBox(error.what());
+    feedback.ErrorBox(messages::ErrorText(error));
     return 1;
   }
 }

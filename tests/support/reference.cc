@@ -1,4 +1,4 @@
-#include "tests/fuzz/reference.h"
+#include "tests/support/reference.h"
 
 namespace tabulink::reference {
 

@@ -1,0 +1,233 @@
+#include "engine/table_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/byte_scan.h"
+#include "engine/page_memory.h"
+
+namespace tabulink {
+namespace {
+
+// Below this size the unread rest of a block is scanned again after a refill; above it (a very long
+// row) its earlier scan result is kept, so a long row is not scanned over and over.
+constexpr size_t kRescanLimit = 4096;
+
+size_t PageRound(size_t bytes) { return (std::max<size_t>(bytes, 1) + 4095) / 4096 * 4096; }
+
+}  // namespace
+
+std::string_view RemoveQuotes(std::string_view row, std::string& scratch) {
+  // Removing the double quotes and then the apostrophes leaves the same text as removing both in
+  // one pass: every other byte keeps its place in the order.
+  bool any = false;
+  size_t start = 0;
+  ForEachQuote(row.data(), row.size(), [&](size_t at) {
+    if (!any) {
+      scratch.clear();
+      any = true;
+    }
+    scratch.append(row.data() + start, at - start);
+    start = at + 1;
+  });
+  if (!any) return row;
+  scratch.append(row.data() + start, row.size() - start);
+  return scratch;
+}
+
+TableReader::TableReader(ByteSource& source, Layout layout, size_t block_size)
+    : source_(source),
+      layout_(std::move(layout)),
+      buffer_(nullptr),
+      lead_(PageRound(block_size)),
+      block_size_(std::max<size_t>(block_size, 1)) {
+  layout_.max_fields = std::clamp<int64_t>(layout_.max_fields, 0, Fields::kMaxFields);
+  buffer_ = static_cast<char*>(AllocatePages(lead_ + block_size_));
+  pos_ = end_ = lead_;
+}
+
+TableReader::~TableReader() { FreePages(buffer_, lead_ + block_size_); }
+
+TableReader::Row TableReader::Next(Fields& fields) {
+  std::string_view row;
+  in_buffer_ = true;
+  if (layout_.separator.size() == 1 && ReadAndSplitPlainRow(fields, row)) {
+    return IsBlank(row) ? Row::kBlank : Row::kFields;
+  }
+  if (AtEnd()) return Row::kEnd;
+  row = ReadRow();
+  const bool blank = IsBlank(row);
+  if (block_has_quotes_) {
+    const char* const row_bytes = row.data();
+    row = RemoveQuotes(row, unquoted_);
+    in_buffer_ = row.data() == row_bytes;
+  }
+  SplitLine(row, layout_.separator, fields, layout_.max_fields);
+  return blank ? Row::kBlank : Row::kFields;
+}
+
+void TableReader::Skip(int64_t count) {
+  for (; count > 0 && !AtEnd(); --count) ReadRow();
+}
+
+// A byte 26 ends the row, and a second 26 in the rest of the line ends the data; CRs are dropped.
+size_t TableReader::CleanLine(char* line, size_t size) {
+  if (const void* sub = std::memchr(line, kEndOfData, size)) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(sub) - line);
+    if (std::memchr(line + at + 1, kEndOfData, size - at - 1) != nullptr) ended_ = true;
+    size = at;
+  }
+  char* out = static_cast<char*>(std::memchr(line, '\r', size));
+  if (out == nullptr) return size;
+  for (const char* in = out; in != line + size; ++in) {
+    if (*in != '\r') *out++ = *in;
+  }
+  return static_cast<size_t>(out - line);
+}
+
+bool TableReader::Fill() {
+  if (source_done_) return false;
+  if (before_move_) before_move_();
+  const size_t carry = end_ - pos_;
+  if (carry > lead_) {
+    size_t lead = lead_;
+    while (lead < carry) lead *= 2;
+    auto* bigger = static_cast<char*>(AllocatePages(lead + block_size_));
+    std::memcpy(bigger + lead - carry, buffer_ + pos_, carry);
+    FreePages(buffer_, lead_ + block_size_);
+    buffer_ = bigger;
+    lead_ = lead;
+  } else if (carry > 0) {
+    std::memmove(buffer_ + lead_ - carry, buffer_ + pos_, carry);
+  }
+  pos_ = lead_ - carry;
+  end_ = lead_;
+  const size_t got = source_.Read(buffer_ + end_, block_size_);
+  if (got == 0) {
+    source_done_ = true;
+    return false;
+  }
+  ByteScan scan = ScanBytes(buffer_ + end_, got);
+  if (carry > 0 && carry <= kRescanLimit) {
+    const ByteScan old = ScanBytes(buffer_ + pos_, carry);
+    scan.has_cr_or_eof |= old.has_cr_or_eof;
+    scan.has_quote |= old.has_quote;
+  } else if (carry > 0) {
+    scan.has_cr_or_eof |= !block_is_plain_;
+    scan.has_quote |= block_has_quotes_;
+  }
+  block_is_plain_ = !scan.has_cr_or_eof;
+  block_has_quotes_ = scan.has_quote;
+  end_ += got;
+  return true;
+}
+
+bool TableReader::AtEndAfterFill() {
+  if (!Fill()) return true;
+  if (buffer_[pos_] == kEndOfData) {
+    ended_ = true;
+    return true;
+  }
+  return false;
+}
+
+bool TableReader::ReadAndSplitPlainRow(Fields& fields, std::string_view& row) {
+  if (!block_is_plain_ || block_has_quotes_ || ended_) return false;
+  const char* const base = buffer_ + pos_;
+  const auto wanted = static_cast<size_t>(layout_.max_fields);
+  std::string_view* const out = fields.Room(wanted);
+  size_t count = 0;
+  size_t start = 0;
+  bool found = false;
+  ForEachByteOfTwo(base, end_ - pos_, '\n', layout_.separator[0], [&](size_t at) {
+    if (base[at] == '\n') {
+      if (start < at && count < wanted) out[count++] = std::string_view(base + start, at - start);
+      row = std::string_view(base, at);
+      pos_ += at + 1;
+      found = true;
+      return false;
+    }
+    if (count < wanted) out[count++] = std::string_view(base + start, at - start);
+    start = at + 1;
+    return true;
+  });
+  if (found) fields.SetCount(count);
+  return found;
+}
+
+std::string_view TableReader::ReadRow() {
+  size_t searched = 0;  // bytes after pos_ known to hold no LF
+  size_t line_end;
+  size_t next;
+  for (;;) {
+    const char* from = buffer_ + pos_ + searched;
+    const char* lf = FindByte(from, end_ - pos_ - searched, '\n');
+    if (lf != nullptr) {
+      line_end = static_cast<size_t>(lf - buffer_);
+      next = line_end + 1;
+      break;
+    }
+    searched = end_ - pos_;
+    if (!Fill()) {
+      line_end = end_;
+      next = end_;
+      break;
+    }
+  }
+  char* line = buffer_ + pos_;
+  size_t size = line_end - pos_;
+  pos_ = next;
+  if (!block_is_plain_) size = CleanLine(line, size);
+  return {line, size};
+}
+
+int64_t TableReader::CountRows(ByteSource& source, size_t block_size) {
+  const size_t size = std::max<size_t>(block_size, 1);
+  char* const block = static_cast<char*>(AllocatePages(size));
+  struct Release {
+    char* block;
+    size_t size;
+    ~Release() { FreePages(block, size); }
+  } release{block, size};
+  int64_t rows = 0;
+  bool at_row_start = true;
+  bool skipping = false;  // in the rest of a line after a byte 26
+  const auto line_end_or_sub = [](char c) { return c == '\n' || c == kEndOfData; };
+  for (;;) {
+    const size_t got = source.Read(block, size);
+    if (got == 0) return rows;
+    const char* p = block;
+    const char* const end = p + got;
+    const bool has_sub = std::memchr(p, kEndOfData, got) != nullptr;
+    while (p < end) {
+      if (skipping) {
+        const char* stop = std::find_if(p, end, line_end_or_sub);
+        if (stop == end) break;
+        if (*stop == kEndOfData) return rows;
+        skipping = false;
+        at_row_start = true;
+        p = stop + 1;
+        continue;
+      }
+      if (!has_sub) {
+        const bool ends_with_lf = end[-1] == '\n';
+        rows += (at_row_start ? 1 : 0) + CountLineFeeds(p, static_cast<size_t>(end - p)) -
+                (ends_with_lf ? 1 : 0);
+        at_row_start = ends_with_lf;
+        break;
+      }
+      if (at_row_start) {
+        if (*p == kEndOfData) return rows;
+        ++rows;
+        at_row_start = false;
+      }
+      const char* stop = std::find_if(p, end, line_end_or_sub);
+      if (stop == end) break;
+      at_row_start = *stop == '\n';
+      skipping = *stop != '\n';
+      p = stop + 1;
+    }
+  }
+}
+
+}  // namespace tabulink

@@ -1,0 +1,186 @@
+#include "engine/table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/memory_source.h"
+#include "tests/support/reference.h"
+
+namespace tabulink {
+namespace {
+
+using testing::MemorySource;
+using Strings = std::vector<std::string>;
+
+// The rows of `data` as the reader delivers them: with the default separator LF, which never
+// occurs inside a row, each row is its one field.
+Strings ReadAll(const std::string& data, size_t step, size_t block, std::string separator = "\n") {
+  MemorySource source(data, step);
+  TableReader::Layout layout;
+  layout.separator = std::move(separator);
+  TableReader reader(source, layout, block);
+  Fields fields;
+  Strings rows;
+  while (reader.Next(fields) != TableReader::Row::kEnd) {
+    rows.emplace_back(fields.count() == 0 ? std::string_view() : fields[1]);
+  }
+  EXPECT_EQ(reader.Next(fields), TableReader::Row::kEnd);
+  return rows;
+}
+
+struct RowCase {
+  std::string name;
+  std::string data;
+  Strings rows;
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+class TableReaderRows : public ::testing::TestWithParam<RowCase> {};
+
+// Every case is read in pieces of 1, 2, 3, 7 and many bytes, with a tiny block size, so that line
+// ends, CR LF pairs and bytes 26 fall on every boundary. A separator that never occurs in a row
+// (LF) keeps each row whole as its one field.
+TEST_P(TableReaderRows, ReadsRowsAndCountsThem) {
+  const RowCase& c = GetParam();
+  for (size_t step : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{1} << 20}) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    EXPECT_EQ(ReadAll(c.data, step, 4), c.rows);
+    MemorySource again(c.data, step);
+    EXPECT_EQ(TableReader::CountRows(again, 4), static_cast<int64_t>(c.rows.size()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TableReaderRows,
+    ::testing::Values(RowCase{"CrLfNoFinalEnd", "a;b\r\nc;d", {"a;b", "c;d"}},
+                      RowCase{"CrLfFinalEnd", "a;b\r\nc;d\r\n", {"a;b", "c;d"}},
+                      RowCase{"TwoFinalEnds", "a;b\r\nc;d\r\n\r\n", {"a;b", "c;d", ""}},
+                      RowCase{"CrOnlyIsOneRow", "a\rb\rc\r", {"abc"}}, RowCase{"Empty", "", {}},
+                      RowCase{"StartsWithEof",
+                              "\x1a"
+                              "a\nb",
+                              {}},
+                      RowCase{"OnlyCrLf", "\r\n", {""}},
+                      RowCase{"EofInsideRow",
+                              "ab\x1a"
+                              "cd\nef",
+                              {"ab", "ef"}},
+                      RowCase{"SecondEofWhileSkipping",
+                              "ab\x1a"
+                              "c\x1a"
+                              "d\nef",
+                              {"ab"}},
+                      RowCase{"EofAtRowStart",
+                              "ab\n\x1a"
+                              "cd\n",
+                              {"ab"}},
+                      RowCase{"CrBeforeEof",
+                              "\r\x1a"
+                              "x\nyz",
+                              {"", "yz"}},
+                      RowCase{"LongRow",
+                              std::string(100, 'x') + "\n" + std::string(50, 'y'),
+                              {std::string(100, 'x'), std::string(50, 'y')}},
+                      RowCase{"ZeroBytesKept",
+                              std::string("a\0b\n\0", 5),
+                              {std::string("a\0b", 3), std::string("\0", 1)}},
+                      RowCase{"BlankLines", "\n\n \n", {"", "", " "}},
+                      RowCase{"QuotesRemoved",
+                              "\"New York\";'Paris'\nO'Brien\n\"\"''\n",
+                              {"New York;Paris", "OBrien", ""}}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(RemoveQuotesTest, DropsDoubleQuotesAndApostrophes) {
+  std::string scratch;
+  EXPECT_EQ(RemoveQuotes("\"New York\";'Paris'", scratch), "New York;Paris");
+  EXPECT_EQ(RemoveQuotes("\"a;b\";c", scratch), "a;b;c");
+  EXPECT_EQ(RemoveQuotes("O'Brien", scratch), "OBrien");
+  EXPECT_EQ(RemoveQuotes("\"\"''", scratch), "");
+  const std::string_view plain = "plain";
+  EXPECT_EQ(RemoveQuotes(plain, scratch).data(), plain.data());
+}
+
+TEST(TableReaderTest, BlankRowsAreSaidSoAndStillSplit) {
+  MemorySource source("a;b\n \t\n\"\"\n;\n");
+  TableReader::Layout layout;
+  layout.separator = ";";
+  TableReader reader(source, layout);
+  Fields fields;
+  EXPECT_EQ(reader.Next(fields), TableReader::Row::kFields);
+  EXPECT_EQ(reader.Next(fields), TableReader::Row::kBlank);
+  EXPECT_EQ(fields.count(), 1);
+  EXPECT_EQ(fields[1], " \t");
+  // Quotes are no blanks, though nothing is left of them.
+  EXPECT_EQ(reader.Next(fields), TableReader::Row::kFields);
+  EXPECT_EQ(fields.count(), 0);
+  EXPECT_EQ(reader.Next(fields), TableReader::Row::kFields);
+  EXPECT_EQ(reader.Next(fields), TableReader::Row::kEnd);
+}
+
+TEST(TableReaderTest, SkipReadsRowsWithoutSplittingThem) {
+  MemorySource source("h1,h2\r\n\nx,y\n");
+  TableReader::Layout layout;
+  layout.separator = ",";
+  TableReader reader(source, layout);
+  reader.Skip(2);
+  Fields fields;
+  ASSERT_EQ(reader.Next(fields), TableReader::Row::kFields);
+  EXPECT_EQ(fields[1], "x");
+  reader.Skip(5);
+  EXPECT_EQ(reader.Next(fields), TableReader::Row::kEnd);
+}
+
+// Random tables with every separator, block size and field limit, against the plain reference:
+// the fields of each row, and the lifetime that the row pass's lookup batch relies on (fields that
+// view the buffer hold their text until the reader calls its hook).
+TEST(TableReaderTest, MatchesTheReferenceWhateverTheBlocks) {
+  std::mt19937_64 random(5);
+  const char* const pieces[] = {"ann", "B",  ",", ";", "::", "\"q\"", "'",  "\r",
+                                "\n",  "\n", " ", "",  "\t", "\x1a",  "12", "longer name here"};
+  for (int round = 0; round < 40; ++round) {
+    std::string table;
+    const size_t length = random() % 300;
+    for (size_t i = 0; i < length; ++i) table += pieces[random() % std::size(pieces)];
+    if (round % 4 == 0) table.erase(std::remove(table.begin(), table.end(), '\x1a'), table.end());
+    const Strings rows = reference::Rows(table);
+    for (const std::string separator : {",", "::", ""}) {
+      for (size_t block : {size_t{1}, size_t{7}, size_t{16}, size_t{32}, size_t{4097}}) {
+        for (int64_t limit : {int64_t{0}, int64_t{1}, int64_t{3}, Fields::kMaxFields}) {
+          SCOPED_TRACE("round " + std::to_string(round) + " separator '" + separator + "' block " +
+                       std::to_string(block) + " limit " + std::to_string(limit));
+          MemorySource source(table, block);
+          TableReader::Layout layout;
+          layout.separator = separator;
+          layout.max_fields = limit;
+          TableReader reader(source, layout, block);
+          std::vector<std::pair<std::string_view, std::string>> kept;  // views and their text
+          reader.OnBufferMove([&kept] { kept.clear(); });
+          Fields fields;
+          size_t row = 0;
+          for (TableReader::Row kind; (kind = reader.Next(fields)) != TableReader::Row::kEnd;
+               ++row) {
+            ASSERT_LT(row, rows.size());
+            EXPECT_EQ(kind == TableReader::Row::kBlank, reference::Trim(rows[row]).empty());
+            const Strings want = reference::Split(reference::RemoveQuotes(rows[row]), separator,
+                                                  static_cast<size_t>(limit));
+            ASSERT_EQ(fields.count(), static_cast<int64_t>(want.size())) << rows[row];
+            for (int64_t k = 1; k <= fields.count(); ++k) {
+              ASSERT_EQ(fields[k], want[static_cast<size_t>(k - 1)]);
+              if (reader.FieldsInBuffer()) kept.emplace_back(fields[k], fields[k]);
+            }
+            for (const auto& [view, text] : kept) ASSERT_EQ(view, text);
+          }
+          EXPECT_EQ(row, rows.size());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabulink
