@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/byte_scan.h"
-#include "engine/page_memory.h"
+#include "engine/platform/page_memory.h"
 
 namespace tabulink {
 namespace {
@@ -31,24 +31,6 @@ size_t RowReader::CleanLine(char* line, size_t size) {
   }
   return static_cast<size_t>(out - line);
 }
-
-namespace {
-
-// A read buffer from AllocatePages.
-class PageBlock {
- public:
-  explicit PageBlock(size_t size) : data_(static_cast<char*>(AllocatePages(size))), size_(size) {}
-  ~PageBlock() { FreePages(data_, size_); }
-  PageBlock(const PageBlock&) = delete;
-  PageBlock& operator=(const PageBlock&) = delete;
-  char* get() const { return data_; }
-
- private:
-  char* data_;
-  size_t size_;
-};
-
-}  // namespace
 
 RowReader::RowReader(ByteSource& source, size_t block_size)
     : source_(source),

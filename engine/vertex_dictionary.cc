@@ -3,7 +3,7 @@
 #include <bit>
 #include <new>
 
-#include "engine/page_memory.h"
+#include "engine/platform/page_memory.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -191,9 +191,7 @@ uint32_t VertexDictionary::Insert(std::string_view name, const Key& key, uint64_
   return number;
 }
 
-uint32_t VertexDictionary::FindOrAdd(std::string_view name) {
-  return Lookup(name, MakeKey(name));
-}
+uint32_t VertexDictionary::FindOrAdd(std::string_view name) { return Lookup(name, MakeKey(name)); }
 
 void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
                                     uint32_t* numbers) {
