@@ -1,6 +1,7 @@
 #include "engine/network_assembly.h"
 
 #include "engine/byte_scan.h"
+#include "engine/decimal.h"
 #include "engine/field_splitter.h"
 #include "engine/file_io.h"
 #include "engine/messages.h"
@@ -64,14 +65,14 @@ void AssembleNetwork(const NetworkParts& parts, RunSettings& settings, RunFeedba
   uint32_t to;
   std::string_view further;
   constexpr size_t kShortText = 16;
-  constexpr size_t kShortLine = 2 * BufferedWriter::kLongestNumber + 1 + kShortText + 2;
+  constexpr size_t kShortLine = 2 * kLongestNumber + 1 + kShortText + 2;
   while (edges.Next(from, to, further)) {
     if (further.size() <= kShortText) {
       // The usual line, written in place in one piece.
       char* const start = out.Space(kShortLine);
-      char* p = start + BufferedWriter::PutDecimal(start, from);
+      char* p = start + PutDecimal(start, from);
       *p++ = ' ';
-      p += BufferedWriter::PutDecimal(p, to + shift);
+      p += PutDecimal(p, to + shift);
       CopyShort(p, further.data(), further.size());
       p += further.size();
       *p++ = '\r';
