@@ -15,7 +15,7 @@ namespace tabulink {
 
 class BufferedWriter {
  public:
-  // `sink` must outlive the writer.
+  // `sink` must outlive the writer; `buffer_size` is at least kLongestNumber.
   explicit BufferedWriter(ByteSink& sink, size_t buffer_size = size_t{1} << 20);
   ~BufferedWriter();
   BufferedWriter(const BufferedWriter&) = delete;
