@@ -35,9 +35,11 @@ class TemporaryFile::Reader : public ByteSource {
   const std::string& name_;
 };
 
-TemporaryFile::TemporaryFile()
-    : name_("temporary file in " + TemporaryFolder()),
-      file_(OpenUnnamedTemporary(TemporaryFolder(), name_)),
+TemporaryFile::TemporaryFile() : TemporaryFile(TemporaryFolder()) {}
+
+TemporaryFile::TemporaryFile(const std::string& folder)
+    : name_("temporary file in " + folder),
+      file_(OpenUnnamedTemporary(folder, name_)),
       sink_(file_.descriptor(), name_),
       writer_(sink_) {}
 

@@ -82,6 +82,8 @@ class TemporaryFile {
 
  private:
   class Reader;
+  explicit TemporaryFile(const std::string& folder);
+
   std::string name_;
   File file_;
   DescriptorSink sink_;

@@ -126,7 +126,7 @@ OutputTarget::OutputTarget(const std::string& path) : path_(path), target_(path)
           return file_ ? 0 : errno;
         });
   }
-  // Members made so far are dropped on a throw: the file closed, then the temporary name removed.
+  // A throw from here on closes the file and then removes its name (members go in reverse order).
   if (keep_mode && fchmod(file_.descriptor().number(), mode) != 0) throw IoError(errno, path);
   out_ = file_.descriptor();
 }
