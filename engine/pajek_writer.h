@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "engine/byte_scan.h"
-#include "engine/file_io.h"
+#include "engine/buffered_writer.h"
+#include "engine/decimal.h"
 
 namespace tabulink {
 
@@ -43,11 +45,11 @@ class PajekWriter {
     if (further.size() > kShortTail) return LongEdgeLine(from, to, further);
     // The usual line, written in place in one piece.
     constexpr size_t kShortLine =
-        2 * BufferedWriter::kLongestNumber + 1 + kShortTail + kLineEnd.size();
+        2 * kLongestNumber + 1 + kShortTail + kLineEnd.size();
     char* const start = out_.Space(kShortLine);
-    char* p = start + BufferedWriter::PutDecimal(start, from);
+    char* p = start + PutDecimal(start, from);
     *p++ = ' ';
-    p += BufferedWriter::PutDecimal(p, to);
+    p += PutDecimal(p, to);
     CopyShort(p, further.data(), further.size());
     p += further.size();
     std::memcpy(p, kLineEnd.data(), kLineEnd.size());

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/byte_scan.h"
-#include "engine/page_memory.h"
+#include "engine/platform/page_memory.h"
 
 namespace tabulink {
 namespace {
@@ -38,15 +38,15 @@ std::string_view RemoveQuotes(std::string_view row, std::string& scratch) {
 TableReader::TableReader(ByteSource& source, Layout layout, size_t block_size)
     : source_(source),
       layout_(std::move(layout)),
-      buffer_(nullptr),
       lead_(PageRound(block_size)),
-      block_size_(std::max<size_t>(block_size, 1)) {
+      block_size_(std::max<size_t>(block_size, 1)),
+      block_(lead_ + block_size_),
+      buffer_(block_.get()) {
   layout_.max_fields = std::clamp<int64_t>(layout_.max_fields, 0, Fields::kMaxFields);
-  buffer_ = static_cast<char*>(AllocatePages(lead_ + block_size_));
   pos_ = end_ = lead_;
 }
 
-TableReader::~TableReader() { FreePages(buffer_, lead_ + block_size_); }
+TableReader::~TableReader() = default;
 
 TableReader::Row TableReader::Next(Fields& fields) {
   std::string_view row;
@@ -92,10 +92,10 @@ bool TableReader::Fill() {
   if (carry > lead_) {
     size_t lead = lead_;
     while (lead < carry) lead *= 2;
-    auto* bigger = static_cast<char*>(AllocatePages(lead + block_size_));
-    std::memcpy(bigger + lead - carry, buffer_ + pos_, carry);
-    FreePages(buffer_, lead_ + block_size_);
-    buffer_ = bigger;
+    PageBlock bigger(lead + block_size_);
+    std::memcpy(bigger.get() + lead - carry, buffer_ + pos_, carry);
+    block_ = std::move(bigger);
+    buffer_ = block_.get();
     lead_ = lead;
   } else if (carry > 0) {
     std::memmove(buffer_ + lead_ - carry, buffer_ + pos_, carry);
@@ -183,12 +183,8 @@ std::string_view TableReader::ReadRow() {
 
 int64_t TableReader::CountRows(ByteSource& source, size_t block_size) {
   const size_t size = std::max<size_t>(block_size, 1);
-  char* const block = static_cast<char*>(AllocatePages(size));
-  struct Release {
-    char* block;
-    size_t size;
-    ~Release() { FreePages(block, size); }
-  } release{block, size};
+  PageBlock pages(size);
+  char* const block = pages.get();
   int64_t rows = 0;
   bool at_row_start = true;
   bool skipping = false;  // in the rest of a line after a byte 26

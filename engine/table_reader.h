@@ -13,6 +13,7 @@
 
 #include "engine/byte_source.h"
 #include "engine/field_splitter.h"
+#include "engine/platform/page_memory.h"
 
 namespace tabulink {
 
@@ -91,9 +92,10 @@ class TableReader {
   // Page-aligned: [0, lead_) takes the unread rest of the last block, and every read fills
   // [lead_, lead_ + block_size_), so reads start on a page boundary (the kernel copies to an
   // aligned buffer much faster).
-  char* buffer_;
   size_t lead_;
   size_t block_size_;
+  PageBlock block_;
+  char* buffer_;  // block_.get()
   size_t pos_ = 0;
   size_t end_ = 0;
   bool source_done_ = false;

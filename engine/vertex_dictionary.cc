@@ -2,8 +2,9 @@
 
 #include <bit>
 #include <new>
+#include <utility>
 
-#include "engine/page_memory.h"
+#include "engine/platform/page_memory.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -119,46 +120,43 @@ VertexDictionary::Key VertexDictionary::MakeKey(std::string_view name) {
 }
 
 VertexDictionary::VertexDictionary() : capacity_(kInitialSlots), spare_(kSpareSlots) {
-  slots_ = static_cast<uint64_t*>(AllocatePages(TableBytes()));
+  slots_ = PageBlock(TableBytes());
 }
 
-VertexDictionary::~VertexDictionary() {
-  FreePages(slots_, TableBytes());
-  FreePages(labels_, labels_capacity_);
-}
+VertexDictionary::~VertexDictionary() = default;
 
 uint64_t VertexDictionary::Hash(std::string_view name) { return MakeKey(name).hash; }
 
 size_t VertexDictionary::AppendLabel(std::string_view name) {
   if (name.size() > UINT32_MAX) throw std::bad_alloc();
   const size_t need = kLabelHeader + name.size();
-  if (labels_capacity_ - labels_size_ < need) {
-    size_t capacity = labels_capacity_ ? labels_capacity_ : size_t{1} << 16;
+  if (labels_.size() - labels_size_ < need) {
+    size_t capacity = labels_.size() ? labels_.size() : size_t{1} << 16;
     while (capacity - labels_size_ < need) capacity *= 2;
-    labels_ = static_cast<char*>(GrowPages(labels_, labels_capacity_, capacity));
-    labels_capacity_ = capacity;
+    labels_.Grow(capacity);
   }
   const size_t at = labels_size_;
   const auto length = static_cast<uint32_t>(name.size());
-  std::memcpy(labels_ + at, &length, sizeof length);
-  if (!name.empty()) std::memcpy(labels_ + at + kLabelHeader, name.data(), name.size());
+  std::memcpy(labels_.get() + at, &length, sizeof length);
+  if (!name.empty()) std::memcpy(labels_.get() + at + kLabelHeader, name.data(), name.size());
   labels_size_ += need;
   return at;
 }
 
 bool VertexDictionary::LabelMatches(uint64_t at, std::string_view name) const {
   uint32_t length;
-  std::memcpy(&length, labels_ + at, sizeof length);
-  return length == name.size() && FoldedEqual(labels_ + at + kLabelHeader, name.data(), length);
+  std::memcpy(&length, labels_.get() + at, sizeof length);
+  return length == name.size() &&
+         FoldedEqual(labels_.get() + at + kLabelHeader, name.data(), length);
 }
 
 void VertexDictionary::PrefetchLabel(const Key& key) const {
   // The first slot that holds this name's hash; a long name seldom lies beyond it.
   for (uint64_t i = Home(key.hash);; ++i) {
-    const uint64_t* const slot = slots_ + kSlotWords * i;
+    const uint64_t* const slot = Slots() + kSlotWords * i;
     if ((slot[3] >> 32) == 0) return;
     if (static_cast<uint32_t>(slot[3]) == kLongMark && slot[0] == key.hash) {
-      __builtin_prefetch(labels_ + slot[2]);
+      __builtin_prefetch(labels_.get() + slot[2]);
       return;
     }
   }
@@ -167,7 +165,7 @@ void VertexDictionary::PrefetchLabel(const Key& key) const {
 inline uint32_t VertexDictionary::Lookup(std::string_view name, const Key& key) {
   const uint32_t last = static_cast<uint32_t>(key.words[3]);
   for (uint64_t i = Home(key.hash);; ++i) {
-    uint64_t* const slot = slots_ + kSlotWords * i;
+    uint64_t* const slot = Slots() + kSlotWords * i;
     const uint64_t top = slot[3];
     if ((top >> 32) == 0) return Insert(name, key, slot);
     if (static_cast<uint32_t>(top) == last && slot[0] == key.words[0] && slot[1] == key.words[1] &&
@@ -186,14 +184,12 @@ uint32_t VertexDictionary::Insert(std::string_view name, const Key& key, uint64_
   slot[2] = key.words[3] == kLongMark ? at : key.words[2];
   slot[3] = key.words[3] | uint64_t{number} << 32;
   count_ = number;
-  KeepLastSlotEmpty(static_cast<uint64_t>(slot - slots_) / kSlotWords);
+  KeepLastSlotEmpty(static_cast<uint64_t>(slot - Slots()) / kSlotWords);
   if (uint64_t{count_} * 10 > capacity_ * kFullTenths) Grow();
   return number;
 }
 
-uint32_t VertexDictionary::FindOrAdd(std::string_view name) {
-  return Lookup(name, MakeKey(name));
-}
+uint32_t VertexDictionary::FindOrAdd(std::string_view name) { return Lookup(name, MakeKey(name)); }
 
 void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
                                     uint32_t* numbers) {
@@ -221,27 +217,27 @@ void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
 void VertexDictionary::KeepLastSlotEmpty(uint64_t index) {
   const uint64_t slot_count = capacity_ + spare_;
   if (index + 1 < slot_count) return;
-  slots_ = static_cast<uint64_t*>(
-      GrowPages(slots_, TableBytes(), (slot_count + kSpareSlots) * kSlotBytes));
+  slots_.Grow((slot_count + kSpareSlots) * kSlotBytes);
   spare_ += kSpareSlots;
 }
 
 void VertexDictionary::Place(const uint64_t* slot, uint64_t hash) {
   uint64_t i = Home(hash);
-  while ((slots_[kSlotWords * i + 3] >> 32) != 0) ++i;
-  std::memcpy(slots_ + kSlotWords * i, slot, kSlotBytes);
+  uint64_t* const slots = Slots();
+  while ((slots[kSlotWords * i + 3] >> 32) != 0) ++i;
+  std::memcpy(slots + kSlotWords * i, slot, kSlotBytes);
   KeepLastSlotEmpty(i);
 }
 
 void VertexDictionary::Grow() {
   // Capacities of 2^k and 1.5 * 2^k, so that a grown table is not much bigger than it must be.
   const uint64_t capacity = std::has_single_bit(capacity_) ? capacity_ / 2 * 3 : capacity_ / 3 * 4;
-  uint64_t* const old = slots_;
+  const PageBlock old_block = std::move(slots_);
+  const auto* const old = reinterpret_cast<const uint64_t*>(old_block.get());
   const uint64_t old_slots = capacity_ + spare_;
-  const size_t old_bytes = TableBytes();
   capacity_ = capacity;
   spare_ = kSpareSlots;
-  slots_ = static_cast<uint64_t*>(AllocatePages(TableBytes()));
+  slots_ = PageBlock(TableBytes());
   // The old slots come in about in the order of the hashes, so the new table fills from its start
   // to its end, and the old one is given back as it is read: the two never take their full memory
   // together.
@@ -255,11 +251,10 @@ void VertexDictionary::Grow() {
     }
     const size_t read = (n + 1) * kSlotBytes / kGiveBack * kGiveBack;
     if (read > given_back) {
-      ReleasePages(reinterpret_cast<char*>(old) + given_back, read - given_back);
+      ReleasePages(old_block.get() + given_back, read - given_back);
       given_back = read;
     }
   }
-  FreePages(old, old_bytes);
 }
 
 }  // namespace tabulink

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/platform/page_memory.h"
+
 namespace tabulink {
 
 class VertexDictionary {
@@ -21,7 +23,7 @@ class VertexDictionary {
   static uint64_t Hash(std::string_view name);
 
   // Asks the memory system for the slot that a lookup of `hash` reads first.
-  void Prefetch(uint64_t hash) const { __builtin_prefetch(slots_ + kSlotWords * Home(hash)); }
+  void Prefetch(uint64_t hash) const { __builtin_prefetch(Slots() + kSlotWords * Home(hash)); }
 
   // The vertex number of `name` (1, 2, 3 ... in order of first appearance); a new name becomes the
   // next vertex, labelled with this spelling.
@@ -41,8 +43,8 @@ class VertexDictionary {
     size_t at = 0;
     for (uint32_t number = 1; number <= count_; ++number) {
       uint32_t length;
-      std::memcpy(&length, labels_ + at, sizeof length);
-      visit(number, std::string_view(labels_ + at + kLabelHeader, length));
+      std::memcpy(&length, labels_.get() + at, sizeof length);
+      visit(number, std::string_view(labels_.get() + at + kLabelHeader, length));
       at += kLabelHeader + length;
     }
   }
@@ -81,6 +83,7 @@ class VertexDictionary {
     return static_cast<uint64_t>((static_cast<U128>(hash) * capacity_) >> 64);
   }
   size_t TableBytes() const { return (capacity_ + spare_) * kSlotBytes; }
+  uint64_t* Slots() const { return reinterpret_cast<uint64_t*>(slots_.get()); }
   // Puts a copy of `slot` into the first empty slot from `hash`'s first slot on.
   void Place(const uint64_t* slot, uint64_t hash);
   // Adds spare slots when `index` is the last slot.
@@ -94,13 +97,12 @@ class VertexDictionary {
   [[gnu::noinline]] uint32_t Insert(std::string_view name, const Key& key, uint64_t* slot);
   bool LabelMatches(uint64_t at, std::string_view name) const;
 
-  uint64_t* slots_ = nullptr;
+  PageBlock slots_;
   uint64_t capacity_ = 0;
   uint64_t spare_ = 0;
   uint32_t count_ = 0;
-  char* labels_ = nullptr;
+  PageBlock labels_;  // the labels one after another, each after its length (kLabelHeader bytes)
   size_t labels_size_ = 0;
-  size_t labels_capacity_ = 0;
 };
 
 }  // namespace tabulink

@@ -1,21 +1,18 @@
 // The decimal writer counts digits from the bit length; the counts change at the powers of ten.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
-#include "engine/file_io.h"
+#include "engine/buffered_writer.h"
 
 namespace tabulink {
 namespace {
 
 TEST(DecimalWriter, WritesEveryLengthAroundThePowersOfTen) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
+  StringSink sink;
   std::string expected;
   {
-    BufferedWriter out(fileno(file), "test", 64);  // a small buffer, so that numbers meet its end
+    BufferedWriter out(sink, 64);  // a small buffer, so that numbers meet its end
     uint64_t power = 1;
     for (int digits = 1; digits <= 20; ++digits) {
       for (uint64_t value : {power - 1, power, power + 1, power * 2, power * 9}) {
@@ -29,11 +26,7 @@ TEST(DecimalWriter, WritesEveryLengthAroundThePowersOfTen) {
     }
     out.Flush();
   }
-  std::string written(expected.size() + 1, '\0');
-  std::rewind(file);
-  written.resize(std::fread(written.data(), 1, written.size(), file));
-  std::fclose(file);
-  EXPECT_EQ(written, expected);
+  EXPECT_EQ(sink.bytes(), expected);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "engine/page_memory.h"
-
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <new>
+
+#include "engine/platform/page_memory.h"
 
 namespace tabulink {
 namespace {

@@ -1,0 +1,79 @@
+// Descriptors of open files and the few whole-file calls the engine makes. Every failure throws an
+// IoError with the platform's error code (an errno value) and the file name it is given; names are
+// the bytes the user gave (UTF-8 where the system has a choice).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tabulink {
+
+// A descriptor of an open file that this value does not own (see File for one that does).
+class Descriptor {
+ public:
+  constexpr Descriptor() = default;
+  constexpr explicit Descriptor(int number) : number_(number) {}
+
+  int number() const { return number_; }
+  bool valid() const { return number_ >= 0; }
+
+  // Reads up to `size` bytes and returns their number, 0 at the end of the file. An interrupted
+  // read is retried.
+  size_t Read(char* buffer, size_t size, const std::string& name) const;
+  // Writes all `size` bytes, retrying interrupted and partial writes; a write that takes no byte
+  // is a full disk (ENOSPC).
+  void WriteAll(const char* data, size_t size, const std::string& name) const;
+  // Makes the written bytes durable. With `tolerate_unsyncable`, a file that cannot be synced (a
+  // pipe, a terminal, some devices) passes: that is no failure of its data.
+  void Sync(const std::string& name, bool tolerate_unsyncable) const;
+  // Moves the file position back to the start.
+  void Rewind(const std::string& name) const;
+
+ private:
+  int number_ = -1;
+};
+
+// The owner of a descriptor: closes it when it goes away, without a report (Close() reports).
+class File {
+ public:
+  File() = default;
+  explicit File(Descriptor descriptor) : descriptor_(descriptor) {}
+  ~File();
+  File(File&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = {}; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens `path` for reading. A folder is refused with EISDIR. With `regular_only`, anything but a
+  // regular file is refused with ESPIPE, at once and without waiting for a FIFO's writer.
+  static File OpenForReading(const std::string& path, bool regular_only);
+
+  Descriptor descriptor() const { return descriptor_; }
+  explicit operator bool() const { return descriptor_.valid(); }
+  // Closes the file, reporting a failure under `name`.
+  void Close(const std::string& name);
+
+ private:
+  Descriptor descriptor_;
+};
+
+// True when `path` names something that exists and is not a folder.
+bool FileExists(const std::string& path);
+
+// The process's standard output, not owned.
+Descriptor StandardOutput();
+
+// Puts /dev/null, opened for reading only, on any of the descriptors 0, 1 and 2 that is closed, so
+// that no file of a run takes the place of standard output: writing the network to a closed
+// standard output then fails (EBADF) instead of landing in the run's own temporary file.
+void ReserveStandardDescriptors();
+
+// The folder for the run's temporary files: $TMPDIR, else /tmp.
+std::string TemporaryFolder();
+
+// A new file in `folder` for reading and writing that has no name, so that it disappears with its
+// descriptor: unnamed where the file system allows it, else named and unlinked at once. Failures
+// are reported under `name`.
+File OpenUnnamedTemporary(const std::string& folder, const std::string& name);
+
+}  // namespace tabulink

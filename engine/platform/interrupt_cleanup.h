@@ -1,0 +1,45 @@
+// Named temporary files that must not outlive the run, not even an interrupted one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tabulink {
+
+// Installs the handlers that remove the registered temporary files on SIGINT, SIGTERM and SIGHUP,
+// then end the process as the signal normally would. Called before the first named temporary file
+// is made; a signal that is ignored (SIGHUP under nohup) stays ignored.
+void InstallSignalCleanup();
+
+// A temporary file's name, registered with the signal handlers for as long as this value holds
+// it. Dropping it removes the file and the registration together.
+class TemporaryName {
+ public:
+  TemporaryName() = default;
+  explicit TemporaryName(std::string path);
+  ~TemporaryName() { Remove(); }
+  TemporaryName(TemporaryName&& other) noexcept;
+  TemporaryName& operator=(TemporaryName&& other) noexcept;
+  TemporaryName(const TemporaryName&) = delete;
+  TemporaryName& operator=(const TemporaryName&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool empty() const { return path_.empty(); }
+  // Removes the file now.
+  void Remove() noexcept;
+  // Lets the name go and leaves the file where it is (it has been renamed, or was never made).
+  void Keep() noexcept;
+
+ private:
+  std::string path_;
+  int slot_ = -1;  // the handlers' entry, -1 when they have no room for it
+};
+
+// Makes a file at `prefix` followed by eight random letters and digits: `create` makes it and
+// returns 0, or returns the error (an errno value). A name that exists already (EEXIST) is never
+// touched and another one is tried; any other error, or a hundred names taken, throws an IoError
+// naming `name`. The name is registered with the signal handlers before the file exists.
+TemporaryName CreateUnderUniqueName(const std::string& prefix, const std::string& name,
+                                    const std::function<int(const std::string& path)>& create);
+
+}  // namespace tabulink

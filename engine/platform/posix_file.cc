@@ -1,0 +1,115 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "engine/platform/file.h"
+#include "engine/platform/interrupt_cleanup.h"
+#include "engine/platform/posix_internal.h"
+#include "engine/run_error.h"
+
+namespace tabulink {
+
+size_t Descriptor::Read(char* buffer, size_t size, const std::string& name) const {
+  const ssize_t got = RetryOnInterrupt([&] { return read(number_, buffer, size); });
+  if (got < 0) throw IoError(errno, name);
+  return static_cast<size_t>(got);
+}
+
+void Descriptor::WriteAll(const char* data, size_t size, const std::string& name) const {
+  while (size > 0) {
+    const ssize_t done = RetryOnInterrupt([&] { return write(number_, data, size); });
+    if (done < 0) throw IoError(errno, name);
+    if (done == 0) throw IoError(ENOSPC, name);
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+void Descriptor::Sync(const std::string& name, bool tolerate_unsyncable) const {
+  if (fsync(number_) == 0) return;
+  const int error = errno;
+  if (tolerate_unsyncable && (error == EINVAL || error == EROFS || error == ENOTSUP)) return;
+  throw IoError(error, name);
+}
+
+void Descriptor::Rewind(const std::string& name) const {
+  if (lseek(number_, 0, SEEK_SET) != 0) throw IoError(errno, name);
+}
+
+File::~File() {
+  if (descriptor_.valid()) close(descriptor_.number());
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    File old(std::move(*this));
+    descriptor_ = other.descriptor_;
+    other.descriptor_ = {};
+  }
+  return *this;
+}
+
+void File::Close(const std::string& name) {
+  const int fd = descriptor_.number();
+  descriptor_ = {};
+  // Linux releases the descriptor even when close is interrupted; retrying could close another.
+  if (close(fd) != 0 && errno != EINTR) throw IoError(errno, name);
+}
+
+File File::OpenForReading(const std::string& path, bool regular_only) {
+  // O_NONBLOCK keeps the opening of a FIFO from waiting for a writer; on a regular file it has no
+  // effect.
+  File file(Descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0))));
+  if (!file) throw IoError(errno, path);
+  struct stat st;
+  const int refusal = fstat(file.descriptor_.number(), &st) != 0 ? 0
+                      : S_ISDIR(st.st_mode)                      ? EISDIR
+                      : regular_only && !S_ISREG(st.st_mode)     ? ESPIPE
+                                                                 : 0;
+  if (refusal != 0) throw IoError(refusal, path);
+  posix_fadvise(file.descriptor_.number(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return file;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+Descriptor StandardOutput() { return Descriptor(STDOUT_FILENO); }
+
+void ReserveStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
+std::string TemporaryFolder() {
+  const char* env = std::getenv("TMPDIR");
+  return env != nullptr && *env != '\0' ? env : "/tmp";
+}
+
+File OpenUnnamedTemporary(const std::string& folder, const std::string& name) {
+  File file(Descriptor(open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)));
+  if (!file && IsUnsupportedTmpfile(errno) && errno != ENOENT) {
+    // No unnamed files here: make a named one and unlink it at once. The handlers must be in place
+    // before it exists, or a signal in between leaves it behind.
+    InstallSignalCleanup();
+    CreateUnderUniqueName(folder + "/.tabulink-", name, [&](const std::string& path) {
+      file = File(Descriptor(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)));
+      return file ? 0 : errno;
+    }).Remove();
+  }
+  if (!file) throw IoError(errno, name);
+  return file;
+}
+
+}  // namespace tabulink
