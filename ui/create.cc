@@ -225,7 +225,11 @@ void TForm1::CreateControls() {
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   // Any file, so that a typed name of a file that does not exist is taken too.
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
-  OpenDialog1->setNameFilter(QStringLiteral("Textdateien (*.txt)"));
+  // The text-file filter comes first and is selected; the second shows every file, .csv and .tsv
+  // tables among them.
+  OpenDialog1->setNameFilters(
+      {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("All files (*)")});
+  OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().front());
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
 
   SaveDialog1 = new QFileDialog(this);

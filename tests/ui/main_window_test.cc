@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -275,10 +276,48 @@ class MainWindowTest : public QObject {
   }
 
   void openDialogFiltersTextFiles() {
-    QCOMPARE(Form1->OpenDialog1->nameFilters(), QStringList({"Textdateien (*.txt)"}));
+    QCOMPARE(Form1->OpenDialog1->nameFilters(),
+             QStringList({"Textdateien (*.txt)", "All files (*)"}));
+    QCOMPARE(Form1->OpenDialog1->selectedNameFilter(), QStringLiteral("Textdateien (*.txt)"));
     QCOMPARE(Form1->OpenDialog1->fileMode(), QFileDialog::AnyFile);
     QVERIFY(Form1->SaveDialog1->nameFilters().size() <= 1);
     QVERIFY(Form1->SaveDialog1->defaultSuffix().isEmpty());
+  }
+
+  // The open dialog lists text files at first; its second filter brings the other tables into view.
+  void openDialogListsOtherTablesWithItsSecondFilter() {
+    const QString folder = Path(QStringLiteral("listing"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char* name : {"a.txt", "b.csv", "c.tsv"}) {
+      Table(QStringLiteral("listing/") + QLatin1String(name), "x;y\n");
+    }
+    QStringList with_text_filter;
+    QStringList with_all_files;
+    const auto listed = [](QFileDialog* dialog) {
+      const auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+      QStringList names;
+      if (view == nullptr) return names;
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+      }
+      return names;
+    };
+    ModalDriver& driver = Driver();
+    driver.OnFileDialog([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder);
+      QTRY_VERIFY(!listed(dialog).isEmpty());  // the folder is read in the background
+      with_text_filter = listed(dialog);
+      dialog->selectNameFilter(QStringLiteral("All files (*)"));
+      QTRY_COMPARE(listed(dialog).size(), 3);
+      with_all_files = listed(dialog);
+      dialog->selectNameFilter(dialog->nameFilters().front());
+      dialog->reject();
+    });
+    Form1->Button2->click();
+    QCOMPARE(driver.dialogs_seen(), 1);
+    QCOMPARE(with_text_filter, QStringList({"a.txt"}));
+    with_all_files.sort();
+    QCOMPARE(with_all_files, QStringList({"a.txt", "b.csv", "c.tsv"}));
   }
 
   void cancelledDialogsChangeNothing() {
