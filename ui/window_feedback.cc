@@ -44,6 +44,12 @@ void CentreOnScreen(QWidget* window) {
   }
 }
 
+void FixSize(QWidget* window, int width, int height) {
+  window->setFixedSize(width, height);
+  window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
 void UseHintBackground(QWidget* widget) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));

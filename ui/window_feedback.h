@@ -40,6 +40,10 @@ std::string ToBytes(const QString& text);
 // Moves a top-level window so that it stands in the middle of its screen.
 void CentreOnScreen(QWidget* window);
 
+// Gives a top-level window a fixed client size, and no maximise button, which such a window has no
+// use for; minimise and close stay.
+void FixSize(QWidget* window, int width, int height);
+
 // Gives a text field, combo box or memo the tooltip background of the palette.
 void UseHintBackground(QWidget* widget);
 

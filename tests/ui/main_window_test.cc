@@ -175,6 +175,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(Form1->Button5->text(), QStringLiteral("Info"));
   }
 
+  void everyCaptionShowsInFull() {
+    const QStringList cut = testing::CutCaptions(Form1);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    QVERIFY(testing::FixedWithoutMaximise(Form1));
+  }
+
   void isCentredOnTheScreen() {
     const QRect screen = Form1->screen()->availableGeometry();
     QVERIFY(qAbs(Form1->frameGeometry().center().x() - screen.center().x()) <= 1);

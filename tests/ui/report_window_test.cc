@@ -23,7 +23,7 @@ class ReportWindowTest : public QObject {
   void isAFixedReadOnlyLog() {
     QCOMPARE(Form3->windowTitle(), QStringLiteral("Tabulink: Report"));
     QCOMPARE(Form3->size(), QSize(784, 201));
-    QCOMPARE(Form3->minimumSize(), Form3->maximumSize());
+    QVERIFY(testing::FixedWithoutMaximise(Form3));
     QVERIFY(!Form3->isVisible());
     QCOMPARE(Form3->Memo1->objectName(), QStringLiteral("Memo1"));
     QCOMPARE(Form3->Memo1->geometry(), Form3->rect());
