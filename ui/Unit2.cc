@@ -50,7 +50,7 @@ QString UserGuideAddress() { return QStringLiteral(TABULINK_USER_GUIDE_URL); }
 TForm2::TForm2() {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Info"));
-  setFixedSize(kClientWidth, kClientHeight);
+  FixSize(this, kClientWidth, kClientHeight);
   setFont(TextFont());
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);

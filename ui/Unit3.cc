@@ -10,7 +10,7 @@ namespace tabulink {
 TForm3::TForm3() {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Tabulink: Report"));
-  setFixedSize(kClientWidth, kClientHeight);
+  FixSize(this, kClientWidth, kClientHeight);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));

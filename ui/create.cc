@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -80,6 +81,17 @@ QGroupBox* Frame(QWidget* parent, const char* name, QRect geometry) {
   return frame;
 }
 
+// Places a frame with two radio buttons one above the other at (left, top), as wide as the wider
+// button needs; returns the frame's right edge.
+int PlaceRadioFrame(QGroupBox* frame, int left, int top, QRadioButton* upper, QRadioButton* lower) {
+  constexpr int kPadding = 5;
+  const int width = std::max(upper->sizeHint().width(), lower->sizeHint().width());
+  upper->setGeometry(kPadding, 3, width, 20);
+  lower->setGeometry(kPadding, 24, width, 20);
+  frame->setGeometry(left, top, width + 2 * kPadding, 48);
+  return left + width + 2 * kPadding;
+}
+
 // Rebuilds a column selector: `fixed` items, then the fields; selects `selected` if it exists.
 void FillSelector(QComboBox* box, const QStringList& fixed, const QStringList& fields,
                   int selected) {
@@ -104,7 +116,7 @@ std::string FileNameBytes(const QString& name) {
 TForm1::TForm1() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Tabulink: Create Pajek Files from Text Files"));
-  setFixedSize(kClientWidth, kClientHeight);
+  FixSize(this, kClientWidth, kClientHeight);
   CreateControls();
   SetFocusOrder();
   FormCreate();
@@ -168,43 +180,66 @@ void TForm1::CreateControls() {
   GroupBox4 = line_info("GroupBox4", 569, QStringLiteral("Other line infos 2:"), "Pre2",
                         "ComboBox5", "Suff2", Pre2, ComboBox5, Suff2);
 
-  // The options row.
+  // The options row, laid out from the left by what each caption needs in the window's font; the
+  // buttons stand at the right edge.
   constexpr int kOptionsTop = 152;
-  Caption(this, QStringLiteral("Line(s) from"), {kLeft, kOptionsTop + 2, 84, 18});
-  Caption(this, QStringLiteral("top to ignore"), {kLeft, kOptionsTop + 20, 84, 18});
-  Ignore = Make<QSpinBox>(this, "Ignore", {90, kOptionsTop + 8, 44, kRowHeight});
+  constexpr int kGap = 6;
+  QLabel* const ignore_from =
+      Caption(this, QStringLiteral("Line(s) from"), {kLeft, kOptionsTop + 2, 0, 18});
+  QLabel* const ignore_top =
+      Caption(this, QStringLiteral("top to ignore"), {kLeft, kOptionsTop + 20, 0, 18});
+  const int ignore_caption =
+      std::max(ignore_from->sizeHint().width(), ignore_top->sizeHint().width());
+  ignore_from->resize(ignore_caption, 18);
+  ignore_top->resize(ignore_caption, 18);
+  Ignore =
+      Make<QSpinBox>(this, "Ignore", {kLeft + ignore_caption + 4, kOptionsTop + 8, 44, kRowHeight});
   Ignore->setRange(0, 10);
   Ignore->setValue(0);
   Ignore->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   UseHintBackground(Ignore);
 
-  GroupBox1 = Frame(this, "GroupBox1", {140, kOptionsTop - 2, 134, 48});
-  RadioButton1 = Make<QRadioButton>(GroupBox1, "RadioButton1", {8, 3, 122, 20});
+  GroupBox1 = Frame(this, "GroupBox1", {});
+  RadioButton1 = Make<QRadioButton>(GroupBox1, "RadioButton1", {});
   RadioButton1->setText(QStringLiteral("1-mode network"));
-  RadioButton2 = Make<QRadioButton>(GroupBox1, "RadioButton2", {8, 24, 122, 20});
+  RadioButton2 = Make<QRadioButton>(GroupBox1, "RadioButton2", {});
   RadioButton2->setText(QStringLiteral("2-mode network"));
   RadioButton2->setChecked(true);
+  int left = PlaceRadioFrame(GroupBox1, Ignore->geometry().right() + 1 + kGap, kOptionsTop - 2,
+                             RadioButton1, RadioButton2);
 
-  GroupBox2 = Frame(this, "GroupBox2", {280, kOptionsTop - 2, 146, 48});
-  RadioButton3 = Make<QRadioButton>(GroupBox2, "RadioButton3", {8, 3, 134, 20});
+  GroupBox2 = Frame(this, "GroupBox2", {});
+  RadioButton3 = Make<QRadioButton>(GroupBox2, "RadioButton3", {});
   RadioButton3->setText(QStringLiteral("directed (*Arcs)"));
-  RadioButton4 = Make<QRadioButton>(GroupBox2, "RadioButton4", {8, 24, 134, 20});
+  RadioButton4 = Make<QRadioButton>(GroupBox2, "RadioButton4", {});
   RadioButton4->setText(QStringLiteral("undirected (*Edges)"));
   RadioButton4->setChecked(true);
   RadioButton3->hide();
   RadioButton4->hide();
+  left = PlaceRadioFrame(GroupBox2, left + kGap, kOptionsTop - 2, RadioButton3, RadioButton4);
 
-  empty = Make<QCheckBox>(this, "empty", {433, kOptionsTop + 1, 127, 20});
+  empty = Make<QCheckBox>(this, "empty", {});
   empty->setText(QStringLiteral("allow empty cells"));
-  loops = Make<QCheckBox>(this, "loops", {433, kOptionsTop + 23, 127, 20});
+  loops = Make<QCheckBox>(this, "loops", {});
   loops->setText(QStringLiteral("allow loops"));
   loops->setChecked(true);
+  const int options_width = std::max(empty->sizeHint().width(), loops->sizeHint().width());
+  empty->setGeometry(left + kGap, kOptionsTop + 1, options_width, 20);
+  loops->setGeometry(left + kGap, kOptionsTop + 23, options_width, 20);
 
-  Button4 = Button(this, "Button4", QStringLiteral("Exit"), {kRight - 44, kOptionsTop + 6, 44, 30});
-  Button1 = Button(this, "Button1", QStringLiteral("Create Pajek File"),
-                   {kRight - 44 - 4 - 112, kOptionsTop + 6, 112, 30});
-  Button5 = Button(this, "Button5", QStringLiteral("Info"),
-                   {kRight - 44 - 4 - 112 - 4 - 46, kOptionsTop + 6, 46, 30});
+  // From the right edge leftwards: "Exit", "Create Pajek File", "Info".
+  int right = kRight;
+  const auto right_button = [this, &right](const char* name, const QString& text, int width) {
+    QPushButton* button = Button(this, name, text, {});
+    width = std::max(width, button->fontMetrics().horizontalAdvance(text) + 12);
+    right -= width;
+    button->setGeometry(right, kOptionsTop + 6, width, 30);
+    right -= 3;
+    return button;
+  };
+  Button4 = right_button("Button4", QStringLiteral("Exit"), 40);
+  Button1 = right_button("Button1", QStringLiteral("Create Pajek File"), 108);
+  Button5 = right_button("Button5", QStringLiteral("Info"), 40);
 
   // The status bar along the bottom edge, and the progress bar over all of it but its left end.
   constexpr int kStatusHeight = 22;
@@ -226,7 +261,11 @@ void TForm1::CreateControls() {
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   // Any file, so that a typed name of a file that does not exist is taken too.
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
-  OpenDialog1->setNameFilter(QStringLiteral("Textdateien (*.txt)"));
+  // The text-file filter comes first and is selected; the second shows every file, .csv and .tsv
+  // tables among them.
+  OpenDialog1->setNameFilters(
+      {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("All files (*)")});
+  OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().front());
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
 
   SaveDialog1 = new QFileDialog(this);

@@ -28,11 +28,11 @@ void ShowBox(QMessageBox::Icon icon, const QString& text) {
 }  // namespace
 
 QString FromBytes(std::string_view bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return QString::fromLocal8Bit(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 std::string ToBytes(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
+  const QByteArray bytes = text.toLocal8Bit();
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -42,6 +42,12 @@ void CentreOnScreen(QWidget* window) {
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
   }
+}
+
+void FixSize(QWidget* window, int width, int height) {
+  window->setFixedSize(width, height);
+  window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
 void UseHintBackground(QWidget* widget) {

@@ -29,12 +29,20 @@ class WindowFeedback : public RunFeedback {
   void ErrorBoxFor(const RunError& error);
 };
 
-// The engine's bytes as a text to show, and back: Latin-1 keeps every byte.
+// The table's and the engine's bytes as a text to show, decoded in the system's 8-bit encoding,
+// which Qt 6 takes to be UTF-8 on Unix; a byte that is no part of a valid sequence shows as U+FFFD.
+// Only the window decodes: the bytes that a run reads and writes never pass through here.
 QString FromBytes(std::string_view bytes);
+// A text typed into the window (the other separator, prefixes, suffixes) as bytes in the system's
+// encoding. File names are not texts: they go through QFile::encodeName and decodeName.
 std::string ToBytes(const QString& text);
 
 // Moves a top-level window so that it stands in the middle of its screen.
 void CentreOnScreen(QWidget* window);
+
+// Gives a top-level window a fixed client size, and no maximise button, which such a window has no
+// use for; minimise and close stay.
+void FixSize(QWidget* window, int width, int height);
 
 // Gives a text field, combo box or memo the tooltip background of the palette.
 void UseHintBackground(QWidget* widget);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "tests/ui/window_test_support.h"
 #include "ui/Unit2.h"
 #include "ui/create.h"
 #include "ui/window_mode.h"
@@ -112,6 +113,12 @@ class InfoWindowTest : public QObject {
     QCOMPARE(Form2->Memo2->toPlainText().split(QLatin1Char('\n')),
              QStringList({"Converting text file data sets into Pajek format. ", "User guide:", "",
                           "", "", ""}));
+  }
+
+  void everyCaptionShowsInFull() {
+    const QStringList cut = testing::CutCaptions(Form2);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    QVERIFY(testing::FixedWithoutMaximise(Form2));
   }
 
   void showsItsJpegPictureAtItsOwnSize() {

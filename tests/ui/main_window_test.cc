@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -174,6 +175,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(Form1->Button5->text(), QStringLiteral("Info"));
   }
 
+  void everyCaptionShowsInFull() {
+    const QStringList cut = testing::CutCaptions(Form1);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    QVERIFY(testing::FixedWithoutMaximise(Form1));
+  }
+
   void isCentredOnTheScreen() {
     const QRect screen = Form1->screen()->availableGeometry();
     QVERIFY(qAbs(Form1->frameGeometry().center().x() - screen.center().x()) <= 1);
@@ -275,10 +282,48 @@ class MainWindowTest : public QObject {
   }
 
   void openDialogFiltersTextFiles() {
-    QCOMPARE(Form1->OpenDialog1->nameFilters(), QStringList({"Textdateien (*.txt)"}));
+    QCOMPARE(Form1->OpenDialog1->nameFilters(),
+             QStringList({"Textdateien (*.txt)", "All files (*)"}));
+    QCOMPARE(Form1->OpenDialog1->selectedNameFilter(), QStringLiteral("Textdateien (*.txt)"));
     QCOMPARE(Form1->OpenDialog1->fileMode(), QFileDialog::AnyFile);
     QVERIFY(Form1->SaveDialog1->nameFilters().size() <= 1);
     QVERIFY(Form1->SaveDialog1->defaultSuffix().isEmpty());
+  }
+
+  // The open dialog lists text files at first; its second filter brings the other tables into view.
+  void openDialogListsOtherTablesWithItsSecondFilter() {
+    const QString folder = Path(QStringLiteral("listing"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char* name : {"a.txt", "b.csv", "c.tsv"}) {
+      Table(QStringLiteral("listing/") + QLatin1String(name), "x;y\n");
+    }
+    QStringList with_text_filter;
+    QStringList with_all_files;
+    const auto listed = [](QFileDialog* dialog) {
+      const auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+      QStringList names;
+      if (view == nullptr) return names;
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+      }
+      return names;
+    };
+    ModalDriver& driver = Driver();
+    driver.OnFileDialog([&](QFileDialog* dialog) {
+      dialog->setDirectory(folder);
+      QTRY_VERIFY(!listed(dialog).isEmpty());  // the folder is read in the background
+      with_text_filter = listed(dialog);
+      dialog->selectNameFilter(QStringLiteral("All files (*)"));
+      QTRY_COMPARE(listed(dialog).size(), 3);
+      with_all_files = listed(dialog);
+      dialog->selectNameFilter(dialog->nameFilters().front());
+      dialog->reject();
+    });
+    Form1->Button2->click();
+    QCOMPARE(driver.dialogs_seen(), 1);
+    QCOMPARE(with_text_filter, QStringList({"a.txt"}));
+    with_all_files.sort();
+    QCOMPARE(with_all_files, QStringList({"a.txt", "b.csv", "c.tsv"}));
   }
 
   void cancelledDialogsChangeNothing() {
@@ -355,9 +400,15 @@ class MainWindowTest : public QObject {
     QTest::newRow("empty middle field")
         << QByteArray("a;;b\n") << 2 << "a______b" << QStringList({"a", "", "b"});
     QTest::newRow("blank") << QByteArray("a b\n") << 3 << "a___b" << QStringList({"a", "b"});
-    QTest::newRow("bytes above 127 kept")
-        << QByteArray("M\xFCller;Z\xFCrich\n") << 2 << QString::fromLatin1("M\xFCller___Z\xFCrich")
-        << QStringList({QString::fromLatin1("M\xFCller"), QString::fromLatin1("Z\xFCrich")});
+    QTest::newRow("UTF-8 letters")
+        << QByteArray("M\xC3\xBCller;\xE5\x8C\x97\xE4\xBA\xAC\n") << 2
+        << QString::fromUtf8("M\u00fcller___\u5317\u4eac")
+        << QStringList({QString::fromUtf8("M\u00fcller"), QString::fromUtf8("\u5317\u4eac")});
+    QTest::newRow("invalid bytes as U+FFFD")
+        << QByteArray("Z\xFCrich;\xC3;\xFF\xFE\n") << 2
+        << QString::fromUtf8("Z\ufffdrich___\ufffd___\ufffd\ufffd")
+        << QStringList({QString::fromUtf8("Z\ufffdrich"), QString::fromUtf8("\ufffd"),
+                        QString::fromUtf8("\ufffd\ufffd")});
   }
   void previewSplitsTheFirstRow() {
     QFETCH(QByteArray, bytes);
@@ -385,6 +436,43 @@ class MainWindowTest : public QObject {
     QCOMPARE(Form1->ComboBox3->currentText(), ignore);
     QCOMPARE(Form1->ComboBox4->currentIndex(), 0);
     QCOMPARE(Form1->ComboBox5->currentIndex(), 0);
+  }
+
+  // The window shows the table's bytes decoded as UTF-8 and turns typed texts into UTF-8, while
+  // the network gets the table's bytes exactly as they are, invalid ones too.
+  void windowTextsAreUtf8AndTheNetworkKeepsTheTableBytes() {
+    const QString table = Table(QStringLiteral("utf8.txt"),
+                                "M\xC3\xBCller\xC2\xA7Z\xFCrich\xC2\xA7x\n"
+                                "M\xC3\xBCller\xC2\xA7m\xC3\x9CLLER\xC2\xA7y\n");
+    const QString output = Path(QStringLiteral("utf8.net"));
+    Form1->SourceFileName->setText(table);
+    {
+      Driver();  // typing the separator previews at each keystroke
+      Form1->Seperator->setCurrentIndex(4);
+      Form1->other->setText(QString::fromUtf8("\u00a7"));
+    }
+    QCOMPARE(Form1->preview->text(), QString::fromUtf8("M\u00fcller___Z\ufffdrich___x"));
+    QCOMPARE(Form1->ComboBox2->currentText(), QString::fromUtf8("Z\ufffdrich"));
+    Form1->RadioButton1->click();
+    Form1->ComboBox3->setCurrentIndex(1);
+    Form1->ComboBox4->setCurrentIndex(3);
+    Form1->Pre1->setText(QString::fromUtf8("\u00bb"));
+    Form1->Suff1->setText(QString::fromUtf8("\u00ab"));
+    Form1->DestinationFileName->setText(output);
+    QCOMPARE(Create(), QStringList({"Finished!"}));
+    // Names fold only in a to z: "m\xC3\x9CLLER" is a vertex of its own.
+    QCOMPARE(ReadFile(output),
+             QByteArray("*Vertices 3\r\n1 \"M\xC3\xBCller\"\r\n2 \"Z\xFCrich\"\r\n"
+                        "3 \"m\xC3\x9CLLER\"\r\n*Edges\r\n1 2 1 \xC2\xBBx\xC2\xAB\r\n1 3 1 "
+                        "\xC2\xBBy\xC2\xAB\r\n"));
+
+    // A report line and a message box built from a row show its bytes decoded.
+    Table(QStringLiteral("utf8.txt"), "M\xC3\xBCller\xC2\xA7M\xC3\xBCller\n");
+    Form1->loops->setChecked(false);
+    const qsizetype before = ReportLineCount();
+    const QString loop = QString::fromUtf8("a loop! (row number 1: M\u00fcller M\u00fcller)");
+    QCOMPARE(Create(), QStringList({"Error: Dataset contains " + loop}));
+    QVERIFY(ReportLinesSince(before).contains("Info: Dataset contains " + loop));
   }
 
   void previewFindsAPathWithBlanksAround() {

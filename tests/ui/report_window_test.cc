@@ -23,7 +23,7 @@ class ReportWindowTest : public QObject {
   void isAFixedReadOnlyLog() {
     QCOMPARE(Form3->windowTitle(), QStringLiteral("Tabulink: Report"));
     QCOMPARE(Form3->size(), QSize(784, 201));
-    QCOMPARE(Form3->minimumSize(), Form3->maximumSize());
+    QVERIFY(testing::FixedWithoutMaximise(Form3));
     QVERIFY(!Form3->isVisible());
     QCOMPARE(Form3->Memo1->objectName(), QStringLiteral("Memo1"));
     QCOMPARE(Form3->Memo1->geometry(), Form3->rect());
@@ -43,16 +43,14 @@ class ReportWindowTest : public QObject {
     Form3->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     feedback.AppendReportLine(" ");
-    feedback.AppendReportLine(
-        "M\xFC"
-        "ller");  // a byte above 127 stays that byte
+    feedback.AppendReportLine("M\xC3\xBCller \xFC");  // UTF-8, then a byte that is not
     Form3->close();
     QVERIFY(!Form3->isVisible());
     feedback.AppendReportLine("after closing");
     Form3->show();
     QCOMPARE(testing::ReportLinesSince(before),
-             QStringList({"while hidden", " ", QString::fromLatin1("M\xFCller"), "after closing"}));
-    QCOMPARE(ToBytes(testing::ReportLinesSince(before).at(2)), std::string("M\xFCller"));
+             QStringList(
+                 {"while hidden", " ", QString::fromUtf8("M\u00fcller \ufffd"), "after closing"}));
     Form3->hide();
   }
 

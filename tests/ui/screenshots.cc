@@ -1,11 +1,14 @@
 // Saves PNG pictures of the windows into the folder given as the first argument: the main window
-// fresh and after the preview of the sample table, the Report window after a run, the Info window.
+// fresh, after the preview of the sample table and after the preview of a table with UTF-8 names as
+// a 1-mode network, the Report window after a run, the Info window.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -56,6 +59,20 @@ int main(int argc, char** argv) {
   Form1->ComboBox3->setCurrentIndex(4);
   Form1->Button1->click();
   ok = Save(Form3, folder, QStringLiteral("report-window.png")) && ok;
+
+  // A table with UTF-8 names, as a 1-mode network, so that the direction buttons show too.
+  const QString names = work.filePath(QStringLiteral("names.csv"));
+  QFile table(names);
+  if (!table.open(QIODevice::WriteOnly) ||
+      table.write("M\xC3\xBCller,\xC3\x85se "
+                  "\xC3\x98stby,Bj\xC3\xB6rk,\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0\n") < 0) {
+    return 1;
+  }
+  table.close();
+  Form1->SourceFileName->setText(names);
+  Form1->UpdatePreview();
+  Form1->RadioButton1->click();
+  ok = Save(Form1, folder, QStringLiteral("main-window-one-mode.png")) && ok;
 
   Form1->Button5->click();
   ok = Save(Form2, folder, QStringLiteral("info-window.png")) && ok;
