@@ -1,6 +1,7 @@
 #include "ui/window_mode.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include "engine/messages.h"
 #include "ui/Unit2.h"
@@ -25,10 +26,19 @@ void DestroyWindows() {
   Form1 = nullptr;
 }
 
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/tabulink/icons/hicolor/%1x%1/apps/tabulink.png").arg(size));
+  }
+  return icon;
+}
+
 int RunWindowMode(int argc, char** argv) {
   QApplication application(argc, argv);
   // The application's name only: a display name would be added to every window caption.
   QApplication::setApplicationName(FromBytes(messages::kApplicationTitle));
+  QApplication::setWindowIcon(ProgramIcon());
   CreateWindows();
   Form1->show();
   QApplication::exec();

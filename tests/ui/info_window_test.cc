@@ -1,5 +1,6 @@
 // The Info window on the offscreen platform.
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -143,6 +144,18 @@ class InfoWindowTest : public QObject {
     QVERIFY(Form2->Memo2->toPlainText().endsWith(QStringLiteral("typed")));
     QCOMPARE(Form2->Label1->text(), QStringLiteral("Tabulink"));
     Form2->hide();
+  }
+
+  // The link's default target, resolved from the program's folder, is the guide that the build tree
+  // holds beside the program; odd folder names survive the way from the caption to the click.
+  void userGuideLinkLeadsToTheGuide() {
+    const QUrl built(UserGuideAddressBeside(QStringLiteral(TABULINK_PROGRAM_DIR)));
+    QVERIFY(built.isLocalFile());
+    QVERIFY2(QFileInfo(built.toLocalFile()).isFile(), qPrintable(built.toString()));
+
+    const QUrl odd(UserGuideAddressBeside(QStringLiteral("/opt/a b#1%20/bin")));
+    QCOMPARE(odd.toLocalFile(), QStringLiteral("/opt/a b#1%20/share/doc/tabulink/user-guide.html"));
+    QCOMPARE(QUrl(odd.toString()), odd);
   }
 
   void onlyTheLinkOpensAnything() {
