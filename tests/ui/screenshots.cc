@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
   Form1->Button1->click();
   ok = Save(Form3, folder, QStringLiteral("report-window.png")) && ok;
 
+  // The link as an installed program shows it, not the build folder's address.
+  Form2->Label3->setText(UserGuideAddressBeside(QStringLiteral("/usr/bin")));
+  Form2->Label3->adjustSize();
   Form1->Button5->click();
   ok = Save(Form2, folder, QStringLiteral("info-window.png")) && ok;
   DestroyWindows();
