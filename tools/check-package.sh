@@ -4,7 +4,8 @@
 # its control data (dependencies from the shared libraries, description, no maintainer scripts),
 # its file list, lintian (no error), apt's view of the dependencies, and an install into a scratch
 # root with dpkg --root: the program there converts the sample, its guide link's target exists, the
-# man page renders, the desktop entry and the AppStream data validate, and removal leaves nothing.
+# man page renders, the desktop entry and the AppStream data validate, the desktop entry's command
+# opens the main window under Xvfb, and removal leaves nothing.
 # Prints one line per check and "N passed, N failed"; exits 1 when any check failed.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -119,6 +120,14 @@ metainfo_validates() {
   appstreamcli validate --no-net "$root/usr/share/metainfo/org.tabulink.Tabulink.metainfo.xml"
 }
 
+desktop_entry_opens_the_window() {
+  local command
+  command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.tabulink.Tabulink.desktop")
+  PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a "$top/tests/packaging/open_main_window.sh" "$command" | tee "$scratch/icon"
+  grep -q 'Icon (48 x 48)' "$scratch/icon"
+}
+
 removal_leaves_nothing() {
   dpkg --root="$root" --log=/dev/null --remove tabulink
   ! find "$root/usr" -mindepth 1 2>/dev/null | grep .
@@ -135,6 +144,7 @@ check guide_link_target_exists guide_link_target_exists
 check man_page_renders_without_warnings man_page_renders_without_warnings
 check desktop_entry_validates desktop_entry_validates
 check metainfo_validates metainfo_validates
+check desktop_entry_opens_the_window desktop_entry_opens_the_window
 check removal_leaves_nothing removal_leaves_nothing
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

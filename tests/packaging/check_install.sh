@@ -81,29 +81,9 @@ case "$check" in
     ;;
   desktop_start)
     command=$(sed -n 's/^Exec=//p' "$prefix/share/applications/org.tabulink.Tabulink.desktop")
-    cat >"$scratch/session.sh" <<'SESSION'
-#!/usr/bin/env bash
-# Inside Xvfb: start the desktop entry's command, wait for the main window, ask for its icon.
-set -u
-$1 &
-program=$!
-for _ in $(seq 100); do
-  if xwininfo -root -tree | grep -q '"Tabulink: Create Pajek Files from Text Files"'; then
-    xprop -name 'Tabulink: Create Pajek Files from Text Files' _NET_WM_ICON |
-      grep -o 'Icon ([0-9]* x [0-9]*)'
-    kill "$program"
-    exit 0
-  fi
-  kill -0 "$program" 2>/dev/null || { echo "the program ended"; exit 1; }
-  sleep 0.1
-done
-echo "no main window after 10 s"
-kill "$program"
-exit 1
-SESSION
-    chmod +x "$scratch/session.sh"
-    PATH="$prefix/bin:$PATH" QT_QPA_PLATFORM=xcb xvfb-run -a "$scratch/session.sh" "$command" \
-      >"$scratch/out" 2>&1 || { cat "$scratch/out"; fail "the desktop entry did not open a window"; }
+    PATH="$prefix/bin:$PATH" QT_QPA_PLATFORM=xcb \
+      xvfb-run -a "$(dirname "$0")/open_main_window.sh" "$command" >"$scratch/out" 2>&1 ||
+      { cat "$scratch/out"; fail "the desktop entry did not open a window"; }
     cat "$scratch/out"
     for size in 16 32 48; do
       grep -q "Icon ($size x $size)" "$scratch/out" || fail "the window has no $size px icon"
