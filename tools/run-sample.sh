@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tabulink and converts the sample table in examples/.
+# Installs what building and running Tabulink needs, builds the program and converts the sample
+# table in examples/. JOBS=N limits the build to N parallel jobs (default: the number of cores).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/install-packages.sh"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$top/build" --parallel "$(nproc)" --target tabulink
+jobs=${JOBS:-$(nproc)}
+"$top/tools/install-packages.sh" build
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_BUILD_TESTS=OFF
+cmake --build "$top/build" --parallel "$jobs" --target tabulink tabulink_guide_in_build_tree
 out="$top/build/coauthors.net"
 "$top/build/app/tabulink" "$top/examples/coauthors.csv" "$out" comma 1 2 3 1 1 1
 echo "Wrote $out:"

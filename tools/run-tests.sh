@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tabulink with its tests, and runs every test.
+# Installs what is missing, builds Tabulink with its tests, and runs every test; then builds the
+# Debian package and checks it. JOBS=N limits builds and tests to N parallel jobs (default: the
+# number of cores).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/install-packages.sh"
-jobs=$(nproc)
+"$top/tools/install-packages.sh" build package test
+jobs=${JOBS:-$(nproc)}
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_WERROR=ON
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_WERROR=ON \
+  -DTABULINK_BUILD_TESTS=ON
 cmake --build "$top/build" --parallel "$jobs"
 ctest --test-dir "$top/build" --output-on-failure --parallel "$jobs"
 
@@ -21,3 +24,8 @@ cmake --build "$top/build-sanitize" --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-sanitize" --output-on-failure --parallel "$jobs" --label-exclude preload
+
+# The Debian package, built as a packager would (tools/make-package.sh), and checked: its control
+# data and contents, lintian, and an install into a scratch root.
+JOBS=$jobs "$top/tools/make-package.sh"
+"$top/tools/check-package.sh" "$top"/build-package/tabulink_*.deb

@@ -1,6 +1,8 @@
 #include "ui/Unit2.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFont>
 #include <QFrame>
 #include <QMouseEvent>
@@ -45,7 +47,17 @@ QLabel* BannerLabel(QWidget* parent, const char* name, const QString& text, int 
 
 }  // namespace
 
-QString UserGuideAddress() { return QStringLiteral(TABULINK_USER_GUIDE_URL); }
+QString UserGuideAddress() {
+  const QString configured = QStringLiteral(TABULINK_USER_GUIDE_URL);
+  if (!configured.isEmpty()) return configured;
+  return UserGuideAddressBeside(QCoreApplication::applicationDirPath());
+}
+
+QString UserGuideAddressBeside(const QString& program_folder) {
+  const QString guide = QDir::cleanPath(program_folder + QLatin1Char('/') +
+                                        QStringLiteral(TABULINK_GUIDE_FROM_BINDIR));
+  return QUrl::fromLocalFile(guide).toString();
+}
 
 TForm2::TForm2() {
   setObjectName(QStringLiteral("Form2"));

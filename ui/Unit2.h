@@ -43,7 +43,11 @@ class TForm2 : public QWidget {
 // The Info window, from start-up to the end of the program.
 inline TForm2* Form2 = nullptr;
 
-// The user guide's address, the caption of the link.
+// The user guide's address, the caption of the link: the address configured at build time, or else
+// UserGuideAddressBeside(the running program's folder).
 QString UserGuideAddress();
+// The file address of the user guide where the install layout puts it beside a program that lives
+// in program_folder (../share/doc/tabulink/user-guide.html from bin/).
+QString UserGuideAddressBeside(const QString& program_folder);
 
 }  // namespace tabulink

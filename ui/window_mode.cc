@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -99,6 +100,14 @@ bool WindowCanOpen() {
   return false;
 }
 
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/tabulink/icons/hicolor/%1x%1/apps/tabulink.png").arg(size));
+  }
+  return icon;
+}
+
 int RunWindowMode(int argc, char** argv) {
   // Without a usable platform QApplication's constructor aborts the process.
   if (!WindowCanOpen()) {
@@ -108,6 +117,7 @@ int RunWindowMode(int argc, char** argv) {
   QApplication application(argc, argv);
   // The application's name only: a display name would be added to every window caption.
   QApplication::setApplicationName(FromBytes(messages::kApplicationTitle));
+  QApplication::setWindowIcon(ProgramIcon());
   CreateWindows();
   Form1->show();
   QApplication::exec();

@@ -1,5 +1,6 @@
 // The Info window on the offscreen platform.
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -116,7 +117,14 @@ class InfoWindowTest : public QObject {
   }
 
   void everyCaptionShowsInFull() {
+    // The link's caption depends on where the program runs from (a build folder may be deep):
+    // measured as the installed program shows it.
+    const QString address = Form2->Label3->text();
+    Form2->Label3->setText(UserGuideAddressBeside(QStringLiteral("/usr/bin")));
+    Form2->Label3->adjustSize();
     const QStringList cut = testing::CutCaptions(Form2);
+    Form2->Label3->setText(address);
+    Form2->Label3->adjustSize();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     QVERIFY(testing::FixedWithoutMaximise(Form2));
   }
@@ -150,6 +158,18 @@ class InfoWindowTest : public QObject {
     QVERIFY(Form2->Memo2->toPlainText().endsWith(QStringLiteral("typed")));
     QCOMPARE(Form2->Label1->text(), QStringLiteral("Tabulink"));
     Form2->hide();
+  }
+
+  // The link's default target, resolved from the program's folder, is the guide that the build tree
+  // holds beside the program; odd folder names survive the way from the caption to the click.
+  void userGuideLinkLeadsToTheGuide() {
+    const QUrl built(UserGuideAddressBeside(QStringLiteral(TABULINK_PROGRAM_DIR)));
+    QVERIFY(built.isLocalFile());
+    QVERIFY2(QFileInfo(built.toLocalFile()).isFile(), qPrintable(built.toString()));
+
+    const QUrl odd(UserGuideAddressBeside(QStringLiteral("/opt/a b#1%20/bin")));
+    QCOMPARE(odd.toLocalFile(), QStringLiteral("/opt/a b#1%20/share/doc/tabulink/user-guide.html"));
+    QCOMPARE(QUrl(odd.toString()), odd);
   }
 
   void onlyTheLinkOpensAnything() {

@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
   Form1->RadioButton1->click();
   ok = Save(Form1, folder, QStringLiteral("main-window-one-mode.png")) && ok;
 
+  // The link as an installed program shows it, not the build folder's address.
+  Form2->Label3->setText(UserGuideAddressBeside(QStringLiteral("/usr/bin")));
+  Form2->Label3->adjustSize();
   Form1->Button5->click();
   ok = Save(Form2, folder, QStringLiteral("info-window.png")) && ok;
   DestroyWindows();
