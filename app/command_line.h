@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line mode: one conversion from the nine positional parameters, without any window.
 #pragma once
 

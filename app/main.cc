@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: with parameters, one command-line conversion without any window; without, the windows.
 #include <iostream>
 

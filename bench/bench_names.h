@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names and rows for the microbenchmarks: distinct after folding, mixed case, some with UTF-8
 // bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a deterministic edge table for benchmarks: a header row, then one row per edge with two
 // name columns and a value column, comma separated. Names follow a Zipf-like skew (the rank r of an
 // already introduced name is drawn with a probability about 1/r), come in mixed case, hold blanks

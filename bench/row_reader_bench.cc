@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table reader over an in-memory table: bytes per second of the row pass before
 // any name is looked up.
 #include <benchmark/benchmark.h>

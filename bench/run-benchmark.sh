@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Tabulink (Release, no windows) in build-bench/, generates the benchmark tables into a
 # temporary folder, converts each with tabulink beside `wc -l` on the same file, and prints a table.
 # Then it runs the window-mode engine path (counting pass and progress) against the command-line path

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vertex dictionary: lookups of names already present (spread uniformly, so that a large
 // dictionary does not fit in the caches) and of new names, for 1 thousand to 1 million names.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one conversion through the engine's entry CreateNetwork, as the window does (counting pass,
 // report lines, status texts and progress) or as the command line does, with the same settings, so
 // that the two costs can be compared. The feedback only counts its calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/buffered_writer.h"
 
 namespace tabulink {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffered writing into a ByteSink: the small writes stay inline and in the buffer, and the sink is
 // called only when the buffer is flushed or a write is larger than the buffer.
 #pragma once

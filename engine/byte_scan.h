@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fast scans over raw bytes, used by the table reader and the counting pass. Every scan has a
 // plain byte-by-byte path beside its SSE2 one; building with TABULINK_SCALAR_SCANS defined uses the
 // plain path everywhere (the sanitizer build does, so that it is tested too).

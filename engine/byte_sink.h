@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where written bytes go: a file, a descriptor, or memory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a reader gets its bytes: a file, a temporary file read back, or memory in tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/command_line_settings.h"
 
 #include "engine/field_splitter.h"

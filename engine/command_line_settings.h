@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nine positional parameters of the command line as run settings.
 #pragma once
 

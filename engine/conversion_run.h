@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion run: one call turns the input table into a Pajek network file.
 #pragma once
 

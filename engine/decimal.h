@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal digits of unsigned numbers written straight into a buffer, the writer's hot path.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/edge_spool.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's edge records, kept in a compact binary form in an unnamed temporary file between the
 // row pass and the assembly of the network file: the two vertex numbers as they were given (in
 // 2-mode the second counted within the second mode) as four bytes each, so that reading them back

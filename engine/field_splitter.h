@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The splitting of a row into fields, and the separator rules of the two front ends.
 #pragma once
 

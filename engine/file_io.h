@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's files, on the platform layer: every call is checked as soon as it returns and a
 // failure becomes an IoError naming the file. Output files are replaced atomically; temporary files
 // are unnamed or unlinked at once, so that none outlives the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text that the engine shows the user, in one place so that tests compare them exactly.
 #pragma once
 

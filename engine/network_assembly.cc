@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/network_assembly.h"
 
 #include "engine/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The last phase of a run: the network file's lines from the dictionaries and the edge records.
 #pragma once
 

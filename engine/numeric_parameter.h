@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rule for numeric command-line parameters: signed 32-bit whole numbers, decimal or
 // hexadecimal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines of a Pajek network file, written into a BufferedWriter: "*Vertices", the vertex lines,
 // "*Edges" or "*Arcs", and the edge lines, each ended by CR LF.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Progress positions of a run: they change at most 100 times, and are reported only when they do.
 #pragma once
 

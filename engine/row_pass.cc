@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/row_pass.h"
 
 #include <string>

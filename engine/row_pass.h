@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row pass: every row of the table becomes an edge record, and every new name a vertex.
 #pragma once
 

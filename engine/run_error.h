@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one error type of the engine: what went wrong, the platform's error code and the file it
 // concerns. Thrown where a file operation, a number conversion or an allocation fails; caught once
 // per entry point, which renders it with messages::ErrorText (the command line prints it, the

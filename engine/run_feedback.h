@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a conversion run and the column preview talk to the user. The window shows these in the
 // Report window, the status bar, the progress bar and message boxes; the command line writes the
 // two boxes to standard error and drops the rest.

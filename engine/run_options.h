@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings of one run as plain values, read from a RunSettings at the moments the run takes
 // them.
 #pragma once

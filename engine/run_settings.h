@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a run takes its settings from: the command-line parameters or the main window's controls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table reader: the rows of the input and their fields, by one set of byte rules.
 //
 // A row ends at LF; CR never belongs to a row; byte 26 ends the data (inside a row it ends that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/vertex_dictionary.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vertex dictionary: gives every distinct name a vertex number, in order of first appearance.
 // Names match when they are equal after folding the letters a to z to A to Z; every other byte is
 // compared as it is. The first spelling of a name is its label.

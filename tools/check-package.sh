@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks a Debian package of Tabulink as a packager and a user would meet it:
 #   tools/check-package.sh build-package/tabulink_VERSION_ARCH.deb
 # its control data (dependencies from the shared libraries, description, no maintainer scripts),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the libFuzzer targets.
 #   tools/fuzz.sh [--seconds N]     builds them (build-sanitize/, clang with AddressSanitizer and
 #                                   UndefinedBehaviorSanitizer) and runs each for N seconds (default

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages of the named lists that are missing. Needs root (or sudo).
 #   tools/install-packages.sh [LIST...]   LIST: build, package or test (tools/packages-LIST.txt);
 #                                         without a list, all three.

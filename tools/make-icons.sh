@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders packaging/icons/tabulink.svg into the PNG sizes of the hicolor theme, which are committed
 # beside it (so that building needs no SVG renderer). Run after changing the SVG; needs
 # rsvg-convert (Debian's librsvg2-bin).

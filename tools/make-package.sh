@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of Tabulink as a packager would: a Release build in build-package/
 # without tests, with Debian's compiler and linker flags (dpkg-buildflags, hardening included),
 # installed under /usr, compressed man page and changelog, stripped; then cpack -G DEB writes

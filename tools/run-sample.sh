@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what building and running Tabulink needs, builds the program and converts the sample
 # table in examples/. JOBS=N limits the build to N parallel jobs (default: the number of cores).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Tabulink with its tests, and runs every test; then builds the
 # Debian package and checks it. JOBS=N limits builds and tests to N parallel jobs (default: the
 # number of cores).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Info window: name, version, picture, description and the user-guide link.
 #pragma once
 

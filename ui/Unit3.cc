@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/Unit3.h"
 
 #include <QPlainTextEdit>

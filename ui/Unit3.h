@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Report window: a read-only log of everything since the program started.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/create.h"
 
 #include <QApplication>

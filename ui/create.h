@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: file choice, column preview, options and the Create button.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run and the column preview reach the user in window mode.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window mode: the program's three windows and its event loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings of a window-mode run, read from the main window's controls.
 #pragma once
 

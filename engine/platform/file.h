@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptors of open files and the few whole-file calls the engine makes. Every failure throws an
 // IoError with the platform's error code (an errno value) and the file name it is given; names are
 // the bytes the user gave (UTF-8 where the system has a choice).

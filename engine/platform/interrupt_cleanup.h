@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named temporary files that must not outlive the run, not even an interrupted one.
 #pragma once
 

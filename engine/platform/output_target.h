@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file a run's network goes to, opened for writing, and put in place of the output at the end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large zeroed blocks straight from the system, for the tables that a run reads at random: aligned
 // to 2 MB and marked for transparent huge pages where the system grants them, so that a random
 // access costs fewer page-table walks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the POSIX files of the platform layer.
 #pragma once
 

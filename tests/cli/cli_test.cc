@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real tabulink binary in a fresh folder and checks its exit status, its messages, the
 // bytes it writes, and that it leaves nothing else behind.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Converts the sample table in both modes and reads the results back with igraph's Pajek reader."""
 import os
 import subprocess

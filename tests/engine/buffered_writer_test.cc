@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer keeps small writes in its buffer and hands the sink whole buffers, in order; a large
 // write goes to the sink directly, after what was buffered before it.
 #include "engine/buffered_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte scans against plain loops, with the bytes they look for at the offsets where a 16-byte
 // step begins or ends, and at the very ends of spans of every length up to a few steps. Built both
 // ways: with SIMD in the normal build, on the plain path where TABULINK_SCALAR_SCANS is set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/conversion_run.h"
 
 #include <gtest/gtest.h>

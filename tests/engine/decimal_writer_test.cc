@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal writer counts digits from the bit length; the counts change at the powers of ten.
 #include <gtest/gtest.h>
 

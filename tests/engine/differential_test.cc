@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine against a plain reference conversion on random tables. The engine reads in blocks,
 // skips work for blocks without CR, byte 26 or quotes, and looks names up in batches with their
 // slots fetched ahead; the reference does each step the simple way, one byte and one row at a time.

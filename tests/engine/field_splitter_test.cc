@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/field_splitter.h"
 
 #include <gtest/gtest.h>

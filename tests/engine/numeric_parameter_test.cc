@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/numeric_parameter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the platform layer that the end-to-end tests reach only by luck: names that are
 // taken already, and the ownership of page blocks.
 #include <gtest/gtest.h>

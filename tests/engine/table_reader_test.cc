@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/table_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a whole conversion. The first bytes choose the settings (command line or window
 // mode, separator, columns, value, ignored lines, mode, direction, empty-cell and loop options,
 // line information, a parameter that is no number); the rest is the table. Every run is checked

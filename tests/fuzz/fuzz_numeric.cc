@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the numeric parameter rule against its plain restatement, and the round trip of
 // every 32-bit number through its decimal and hexadecimal texts.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the table reader, the line counter, quote removal, trimming and the splitter,
 // compared with the plain reference rules. The first bytes choose the reader's block size, the
 // pattern of short reads, the separator and the field limit; the rest is the input.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One check of what `cmake --install` puts under a prefix, run on a fresh install into a scratch
 # prefix:
 #   check_install.sh CHECK BUILD_DIR SOURCE_DIR GUIDE_FROM_BINDIR VERSION

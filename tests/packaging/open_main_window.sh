@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Run inside an X server (xvfb-run): starts COMMAND as a desktop entry would, waits up to 10 s for
 # the main window, prints the sizes of the icon the window carries and ends the program.
 #   open_main_window.sh COMMAND

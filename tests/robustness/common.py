@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Helpers for the robustness tests: run the real tabulink in a fresh folder, with bounded waits."""
 
 import os

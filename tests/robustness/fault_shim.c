@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test-only LD_PRELOAD library that makes one chosen file operation of the program fail, or
 // delivers a signal just before it, so that every failure path can be driven from outside.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Extreme input: huge rows, fields and names, many names, degenerate files, a directory or a FIFO
 as input or output, the output named like the input, and two runs writing one output at once. Each
 must give a clear message or a correct file, within memory that grows with the longest row and the

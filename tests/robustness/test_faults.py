@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Injected file faults: every file operation of a conversion fails once, in turn.
 
 A first run counts the operations through the fault shim; then, for each operation and each error,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Interrupts: SIGINT, SIGTERM and SIGKILL at every file operation of a conversion, during the row
 pass (the process waiting for more input) and at arbitrary moments of a large run.
 

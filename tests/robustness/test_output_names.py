@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Output names that lead elsewhere: symbolic links (the file at the end of the chain is replaced,
 or created where the link dangles, and the link stays) and the process's own descriptors
 (/dev/stdout, /dev/fd/N), which are written through as the shell opened them, so that ">>" appends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window mode reads the input twice (the count of its lines, then its rows), so an input that can
 // be read only once must be refused at once: a FIFO's first reading took the table and the second
 // would wait for a writer that never comes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test driver: one conversion in window mode, as the main window runs it, with its settings given
 // as the command line's nine parameters (empty cells and loops allowed). Message boxes go to
 // standard output, the error box to standard error; exit status 0 when the file was written.

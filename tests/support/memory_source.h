@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table in memory as a byte source, handed out in pieces so that rows cross block boundaries.
 #pragma once
 

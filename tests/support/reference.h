@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain, slow restatements of the engine's byte rules, written for clarity rather than speed. The
 // differential test and the fuzz targets compare the engine with them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stand-ins for the run's settings and feedback, and small file helpers, for the tests that call
 // the engine directly.
 #pragma once

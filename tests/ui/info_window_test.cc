@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Info window on the offscreen platform.
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window on the offscreen platform: controls, file choice, column preview and runs.
 #include <QApplication>
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closes the modal boxes and dialogs that the windows open, from a timer, so that the real
 // QMessageBox and QFileDialog paths run without anyone at the keyboard.
 #pragma once

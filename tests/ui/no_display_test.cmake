@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Starts tabulink without parameters under several platform settings. Where no window can open it
 # must write its one line to standard error and exit with 1 (not abort inside Qt); where one can, it
 # runs its event loop, which the time limit here then ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Report window on the offscreen platform.
 #include <QPlainTextEdit>
 #include <QScrollBar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves PNG pictures of the windows into the folder given as the first argument: the main window
 // fresh, after the preview of the sample table and after the preview of a table with UTF-8 names as
 // a 1-mode network, the Report window after a run, the Info window.
