@@ -101,6 +101,8 @@ std::string ErrorText(const RunError& error, std::string_view shown_file) {
       return std::string(kOutOfMemory);
     case ErrorKind::kDamagedTemporary:
       return std::string(kDamagedTemporary);
+    case ErrorKind::kUnclosedQuote:
+      return std::string(kUnclosedQuote);
   }
   return {};
 }

@@ -40,6 +40,8 @@ inline constexpr std::string_view kUnknown2 = "***UNKNOWN2***";
 
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
 inline constexpr std::string_view kDamagedTemporary = "I/O error: damaged temporary file";
+inline constexpr std::string_view kUnclosedQuote =
+    "unclosed quote: the quoted field that starts here never ends";
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";
 std::string TemporaryFileIn(std::string_view folder);

@@ -18,6 +18,8 @@ const char* RunError::what() const noexcept {
       return "out of memory";
     case ErrorKind::kDamagedTemporary:
       return "damaged temporary file";
+    case ErrorKind::kUnclosedQuote:
+      return "unclosed quote";
   }
   return "run error";
 }
@@ -28,6 +30,14 @@ RunError IoError(int errno_value, std::string_view file) {
 
 RunError NotAnIntegerError(std::string_view text) {
   return RunError(ErrorKind::kNotAnInteger, 0, {}, std::string(text));
+}
+
+}  // namespace tabulink
+
+namespace tabulink {
+
+RunError UnclosedQuoteError(int64_t line) {
+  return std::move(RunError(ErrorKind::kUnclosedQuote).AtLine(line));
 }
 
 }  // namespace tabulink

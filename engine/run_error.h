@@ -5,6 +5,7 @@
 // window shows the error box).
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ enum class ErrorKind {
   kNotAnInteger,      // a text that must be a whole number is not one: text() is that text
   kOutOfMemory,       // an allocation failed
   kDamagedTemporary,  // the run's own records did not read back as they were written
+  kUnclosedQuote,     // a quoted field of the table is still open at its end: line() is its start
 };
 
 class RunError : public std::exception {
@@ -28,6 +30,12 @@ class RunError : public std::exception {
   int code() const { return code_; }
   const std::string& file() const { return file_; }
   const std::string& text() const { return text_; }
+  // The line of the input that the error concerns (from 1), or 0.
+  int64_t line() const { return line_; }
+  RunError& AtLine(int64_t line) {
+    line_ = line;
+    return *this;
+  }
   // The kind's name, for logs; what the user reads comes from messages::ErrorText.
   const char* what() const noexcept override;
 
@@ -36,6 +44,7 @@ class RunError : public std::exception {
   int code_;
   std::string file_;
   std::string text_;
+  int64_t line_ = 0;
 };
 
 // The error of a failed file operation on `file` (may be empty).
@@ -43,5 +52,8 @@ RunError IoError(int errno_value, std::string_view file);
 
 // The error of a text that must be a whole number and is not one.
 RunError NotAnIntegerError(std::string_view text);
+
+// The error of a quoted field that opens at `line` and is not closed before the end of the input.
+RunError UnclosedQuoteError(int64_t line);
 
 }  // namespace tabulink

@@ -6,6 +6,7 @@
 
 #include "engine/byte_scan.h"
 #include "engine/platform/page_memory.h"
+#include "engine/run_error.h"
 
 namespace tabulink {
 namespace {
@@ -52,13 +53,17 @@ TableReader::~TableReader() = default;
 TableReader::Row TableReader::Next(Fields& fields) {
   std::string_view row;
   in_buffer_ = true;
+  row_line_ = next_line_;
   if (layout_.separator.size() == 1 && ReadAndSplitPlainRow(fields, row)) {
+    ++next_line_;
     return IsBlank(row) ? Row::kBlank : Row::kFields;
   }
+  if (layout_.quotes == QuoteRule::kCsv) return NextCsvRow(fields);
   if (AtEnd()) return Row::kEnd;
   row = ReadRow();
+  ++next_line_;
   const bool blank = IsBlank(row);
-  if (block_has_quotes_) {
+  if (layout_.quotes == QuoteRule::kStrip && block_has_quotes_) {
     const char* const row_bytes = row.data();
     row = RemoveQuotes(row, unquoted_);
     in_buffer_ = row.data() == row_bytes;
@@ -68,7 +73,141 @@ TableReader::Row TableReader::Next(Fields& fields) {
 }
 
 void TableReader::Skip(int64_t count) {
-  for (; count > 0 && !AtEnd(); --count) ReadRow();
+  for (; count > 0 && !AtEnd(); --count) {
+    ReadRow();
+    ++next_line_;
+  }
+}
+
+TableReader::Row TableReader::NextCsvRow(Fields& fields) {
+  if (AtEnd()) return Row::kEnd;
+  int64_t inner_lines = 0;
+  bool end_of_data = false;
+  const size_t size = FindCsvRowEnd(inner_lines, end_of_data);
+  const bool blank = IsBlank(std::string_view(buffer_ + pos_, size));
+  SplitCsvRow(size, fields);
+  pos_ += size;
+  if (end_of_data) {
+    ended_ = true;
+  } else if (pos_ < end_) {
+    ++pos_;  // the LF
+  }
+  next_line_ += 1 + inner_lines;
+  return blank ? Row::kBlank : Row::kFields;
+}
+
+size_t TableReader::FindCsvRowEnd(int64_t& lines, bool& end_of_data) {
+  const std::string_view separator = layout_.separator;
+  enum class State { kFieldStart, kPlain, kQuoted, kQuoteInQuoted } state = State::kFieldStart;
+  int64_t quote_line = 0;
+  size_t off = 0;  // from pos_, which a refill moves with the bytes
+  for (;;) {
+    if (pos_ + off == end_) {
+      if (!Fill()) break;
+      continue;
+    }
+    const char c = buffer_[pos_ + off];
+    if (state == State::kQuoted) {
+      if (c == '"') state = State::kQuoteInQuoted;
+      if (c == '\n') ++lines;
+      ++off;
+      continue;
+    }
+    if (state == State::kQuoteInQuoted) {
+      if (c == '"') {  // "" stands for one quote
+        state = State::kQuoted;
+        ++off;
+        continue;
+      }
+      state = State::kPlain;  // text after the closing quote
+    }
+    if (c == '\n') return off;
+    if (c == kEndOfData) {
+      end_of_data = true;
+      return off;
+    }
+    if (!separator.empty() && c == separator[0]) {
+      if (end_ - (pos_ + off) < separator.size() && Fill()) continue;
+      if (end_ - (pos_ + off) >= separator.size() &&
+          std::memcmp(buffer_ + pos_ + off, separator.data(), separator.size()) == 0) {
+        state = State::kFieldStart;
+        off += separator.size();
+        continue;
+      }
+    }
+    if (state == State::kFieldStart) {
+      if (c == '"') {
+        state = State::kQuoted;
+        quote_line = row_line_ + lines;
+      } else if (c != ' ' && c != '\t') {
+        state = State::kPlain;
+      }
+    }
+    ++off;
+  }
+  if (state == State::kQuoted) throw UnclosedQuoteError(quote_line);
+  return off;
+}
+
+void TableReader::SplitCsvRow(size_t size, Fields& fields) {
+  const char* const row = buffer_ + pos_;
+  const std::string_view separator = layout_.separator;
+  const auto limit = static_cast<size_t>(layout_.max_fields);
+  const auto separator_at = [&](size_t from) {
+    if (separator.empty()) return size;
+    const size_t at = std::string_view(row, size).find(separator, from);
+    return at == std::string_view::npos ? size : at;
+  };
+  // Appends row[from, to) to unquoted_ without its CRs.
+  const auto copy_without_cr = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      if (row[k] != '\r') unquoted_ += row[k];
+    }
+  };
+  unquoted_.clear();
+  pieces_.clear();
+  for (size_t i = 0; size > 0 && pieces_.size() < limit;) {
+    size_t j = i;
+    while (j < size && (row[j] == ' ' || row[j] == '\t')) ++j;
+    size_t end;
+    if (j < size && row[j] == '"') {
+      const size_t at = unquoted_.size();
+      size_t k = j + 1;
+      for (; k < size; ++k) {
+        if (row[k] != '"') {
+          unquoted_ += row[k];
+        } else if (k + 1 < size && row[k + 1] == '"') {
+          unquoted_ += '"';
+          ++k;
+        } else {
+          ++k;
+          break;
+        }
+      }
+      end = separator_at(k);
+      copy_without_cr(k, end);
+      pieces_.push_back({true, at, unquoted_.size() - at});
+    } else {
+      end = separator_at(i);
+      if (std::memchr(row + i, '\r', end - i) == nullptr) {
+        pieces_.push_back({false, i, end - i});
+      } else {
+        const size_t at = unquoted_.size();
+        copy_without_cr(i, end);
+        pieces_.push_back({true, at, unquoted_.size() - at});
+      }
+    }
+    if (end == size) break;
+    i = end + separator.size();
+  }
+  std::string_view* const out = fields.Room(pieces_.size());
+  in_buffer_ = true;
+  for (size_t f = 0; f < pieces_.size(); ++f) {
+    const Piece& piece = pieces_[f];
+    in_buffer_ &= !piece.copied;
+    out[f] = std::string_view((piece.copied ? unquoted_.data() : row) + piece.at, piece.size);
+  }
+  fields.SetCount(pieces_.size());
 }
 
 // A byte 26 ends the row, and a second 26 in the rest of the line ends the data; CRs are dropped.
@@ -133,7 +272,8 @@ bool TableReader::AtEndAfterFill() {
 }
 
 bool TableReader::ReadAndSplitPlainRow(Fields& fields, std::string_view& row) {
-  if (!block_is_plain_ || block_has_quotes_ || ended_) return false;
+  if (!block_is_plain_ || ended_) return false;
+  if (block_has_quotes_ && layout_.quotes != QuoteRule::kNone) return false;
   const char* const base = buffer_ + pos_;
   const auto wanted = static_cast<size_t>(layout_.max_fields);
   std::string_view* const out = fields.Room(wanted);

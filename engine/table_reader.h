@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/byte_source.h"
 #include "engine/field_splitter.h"
@@ -22,6 +23,13 @@ namespace tabulink {
 enum class QuoteRule {
   // Every double quote, then every apostrophe, is removed; they never group text.
   kStrip,
+  // RFC 4180: a field that starts with a double quote (blanks before it are dropped) may hold
+  // separators, line breaks and "" for a quote; text after its closing quote stays in the cell.
+  // Apostrophes are plain characters. Outside quoted text a byte 26 ends the data and CRs are
+  // dropped; inside it, every byte is kept.
+  kCsv,
+  // Quotes are plain characters.
+  kNone,
 };
 
 // Removes every double quote, then every apostrophe. Returns the cleaned text in `scratch` or, when
@@ -57,6 +65,8 @@ class TableReader {
   void Skip(int64_t count);
   // True when the last row's fields view the reader's buffer rather than a copy without quotes.
   bool FieldsInBuffer() const { return in_buffer_; }
+  // The line of the input (from 1, every LF counted) where the last row began.
+  int64_t line() const { return row_line_; }
 
   // The number of rows in what `source` delivers, by the same rules; one fast pass that splits
   // nothing.
@@ -75,6 +85,15 @@ class TableReader {
     return false;
   }
   bool AtEndAfterFill();
+  // A row by the CSV rule, which may span several lines.
+  Row NextCsvRow(Fields& fields);
+  // Splits the CSV row in buffer_[pos_, pos_ + size) into `fields`; called once the row is known
+  // complete, so its bytes do not move meanwhile.
+  void SplitCsvRow(size_t size, Fields& fields);
+  // The length of the CSV row at pos_ up to its ending LF (not included), reading more blocks as
+  // needed; `lines` receives the number of LFs inside quoted text, `end_of_data` whether a byte 26
+  // ended it.
+  size_t FindCsvRowEnd(int64_t& lines, bool& end_of_data);
   // The common row in one pass: when the rest of the buffer holds no CR, byte 26 or quote and the
   // next row's LF lies in it, reads that row into `row` and splits it at the single byte separator
   // exactly as ReadRow and SplitLine would, and returns true; otherwise consumes nothing.
@@ -89,7 +108,16 @@ class TableReader {
   Layout layout_;
   std::function<void()> before_move_;
   std::string unquoted_;
+  // A CSV field: `size` bytes at `at` of the row, or of unquoted_ when `copied`.
+  struct Piece {
+    bool copied;
+    size_t at;
+    size_t size;
+  };
+  std::vector<Piece> pieces_;
   bool in_buffer_ = true;
+  int64_t next_line_ = 1;
+  int64_t row_line_ = 0;
   // Page-aligned: [0, lead_) takes the unread rest of the last block, and every read fills
   // [lead_, lead_ + block_size_), so reads start on a page boundary (the kernel copies to an
   // aligned buffer much faster).
