@@ -5,6 +5,11 @@
 #   open_main_window.sh COMMAND
 set -u
 title='Tabulink: Create Pajek Files from Text Files'
+# On a loaded machine the server may not answer yet when xvfb-run starts this script.
+for _ in $(seq 100); do
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
 $1 &
 program=$!
 for _ in $(seq 100); do
