@@ -280,9 +280,13 @@ bool TableReader::ReadAndSplitPlainRow(Fields& fields, std::string_view& row) {
   size_t count = 0;
   size_t start = 0;
   bool found = false;
+  // By the CSV rule a separator at the row's end is followed by one more, empty, field.
+  const bool csv = layout_.quotes == QuoteRule::kCsv;
   ForEachByteOfTwo(base, end_ - pos_, '\n', layout_.separator[0], [&](size_t at) {
     if (base[at] == '\n') {
-      if (start < at && count < wanted) out[count++] = std::string_view(base + start, at - start);
+      if ((start < at || (csv && count > 0)) && count < wanted) {
+        out[count++] = std::string_view(base + start, at - start);
+      }
       row = std::string_view(base, at);
       pos_ += at + 1;
       found = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_error.h"
 #include "tests/support/memory_source.h"
 #include "tests/support/reference.h"
 
@@ -134,6 +135,117 @@ TEST(TableReaderTest, SkipReadsRowsWithoutSplittingThem) {
   EXPECT_EQ(fields[1], "x");
   reader.Skip(5);
   EXPECT_EQ(reader.Next(fields), TableReader::Row::kEnd);
+}
+
+// A CSV row as the reader delivers it: its fields and the line where it began.
+struct CsvRow {
+  int64_t line;
+  Strings fields;
+  bool operator==(const CsvRow&) const = default;
+};
+
+void PrintTo(const CsvRow& row, std::ostream* os) {
+  *os << "line " << row.line << ":";
+  for (const std::string& field : row.fields) *os << " [" << field << "]";
+}
+
+std::vector<CsvRow> ReadCsv(const std::string& data, size_t step, size_t block,
+                            std::string separator = ",", int64_t max_fields = Fields::kMaxFields) {
+  MemorySource source(data, step);
+  TableReader::Layout layout;
+  layout.separator = std::move(separator);
+  layout.quotes = QuoteRule::kCsv;
+  layout.max_fields = max_fields;
+  TableReader reader(source, layout, block);
+  Fields fields;
+  std::vector<CsvRow> rows;
+  while (reader.Next(fields) != TableReader::Row::kEnd) {
+    CsvRow row{reader.line(), {}};
+    for (int64_t k = 1; k <= fields.count(); ++k) row.fields.emplace_back(fields[k]);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+struct CsvCase {
+  std::string name;
+  std::string data;
+  std::vector<CsvRow> rows;
+};
+
+void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
+
+class TableReaderCsv : public ::testing::TestWithParam<CsvCase> {};
+
+// Each case is read in pieces of 1, 2, 3 and 7 bytes and whole, with blocks of 4 bytes and of
+// 1 MB, so that quotes, separators and line ends fall on every boundary, and quote-free rows take
+// the plain-row path as well as the CSV one.
+TEST_P(TableReaderCsv, ReadsFieldsAndLines) {
+  const CsvCase& c = GetParam();
+  for (size_t block : {size_t{4}, TableReader::kBlockSize}) {
+    for (size_t step : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{1} << 20}) {
+      SCOPED_TRACE("block " + std::to_string(block) + " step " + std::to_string(step));
+      EXPECT_EQ(ReadCsv(c.data, step, block), c.rows);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, TableReaderCsv,
+    ::testing::Values(
+        CsvCase{"PlainRows", "a,b\nc,d\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
+        CsvCase{"QuotedSeparator", "\"Lee, Ann\",Bob,3\n", {{1, {"Lee, Ann", "Bob", "3"}}}},
+        CsvCase{"DoubledQuote", "\"say \"\"hi\"\"\",x\n", {{1, {"say \"hi\"", "x"}}}},
+        CsvCase{"EmptyQuoted", "\"\",x\n", {{1, {"", "x"}}}},
+        CsvCase{"ApostrophesArePlain", "O'Brien,'x'\n", {{1, {"O'Brien", "'x'"}}}},
+        CsvCase{"QuoteInsideUnquotedFieldIsPlain", "a\"b,c\n", {{1, {"a\"b", "c"}}}},
+        CsvCase{"LineBreaksInQuotesCountLines",
+                "\"two\nlines\",x\n\"three\r\n\nlines\",y\nz,w\n",
+                {{1, {"two\nlines", "x"}}, {3, {"three\r\n\nlines", "y"}}, {6, {"z", "w"}}}},
+        CsvCase{"BlanksBeforeTheQuoteAreDropped", "a,  \"b,c\"\n", {{1, {"a", "b,c"}}}},
+        CsvCase{"TextAfterTheClosingQuoteStays",
+                "\"a\"b,c\n\"x\" ,y\n",
+                {{1, {"ab", "c"}}, {2, {"x ", "y"}}}},
+        CsvCase{"CrOutsideQuotesIsDropped", "a,b\r\nc\r,d\r\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
+        CsvCase{"TrailingSeparatorGivesAnEmptyField",
+                "a,b,\n\"q\",\n,\n",
+                {{1, {"a", "b", ""}}, {2, {"q", ""}}, {3, {"", ""}}}},
+        CsvCase{"BlankAndEmptyRows", "\n \n\"\"\n", {{1, {}}, {2, {" "}}, {3, {""}}}},
+        CsvCase{"NoFinalLineEnd", "a,\"b\"", {{1, {"a", "b"}}}},
+        CsvCase{"EndOfDataOutsideQuotes", "a,b\x1a tail\nc,d\n", {{1, {"a", "b"}}}},
+        CsvCase{"EndOfDataInsideQuotesIsKept", "\"a\x1a\",b\n", {{1, {"a\x1a", "b"}}}}));
+
+TEST(TableReaderCsvTest, MultiByteSeparatorsAndTheFieldLimit) {
+  EXPECT_EQ(ReadCsv("\"a::b\"::c::d\n", 1, 4, "::"),
+            (std::vector<CsvRow>{{1, {"a::b", "c", "d"}}}));
+  EXPECT_EQ(ReadCsv("\"a,b\",c,d\n", 1, 4, ",", 2), (std::vector<CsvRow>{{1, {"a,b", "c"}}}));
+}
+
+TEST(TableReaderCsvTest, AnUnclosedQuoteNamesTheLineWhereItOpened) {
+  for (size_t block : {size_t{4}, TableReader::kBlockSize}) {
+    try {
+      ReadCsv("a,b\nc,\"open\nstill\nopen\n", 1, block);
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::kUnclosedQuote);
+      EXPECT_EQ(error.line(), 2);
+    }
+  }
+}
+
+TEST(TableReaderCsvTest, SkipCountsLinesAndQuotesArePlainWithTheNoQuoteRule) {
+  MemorySource source("h\n\n\"a,b\",c\n");
+  TableReader::Layout layout;
+  layout.separator = ",";
+  layout.quotes = QuoteRule::kNone;
+  TableReader reader(source, layout, 4);
+  reader.Skip(2);
+  Fields fields;
+  ASSERT_EQ(reader.Next(fields), TableReader::Row::kFields);
+  EXPECT_EQ(reader.line(), 3);
+  ASSERT_EQ(fields.count(), 3);
+  EXPECT_EQ(fields[1], "\"a");
+  EXPECT_EQ(fields[2], "b\"");
 }
 
 // Random tables with every separator, block size and field limit, against the plain reference:
