@@ -80,6 +80,10 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode) {
   settings.CheckParameters();
 
   options.input_path = Trim(input_name);
+  const std::string output_path(Trim(options.output_name));
+  if (output_path != "-" && SameFile(options.input_path, output_path)) {
+    return CheckFailed(feedback, mode, messages::kOutputIsInput);
+  }
   int64_t line_count = 0;
   if (window) {
     line_count = CountLines(options.input_path);

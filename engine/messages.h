@@ -21,6 +21,7 @@ inline constexpr std::string_view kCreatingTwoMode = "Creating 2-mode network...
 inline constexpr std::string_view kAnalyseFile = "Analyse file ...";
 inline constexpr std::string_view kInputFileMissing = "Error: Input file does not exist!";
 inline constexpr std::string_view kNoOutputFile = "Error: No output file selected!";
+inline constexpr std::string_view kOutputIsInput = "Error: The output file is the input file!";
 inline constexpr std::string_view kNoSeparator = "Error: No seperator selected!";
 inline constexpr std::string_view kCreateNetwork = "Create network ...";
 inline constexpr std::string_view kNoNetFileCreated = "-> No .net file created!";

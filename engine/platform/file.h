@@ -61,6 +61,10 @@ class File {
 // True when `path` names something that exists and is not a folder.
 bool FileExists(const std::string& path);
 
+// True when both names lead, after links, to one and the same existing file (same device and
+// inode), so that writing the one would destroy the other.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The process's standard output, not owned.
 Descriptor StandardOutput();
 

@@ -174,6 +174,23 @@ TEST_F(CliTest, ErrorsExitWithOneAndChangeNothing) {
   }
 }
 
+TEST_F(CliTest, AnOutputThatIsTheInputIsRefused) {
+  const std::string table = ReadFile(work_ / "ann.txt");
+  fs::create_symlink("ann.txt", work_ / "link.txt");
+  fs::create_hard_link(work_ / "ann.txt", work_ / "hard.txt");
+  for (const std::string output : {"ann.txt", "./ann.txt", " ann.txt ", "link.txt", "hard.txt"}) {
+    SCOPED_TRACE("'" + output + "'");
+    const Result r = Run(Args({"ann.txt", output, "semicolon", "1", "2", "3", "0", "1", "1"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: The output file is the input file!\n");
+    EXPECT_EQ(ReadFile(work_ / "ann.txt"), table);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"ann.txt", "hard.txt", "link.txt"}));
+  }
+  // The numbers are checked first.
+  const Result r = Run(Args({"ann.txt", "ann.txt", "semicolon", "1", "2", "3", "0", "1", "x"}));
+  EXPECT_EQ(r.err, "'x' is not a valid integer value.\n");
+}
+
 TEST_F(CliTest, AFullDiskAfterTheRowPassIsAnError) {
   // Writing starts only after the row pass; a full disk then must not count as done.
   std::string big;

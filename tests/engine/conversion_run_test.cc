@@ -290,6 +290,8 @@ TEST_F(ConversionRunTest, ChecksStopTheRunBeforeAnythingIsCreated) {
       {"input is a folder", dir_.string(), "x.net", ";", "Error: Input file does not exist!"},
       {"blank output", existing, " \t ", ";", "Error: No output file selected!"},
       {"no separator", existing, (dir_ / "x.net").string(), "", "Error: No seperator selected!"},
+      {"output is the input", existing, " " + existing, ";",
+       "Error: The output file is the input file!"},
   };
   WriteFile(existing, "a;b\n");
   for (bool window : {false, true}) {
@@ -309,6 +311,7 @@ TEST_F(ConversionRunTest, ChecksStopTheRunBeforeAnythingIsCreated) {
         EXPECT_TRUE(feedback_.Of("report").empty());
       }
       EXPECT_EQ(Files(), (std::vector<std::string>{"in.txt", "tmp"}));
+      EXPECT_EQ(ReadFile(existing), "a;b\n");
     }
   }
 }
@@ -355,13 +358,6 @@ TEST_F(ConversionRunTest, AReplacedOutputKeepsItsPermissions) {
   EXPECT_EQ(fs::status(settings_.output).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Output(), "*Vertices 2\r\n1 \"a\"\r\n2 \"b\"\r\n*Edges\r\n1 2\r\n");
-}
-
-TEST_F(ConversionRunTest, TheOutputMayReplaceTheInput) {
-  settings_.output = settings_.input;
-  ASSERT_EQ(Run("a;b\nb;c\n"), RunOutcome::kWritten);
-  EXPECT_EQ(ReadFile(settings_.input),
-            "*Vertices 3\r\n1 \"a\"\r\n2 \"b\"\r\n3 \"c\"\r\n*Edges\r\n1 2\r\n2 3\r\n");
 }
 
 }  // namespace

@@ -161,14 +161,14 @@ class ExtremeInputTest(WorkspaceTest):
 
     def test_output_named_like_the_input(self):
         table = make_table(self.ws.path("same.csv"), 50000)
-        self.ws.write("copy.csv", table)
+        os.symlink("same.csv", self.ws.path("link.csv"))
         args = ["semicolon", "1", "2", "3", "0", "2", "1"]
-        expected = self.ws.run(["copy.csv", "copy.net"] + args)
-        self.assertEqual(expected.returncode, 0)
-        run = self.ws.run(["same.csv", "same.csv"] + args)
-        self.assertEqual((run.returncode, run.stderr), (0, b""))
-        self.assertEqual(self.ws.read("same.csv"), self.ws.read("copy.net"))
-        self.assertEqual(self.ws.temporaries(), [])
+        for output in ("same.csv", "link.csv", self.ws.path("same.csv")):
+            run = self.ws.run(["same.csv", output] + args)
+            self.assertEqual((run.returncode, run.stderr),
+                             (1, b"Error: The output file is the input file!\n"))
+            self.assertEqual(self.ws.read("same.csv"), table)
+            self.assertEqual(self.ws.temporaries(), [])
 
     def test_two_runs_write_one_output_at_once(self):
         args = ["semicolon", "1", "2", "3", "0", "1", "1"]

@@ -49,12 +49,13 @@ class OutputNameTest(WorkspaceTest):
                     self.assertEqual(self.ws.temporaries(), [])
 
     def test_read_only_descriptor_is_refused(self):
-        with open(self.ws.path("in.csv"), "rb") as stdin:
+        self.ws.write("other.csv", TABLE)
+        with open(self.ws.path("other.csv"), "rb") as stdin:
             run = subprocess.run([TABULINK, "in.csv", "/dev/stdin"] + ARGS, cwd=self.ws.dir,
                                  env=self.ws.env(), stdin=stdin, capture_output=True,
                                  timeout=RUN_TIMEOUT)
         self.assertEqual((run.returncode, run.stderr), (1, b"I/O error 9 (/dev/stdin)\n"))
-        self.assertEqual(self.ws.read("in.csv"), TABLE)
+        self.assertEqual(self.ws.read("other.csv"), TABLE)
 
     def test_closed_standard_output(self):
         # The run's own files must not take the closed descriptors' places: the network would go
