@@ -27,7 +27,9 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode m
 // a legend table when asked. The network and every side file are written in one OutputGroup: all
 // of them appear, or none does and every old file is as it was. A vector value that is no number
 // throws the NotANumberError naming the input and the line. `summary`, when given, receives what
-// was written. With `side` empty this is the run above, byte for byte.
+// was written. With `side` empty this is the run above, byte for byte. Side files are named after
+// the output, so a caller whose network goes to standard output ("-") gives a project file or
+// refuses side requests.
 RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode mode,
                          const SideOptions& side, SideSummary* summary = nullptr);
 
