@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "engine/file_io.h"
 #include "engine/messages.h"
 #include "engine/network_assembly.h"
+#include "engine/pajek_writer.h"
 #include "engine/row_pass.h"
 #include "engine/run_error.h"
+#include "engine/side_files.h"
 #include "engine/table_reader.h"
 
 namespace tabulink {
@@ -27,7 +31,12 @@ int64_t FieldsNeeded(const RunOptions& options) {
   const EdgeFormat& format = options.format;
   int64_t needed = std::max(options.first_column, options.second_column);
   if (format.value == ValueKind::kField) needed = std::max(needed, format.value_column);
-  return std::max({needed, format.info1.column, format.info2.column});
+  needed = std::max({needed, format.info1.column, format.info2.column});
+  for (const SideRequest& request : options.side.requests) {
+    if (request.kind == SideKind::kModePartition) continue;
+    needed = std::max({needed, request.column, request.second_column});
+  }
+  return needed;
 }
 
 // The columns and the layout, read once the file names and the parameters have passed the checks.
@@ -42,14 +51,68 @@ void ReadColumns(RunSettings& settings, RunOptions& options) {
   options.layout.max_fields = FieldsNeeded(options);
 }
 
+// Writes the network, and the side files when `side` is given, all in one group: every output is
+// opened before the first byte is written, so that one that cannot be fails early.
+void WriteWithSideFiles(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
+                        RunFeedback* window, const SideRecords& side, SideSummary* summary) {
+  const SideOptions& request = options.side;
+  const uint32_t first_count = parts.first.size();
+  const uint32_t second_count = parts.two_mode ? parts.second->size() : 0;
+  OutputGroup group;
+  std::vector<std::string> files;
+  std::vector<BufferedWriter*> side_writers;
+  BufferedWriter* network = nullptr;
+  if (!request.project_path.empty()) {
+    files.emplace_back(Trim(request.project_path));
+    network = &group.Add(files.back());
+  } else {
+    files.emplace_back(Trim(options.output_name));
+    network = &group.Add(files.back());
+    for (std::string& name : SideFileNames(files.front(), request.requests)) {
+      side_writers.push_back(&group.Add(name));
+      files.push_back(std::move(name));
+    }
+  }
+  BufferedWriter* legend = nullptr;
+  if (!request.legend_path.empty()) {
+    files.emplace_back(Trim(request.legend_path));
+    legend = &group.Add(files.back());
+  }
+
+  if (!request.project_path.empty()) {
+    network->Write("*Network ");
+    network->Write(ProjectNetworkName(files.front()));
+    network->Write(kLineEnd);
+  }
+  AssembleNetwork(parts, settings, *network, window);
+  if (!request.project_path.empty()) {
+    side.WriteProjectSections(*network, first_count, second_count);
+  } else {
+    for (size_t i = 0; i < side_writers.size(); ++i) {
+      side.WriteValues(i, *side_writers[i], first_count, second_count);
+    }
+  }
+  std::vector<SideLegend> legends = side.Legends();
+  if (legend != nullptr) WriteLegendTable(legends, *legend);
+  group.Commit();
+  if (summary != nullptr) {
+    summary->files = std::move(files);
+    summary->legends = std::move(legends);
+  }
+}
+
 // Writes the network file from what the row pass gathered, replacing the output once complete.
 void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
-                  RunFeedback& feedback) {
+                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary) {
   RunFeedback* const window = options.mode == RunMode::kWindow ? &feedback : nullptr;
   if (window != nullptr) window->SetStatusText(messages::kSaveFile);
-  OutputFile output{std::string(Trim(options.output_name))};
-  AssembleNetwork(parts, settings, output.writer(), window);
-  output.Commit();
+  if (side != nullptr) {
+    WriteWithSideFiles(parts, options, settings, window, *side, summary);
+  } else {
+    OutputFile output{std::string(Trim(options.output_name))};
+    AssembleNetwork(parts, settings, output.writer(), window);
+    output.Commit();
+  }
   if (window != nullptr) {
     window->SetStatusText(messages::kReady);
     window->SetProgress(100);
@@ -59,7 +122,8 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
   }
 }
 
-RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode) {
+RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const SideOptions& side,
+               SideSummary* summary) {
   const bool window = mode == RunMode::kWindow;
   if (window) {
     feedback.AppendReportLine(messages::kRunStart);
@@ -70,6 +134,7 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode) {
 
   RunOptions options;
   options.mode = mode;
+  options.side = side;
   const std::string input_name = settings.InputFileName();
   options.output_name = settings.OutputFileName();
   if (!FileExists(input_name)) return CheckFailed(feedback, mode, messages::kInputFileMissing);
@@ -92,24 +157,36 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode) {
   }
   ReadColumns(settings, options);
 
+  std::unique_ptr<SideRecords> records;
+  if (!options.side.empty()) {
+    records = std::make_unique<SideRecords>(options.side, options.two_mode, options.input_path);
+  }
+  VertexObserver* const observer =
+      records != nullptr && !records->Columns().empty() ? records.get() : nullptr;
+
   InputFile input(options.input_path);
   NetworkParts parts(options.two_mode);
   TableReader table(input, options.layout);
   table.Skip(options.top_lines);
-  if (!ReadEdges(table, options, settings, feedback, line_count, parts)) {
+  if (!ReadEdges(table, options, settings, feedback, line_count, parts, observer)) {
     return RunOutcome::kAborted;
   }
   input.Close();
-  WriteNetwork(parts, options, settings, feedback);
+  WriteNetwork(parts, options, settings, feedback, records.get(), summary);
   return RunOutcome::kWritten;
 }
 
 }  // namespace
 
 RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode mode) {
+  return CreateNetwork(settings, feedback, mode, SideOptions{}, nullptr);
+}
+
+RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode mode,
+                         const SideOptions& side, SideSummary* summary) {
   ReserveStandardDescriptors();
   try {
-    return Run(settings, feedback, mode);
+    return Run(settings, feedback, mode, side, summary);
   } catch (const std::bad_alloc&) {
     throw RunError(ErrorKind::kOutOfMemory, ENOMEM);
   }

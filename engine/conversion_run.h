@@ -22,6 +22,17 @@ enum class RunOutcome {
 // number throws RunError; the existing output is then unchanged and no temporary file is left.
 RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode mode);
 
+// The same run with side files (side_options.h): a partition or vector for each request, written
+// beside the network under the names of SideFileNames, or with the network in one project file;
+// a legend table when asked. The network and every side file are written in one OutputGroup: all
+// of them appear, or none does and every old file is as it was. A vector value that is no number
+// throws the NotANumberError naming the input and the line. `summary`, when given, receives what
+// was written. With `side` empty this is the run above, byte for byte. Side files are named after
+// the output, so a caller whose network goes to standard output ("-") gives a project file or
+// refuses side requests.
+RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode mode,
+                         const SideOptions& side, SideSummary* summary = nullptr);
+
 // The number of rows of a file, as the table reader reads them (the window's counting pass). The
 // rows are read again afterwards, so anything but a regular file is refused (ESPIPE).
 int64_t CountLines(const std::string& file_name);

@@ -2,6 +2,7 @@
 #include "engine/file_io.h"
 
 #include "engine/messages.h"
+#include "engine/run_error.h"
 
 namespace tabulink {
 
@@ -26,6 +27,41 @@ OutputFile::~OutputFile() = default;
 void OutputFile::Commit() {
   writer_.Flush();
   target_.Commit();
+}
+
+void OutputFile::Prepare() {
+  writer_.Flush();
+  target_.Prepare();
+}
+
+OutputGroup::OutputGroup() = default;
+
+OutputGroup::~OutputGroup() = default;
+
+BufferedWriter& OutputGroup::Add(const std::string& path) {
+  outputs_.push_back(std::make_unique<OutputFile>(path));
+  paths_.push_back(path);
+  return outputs_.back()->writer();
+}
+
+void OutputGroup::Commit() {
+  for (const auto& output : outputs_) output->Prepare();
+  size_t placed = 0;
+  try {
+    for (; placed < outputs_.size(); ++placed) outputs_[placed]->target().Place();
+  } catch (RunError& error) {
+    if (placed > 0) {
+      std::string not_undone;
+      for (size_t i = placed; i-- > 0;) {
+        if (outputs_[i]->target().Restore()) continue;
+        if (!not_undone.empty()) not_undone += ", ";
+        not_undone += paths_[i];
+      }
+      error.AfterUndo(not_undone);
+    }
+    throw;
+  }
+  for (const auto& output : outputs_) output->target().Release();
 }
 
 class TemporaryFile::Reader : public ByteSource {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/buffered_writer.h"
 #include "engine/byte_sink.h"
@@ -60,11 +61,38 @@ class OutputFile {
   BufferedWriter& writer() { return writer_; }
   // Flushes, syncs and puts the file in place of the output.
   void Commit();
+  // Commit in steps, for a group (see OutputTarget): flush and Prepare, then Place, Restore and
+  // Release.
+  void Prepare();
+  OutputTarget& target() { return target_; }
 
  private:
   OutputTarget target_;
   DescriptorSink sink_;
   BufferedWriter writer_;
+};
+
+// Outputs that appear together or not at all: the network file and its side files. Every output
+// is written to its own temporary file; Commit() first syncs them all, then puts them in place one
+// after another. When one fails, those already in place are put back (each old file restored, each
+// new one removed) and the error says whether that worked; an output left out of Commit() is
+// dropped without a trace. Outputs written directly (standard output, a device) cannot be taken
+// back and are no part of the all-or-none.
+class OutputGroup {
+ public:
+  OutputGroup();
+  ~OutputGroup();
+  OutputGroup(const OutputGroup&) = delete;
+  OutputGroup& operator=(const OutputGroup&) = delete;
+
+  // Opens one more output (`path` is the trimmed name); the writer lasts as long as the group. An
+  // output that cannot be opened throws here, before anything is written.
+  BufferedWriter& Add(const std::string& path);
+  void Commit();
+
+ private:
+  std::vector<std::unique_ptr<OutputFile>> outputs_;
+  std::vector<std::string> paths_;
 };
 
 // An unnamed temporary file in $TMPDIR (default /tmp) for the run's records: written once, then

@@ -8,6 +8,9 @@
 namespace tabulink::messages {
 namespace {
 
+// ErrorText without what a group's undo adds.
+std::string ErrorTextAlone(const RunError& error, std::string_view shown_file);
+
 std::string RowMessage(std::string_view head, int64_t row, std::string_view first,
                        std::string_view second) {
   std::string text(head);
@@ -56,6 +59,17 @@ std::string NotAValidInteger(std::string_view text) {
   return message;
 }
 
+std::string NotAValidNumber(std::string_view text, std::string_view file, int64_t line) {
+  std::string message = "'";
+  message += text;
+  message += "' is not a valid number (";
+  message += file;
+  message += ", line ";
+  message += std::to_string(line);
+  message += ')';
+  return message;
+}
+
 std::string IoErrorText(int errno_value) {
   switch (errno_value) {
     case ENOENT:
@@ -85,6 +99,18 @@ std::string TemporaryFileIn(std::string_view folder) {
 std::string ErrorText(const RunError& error) { return ErrorText(error, error.file()); }
 
 std::string ErrorText(const RunError& error, std::string_view shown_file) {
+  std::string text = ErrorTextAlone(error, shown_file);
+  if (error.undo() == Undo::kComplete) text += kUndoComplete;
+  if (error.undo() == Undo::kIncomplete) {
+    text += kUndoIncomplete;
+    text += error.not_undone();
+  }
+  return text;
+}
+
+namespace {
+
+std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
   switch (error.kind()) {
     case ErrorKind::kFile: {
       std::string text = IoErrorText(error.code());
@@ -103,9 +129,13 @@ std::string ErrorText(const RunError& error, std::string_view shown_file) {
       return std::string(kDamagedTemporary);
     case ErrorKind::kUnclosedQuote:
       return std::string(kUnclosedQuote);
+    case ErrorKind::kNotANumber:
+      return NotAValidNumber(error.text(), shown_file, error.line());
   }
   return {};
 }
+
+}  // namespace
 
 std::string ErrorBoxText(std::string_view message) {
   std::string text(message);

@@ -43,6 +43,14 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 inline constexpr std::string_view kDamagedTemporary = "I/O error: damaged temporary file";
 inline constexpr std::string_view kUnclosedQuote =
     "unclosed quote: the quoted field that starts here never ends";
+// What a failure after some outputs of a group were put in place adds to the error's text.
+inline constexpr std::string_view kUndoComplete =
+    "; the files written before it were put back as they were";
+inline constexpr std::string_view kUndoIncomplete = "; these files could not be put back: ";
+// The project file's section that holds the 2-mode split, and the side file named after it.
+inline constexpr std::string_view kModesName = "modes";
+// The head of a legend table's class column.
+inline constexpr std::string_view kLegendClass = "class";
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";
 std::string TemporaryFileIn(std::string_view folder);
@@ -59,6 +67,8 @@ std::string LoopError(int64_t row, std::string_view first, std::string_view seco
 std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mode);
 // "'%s' is not a valid integer value"
 std::string NotAValidInteger(std::string_view text);
+// "'%s' is not a valid number (FILE, line N)"
+std::string NotAValidNumber(std::string_view text, std::string_view file, int64_t line);
 // The text of a failed file operation for an errno value.
 std::string IoErrorText(int errno_value);
 // What the user reads for `error`: "Disk full (out.net)", "'x' is not a valid integer value",

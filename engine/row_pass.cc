@@ -50,7 +50,12 @@ class RowBatch {
  public:
   static constexpr size_t kRows = 128;
 
-  explicit RowBatch(NetworkParts& parts) : parts_(parts) {}
+  RowBatch(NetworkParts& parts, VertexObserver* observer) : parts_(parts), observer_(observer) {
+    if (observer_ != nullptr) {
+      columns_ = observer_->Columns();
+      values_.resize(kRows * columns_.size());
+    }
+  }
 
   // Takes the two cells of a row. Cells that `stable` says live in the table reader's buffer are
   // kept as views (the reader's hook flushes before it moves its buffer); others are copied.
@@ -71,6 +76,23 @@ class RowBatch {
   }
   bool full() const { return rows_ == kRows; }
 
+  // Keeps the observer's fields of the row that Add took last, and the line where it began.
+  void AddValues(const Fields& fields, bool stable, int64_t line) {
+    const size_t row = rows_ - 1;
+    lines_[row] = line;
+    std::string_view* values = values_.data() + row * columns_.size();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const std::string_view value = fields[columns_[i]];
+      if (stable) {
+        values[i] = value;
+      } else {
+        value_copies_.emplace_back(values + i, copied_.size());
+        copied_ += value;
+        values[i] = std::string_view(nullptr, value.size());
+      }
+    }
+  }
+
   void Flush() {
     if (rows_ == 0) return;
     for (const auto& [index, at] : copies_) {
@@ -79,12 +101,15 @@ class RowBatch {
     // 2-mode looks the first cells up in one dictionary and the second cells in the other, so each
     // dictionary's list keeps its own order; 1-mode interleaves them row by row.
     const bool two_mode = parts_.two_mode;
+    const uint32_t first_before = parts_.first.size();
+    const uint32_t second_before = two_mode ? parts_.second->size() : 0;
     if (two_mode) {
       parts_.first.FindOrAddAll(views_, rows_, numbers_);
       parts_.second->FindOrAddAll(views_ + kRows, rows_, numbers_ + kRows);
     } else {
       parts_.first.FindOrAddAll(views_, 2 * rows_, numbers_);
     }
+    if (observer_ != nullptr) TellNewVertices(first_before, second_before);
     further_starts_[rows_] = further_.size();
     for (size_t r = 0; r < rows_; ++r) {
       const uint32_t from = two_mode ? numbers_[r] : numbers_[2 * r];
@@ -95,11 +120,35 @@ class RowBatch {
     }
     rows_ = 0;
     copies_.clear();
+    value_copies_.clear();
     copied_.clear();
     further_.clear();
   }
 
  private:
+  // Tells the observer of the vertices that the batch created, in row order: a number above the
+  // highest one seen so far is new, since a dictionary numbers its names as it meets them.
+  void TellNewVertices(uint32_t first_seen, uint32_t second_seen) {
+    for (const auto& [view, at] : value_copies_) {
+      *view = std::string_view(copied_.data() + at, view->size());
+    }
+    const bool two_mode = parts_.two_mode;
+    for (size_t r = 0; r < rows_; ++r) {
+      const std::string_view* values = values_.data() + r * columns_.size();
+      const uint32_t from = two_mode ? numbers_[r] : numbers_[2 * r];
+      if (from > first_seen) {
+        first_seen = from;
+        observer_->NewVertex(false, from, false, values, lines_[r]);
+      }
+      const uint32_t to = two_mode ? numbers_[kRows + r] : numbers_[2 * r + 1];
+      uint32_t& seen = two_mode ? second_seen : first_seen;
+      if (to > seen) {
+        seen = to;
+        observer_->NewVertex(two_mode, to, true, values, lines_[r]);
+      }
+    }
+  }
+
   // The view gets its size now and its data at the flush, when `copied_` no longer moves.
   void Copy(size_t index, std::string_view cell) {
     copies_.emplace_back(index, copied_.size());
@@ -115,6 +164,12 @@ class RowBatch {
   size_t further_starts_[kRows + 1];
   std::string_view views_[2 * kRows];
   uint32_t numbers_[2 * kRows];
+  // For the observer only: its columns, their texts row by row, the copies among them, the lines.
+  VertexObserver* observer_;
+  std::vector<int64_t> columns_;
+  std::vector<std::string_view> values_;
+  std::vector<std::pair<std::string_view*, size_t>> value_copies_;
+  int64_t lines_[kRows];
 };
 
 // Ends a window-mode run at an empty cell or a loop.
@@ -129,13 +184,14 @@ bool Abort(RunFeedback& feedback, const std::string& error) {
 }  // namespace
 
 bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& settings,
-               RunFeedback& feedback, int64_t line_count, NetworkParts& parts) {
+               RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
+               VertexObserver* observer) {
   const bool window = options.mode == RunMode::kWindow;
   const std::string_view unknown_first = parts.two_mode ? messages::kUnknown1 : messages::kUnknown;
   const std::string_view unknown_second = parts.two_mode ? messages::kUnknown2 : messages::kUnknown;
   const EdgeFormat& format = options.format;
   ProgressSteps progress(window ? &feedback : nullptr, 0, line_count);
-  RowBatch batch(parts);
+  RowBatch batch(parts, observer);
   // The batch's views into the reader's buffer are used up before the reader moves it.
   table.OnBufferMove([&batch] { batch.Flush(); });
   struct Unhook {
@@ -167,6 +223,7 @@ bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& setti
       }
       // Cells that an empty-cell replacement set are constants, which last as well.
       std::string& further = batch.Add(first_cell, second_cell, table.FieldsInBuffer());
+      if (observer != nullptr) batch.AddValues(fields, table.FieldsInBuffer(), table.line());
       AppendValue(format, fields, further);
       AppendLineInfo(format.info1, fields, further);
       AppendLineInfo(format.info2, fields, further);

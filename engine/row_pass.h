@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "engine/edge_spool.h"
 #include "engine/run_feedback.h"
@@ -26,11 +28,29 @@ struct NetworkParts {
   EdgeSpool edges;
 };
 
+// Watches the vertices that the row pass creates, with the row that created each: for the side
+// files, which take a column's value for every new vertex.
+class VertexObserver {
+ public:
+  virtual ~VertexObserver() = default;
+  // The fields whose texts NewVertex receives, in this order; asked once, before the first row.
+  virtual const std::vector<int64_t>& Columns() const = 0;
+  // Called once for every new vertex, in the order the rows meet them (a row's first cell before
+  // its second): vertex `number`, counted within its dictionary (`second_set`: the second set of a
+  // 2-mode network), was created by the row's second cell when `by_second_cell`, else by its
+  // first. values[i] is that row's field Columns()[i]; `line` is the line of the input where the
+  // row began. The texts last until the call returns. May throw RunError, which ends the run.
+  virtual void NewVertex(bool second_set, uint32_t number, bool by_second_cell,
+                         const std::string_view* values, int64_t line) = 0;
+};
+
 // Reads the rows that `table` has left (the top lines are skipped already) into `parts`. In window
 // mode it reports empty cells and loops, asks `settings` whether they are allowed, and shows the
 // progress up to 50 of `line_count`. Returns false when an empty cell or a loop ended the run; the
-// window has then been told, and nothing is to be written.
+// window has then been told, and nothing is to be written. An `observer` hears of every new vertex
+// (the table's layout must deliver its columns); without one, the pass does nothing more.
 bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& settings,
-               RunFeedback& feedback, int64_t line_count, NetworkParts& parts);
+               RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
+               VertexObserver* observer = nullptr);
 
 }  // namespace tabulink

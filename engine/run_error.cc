@@ -20,6 +20,8 @@ const char* RunError::what() const noexcept {
       return "damaged temporary file";
     case ErrorKind::kUnclosedQuote:
       return "unclosed quote";
+    case ErrorKind::kNotANumber:
+      return "not a number";
   }
   return "run error";
 }
@@ -38,6 +40,15 @@ namespace tabulink {
 
 RunError UnclosedQuoteError(int64_t line) {
   return std::move(RunError(ErrorKind::kUnclosedQuote).AtLine(line));
+}
+
+}  // namespace tabulink
+
+namespace tabulink {
+
+RunError NotANumberError(std::string_view text, std::string_view file, int64_t line) {
+  return std::move(
+      RunError(ErrorKind::kNotANumber, 0, std::string(file), std::string(text)).AtLine(line));
 }
 
 }  // namespace tabulink

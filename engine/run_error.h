@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tabulink {
 
@@ -18,6 +19,15 @@ enum class ErrorKind {
   kOutOfMemory,       // an allocation failed
   kDamagedTemporary,  // the run's own records did not read back as they were written
   kUnclosedQuote,     // a quoted field of the table is still open at its end: line() is its start
+  kNotANumber,        // a vector's value is no number: text() is the value, file() and line() its
+                      // place in the input
+};
+
+// What became of the outputs that a group had put in place before the error.
+enum class Undo {
+  kNone,        // none had been put in place
+  kComplete,    // every one was put back: old files restored, new ones removed
+  kIncomplete,  // some could not be put back: not_undone() names them
 };
 
 class RunError : public std::exception {
@@ -36,6 +46,15 @@ class RunError : public std::exception {
     line_ = line;
     return *this;
   }
+  // Records what became of the outputs put in place before the error: `not_undone` names those
+  // that could not be put back (comma separated), or is empty when all were.
+  RunError& AfterUndo(std::string not_undone) {
+    undo_ = not_undone.empty() ? Undo::kComplete : Undo::kIncomplete;
+    not_undone_ = std::move(not_undone);
+    return *this;
+  }
+  Undo undo() const { return undo_; }
+  const std::string& not_undone() const { return not_undone_; }
   // The kind's name, for logs; what the user reads comes from messages::ErrorText.
   const char* what() const noexcept override;
 
@@ -45,6 +64,8 @@ class RunError : public std::exception {
   std::string file_;
   std::string text_;
   int64_t line_ = 0;
+  Undo undo_ = Undo::kNone;
+  std::string not_undone_;
 };
 
 // The error of a failed file operation on `file` (may be empty).
@@ -52,6 +73,9 @@ RunError IoError(int errno_value, std::string_view file);
 
 // The error of a text that must be a whole number and is not one.
 RunError NotAnIntegerError(std::string_view text);
+
+// The error of a vector value `text` that is no number, at `line` of the input `file`.
+RunError NotANumberError(std::string_view text, std::string_view file, int64_t line);
 
 // The error of a quoted field that opens at `line` and is not closed before the end of the input.
 RunError UnclosedQuoteError(int64_t line);

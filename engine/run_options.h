@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/side_options.h"
 #include "engine/table_reader.h"
 
 namespace tabulink {
@@ -42,6 +43,7 @@ struct RunOptions {
   bool two_mode = false;
   EdgeFormat format;
   TableReader::Layout layout;  // its max_fields is the highest field the columns above need
+  SideOptions side;            // none by default: the network file alone
 };
 
 }  // namespace tabulink

@@ -30,7 +30,21 @@ class OutputTarget {
   // Syncs what was written and puts it in place of the output.
   void Commit();
 
+  // Commit() in steps, for outputs that appear together or not at all (OutputGroup). Prepare()
+  // syncs and closes the file under its temporary name. Place() puts it in place of the output and
+  // keeps the file it replaces under a hidden name beside it (a hard link, or the old file renamed
+  // where the file system has no links). Restore() undoes Place(): the old file back, or the new
+  // one removed; false when that failed. Release() drops the kept old file. An output written
+  // directly (standard output, a device) has nothing to place or restore.
+  void Prepare();
+  void Place();
+  bool Restore() noexcept;
+  void Release() noexcept { backup_.Remove(); }
+
  private:
+  // Makes the new directory entry durable; a failure leaves a complete file in place.
+  void SyncFolder() const;
+
   std::string path_;    // the output as the user named it (for messages)
   std::string target_;  // the file that is replaced (the end of a link chain)
   TemporaryName temp_;  // the named temporary file, when one exists
@@ -38,6 +52,8 @@ class OutputTarget {
   Descriptor out_;
   bool direct_ = false;   // standard output, a device or a FIFO
   bool unnamed_ = false;  // an unnamed temporary file, linked in by Commit()
+  TemporaryName backup_;  // the replaced file, kept by Place() until Release()
+  bool placed_ = false;   // Place() put a file in place of the output
 };
 
 }  // namespace tabulink

@@ -133,6 +133,14 @@ OutputTarget::OutputTarget(const std::string& path) : path_(path), target_(path)
 }
 
 void OutputTarget::Commit() {
+  Prepare();
+  if (direct_) return;
+  if (rename(temp_.path().c_str(), target_.c_str()) != 0) throw IoError(errno, path_);
+  temp_.Keep();
+  SyncFolder();
+}
+
+void OutputTarget::Prepare() {
   out_.Sync(path_, direct_);
   if (direct_) {
     if (file_) file_.Close(path_);
@@ -148,9 +156,59 @@ void OutputTarget::Commit() {
         });
   }
   file_.Close(path_);
-  if (rename(temp_.path().c_str(), target_.c_str()) != 0) throw IoError(errno, path_);
+}
+
+void OutputTarget::Place() {
+  if (direct_) return;
+  struct stat st;
+  if (lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const std::string prefix = TemporaryPrefixBeside(target_);
+    // A second name for the old file, so that it stays whole while the new one takes its place.
+    // Where the file system has no hard links, the old file itself moves aside (onto a placeholder
+    // made under a unique name, so that nothing else is replaced).
+    bool linked = true;
+    backup_ = CreateUnderUniqueName(prefix, path_, [&](const std::string& backup) {
+      if (link(target_.c_str(), backup.c_str()) == 0) return 0;
+      const int error = errno;
+      if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS) return error;
+      linked = false;
+      const int fd = open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) return errno;
+      close(fd);
+      return 0;
+    });
+    if (!linked && rename(target_.c_str(), backup_.path().c_str()) != 0) {
+      throw IoError(errno, path_);  // the placeholder goes with `backup_`
+    }
+  }
+  if (rename(temp_.path().c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    if (!backup_.empty() && access(target_.c_str(), F_OK) != 0 &&
+        rename(backup_.path().c_str(), target_.c_str()) == 0) {
+      backup_.Keep();  // the old file moved aside is back
+    }
+    throw IoError(error, path_);
+  }
   temp_.Keep();
-  // Make the new directory entry durable too; a failure here leaves a complete file in place.
+  placed_ = true;
+  SyncFolder();
+}
+
+bool OutputTarget::Restore() noexcept {
+  if (!placed_) return true;
+  placed_ = false;
+  bool restored;
+  if (!backup_.empty()) {
+    restored = rename(backup_.path().c_str(), target_.c_str()) == 0;
+    if (restored) backup_.Keep();
+  } else {
+    restored = unlink(target_.c_str()) == 0;
+  }
+  SyncFolder();
+  return restored;
+}
+
+void OutputTarget::SyncFolder() const {
   const int dir_fd = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     fsync(dir_fd);

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+#include "engine/side_files.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/field_splitter.h"
+#include "engine/messages.h"
+#include "engine/pajek_writer.h"
+#include "engine/run_error.h"
+
+namespace tabulink {
+namespace {
+
+constexpr size_t kLongestSafeName = 64;
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()),
+                    [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+std::string FoldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+std::string_view SideName(const SideRequest& request) {
+  return request.kind == SideKind::kModePartition ? messages::kModesName
+                                                  : std::string_view(request.name);
+}
+
+// A name fit for a "*Partition NAME" line: no line break or other control character.
+std::string SectionName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return out;
+}
+
+void WriteSigned(BufferedWriter& out, int64_t value) {
+  if (value < 0) out.Put('-');
+  out.WriteNumber(value < 0 ? static_cast<uint64_t>(-value) : static_cast<uint64_t>(value));
+}
+
+}  // namespace
+
+std::string SafeFileName(std::string_view name) {
+  std::string safe;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool bad = byte < 32 || byte == 127 ||
+                     std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+    safe += bad ? '_' : c;
+  }
+  const auto strip = [](char c) { return c == ' ' || c == '.'; };
+  while (!safe.empty() && strip(safe.back())) safe.pop_back();
+  size_t start = 0;
+  while (start < safe.size() && strip(safe[start])) ++start;
+  safe.erase(0, start);
+  if (safe.size() > kLongestSafeName) {
+    size_t cut = kLongestSafeName;
+    while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80) --cut;
+    safe.resize(cut);
+    while (!safe.empty() && strip(safe.back())) safe.pop_back();
+  }
+  return safe.empty() ? "_" : safe;
+}
+
+std::vector<std::string> SideFileNames(std::string_view output,
+                                       const std::vector<SideRequest>& requests) {
+  std::string_view base = output;
+  const size_t slash = base.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? base : base.substr(slash + 1);
+  if (last.size() > 4 && EndsWithNoCase(last, ".net")) base.remove_suffix(4);
+  std::vector<std::string> names;
+  std::vector<std::string> taken;  // folded
+  for (const SideRequest& request : requests) {
+    const std::string stem = std::string(base) + "." + SafeFileName(SideName(request));
+    const std::string extension = request.kind == SideKind::kVector ? ".vec" : ".clu";
+    std::string name = stem + extension;
+    for (int n = 2; std::find(taken.begin(), taken.end(), FoldCase(name)) != taken.end(); ++n) {
+      name = stem + "-" + std::to_string(n) + extension;
+    }
+    taken.push_back(FoldCase(name));
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string ProjectNetworkName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  const size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
+  return SectionName(path);
+}
+
+struct SideRecords::Record {
+  SideRequest request;
+  int column = -1;  // index into Columns(), -1 for none
+  int second_column = -1;
+  // A partition: for every vertex of each set the index of its text, -1 when it has none.
+  std::vector<int32_t> codes[2];
+  std::unordered_map<std::string, int32_t> index;
+  std::vector<std::string> texts;  // in order of first appearance
+  bool all_integers = true;
+  // A vector: each set's values, one a line.
+  std::string lines[2];
+  uint32_t counts[2] = {0, 0};
+};
+
+SideRecords::SideRecords(const SideOptions& options, bool two_mode, std::string input_name)
+    : two_mode_(two_mode), input_name_(std::move(input_name)), mark_(options.decimal_mark) {
+  const auto column_index = [&](int64_t column) {
+    if (column < 1) return -1;
+    auto at = std::find(columns_.begin(), columns_.end(), column);
+    if (at == columns_.end()) at = columns_.insert(columns_.end(), column);
+    return static_cast<int>(at - columns_.begin());
+  };
+  for (const SideRequest& request : options.requests) {
+    auto record = std::make_unique<Record>();
+    record->request = request;
+    if (request.kind != SideKind::kModePartition) {
+      record->column = column_index(request.column);
+      record->second_column = column_index(request.second_column);
+    }
+    records_.push_back(std::move(record));
+  }
+}
+
+SideRecords::~SideRecords() = default;
+
+void SideRecords::NewVertex(bool second_set, uint32_t, bool by_second_cell,
+                            const std::string_view* values, int64_t line) {
+  const int set = second_set ? 1 : 0;
+  for (const auto& record : records_) {
+    const int column = by_second_cell ? record->second_column : record->column;
+    const std::string_view value = column < 0 ? std::string_view() : Trim(values[column]);
+    switch (record->request.kind) {
+      case SideKind::kModePartition:
+        break;
+      case SideKind::kPartition: {
+        int32_t code = -1;
+        if (!value.empty()) {
+          const auto [at, added] = record->index.try_emplace(
+              std::string(value), static_cast<int32_t>(record->texts.size()));
+          if (added) {
+            record->texts.emplace_back(value);
+            if (!ParseDecimalInteger(value)) record->all_integers = false;
+          }
+          code = at->second;
+        }
+        record->codes[set].push_back(code);
+        break;
+      }
+      case SideKind::kVector: {
+        std::string& lines = record->lines[set];
+        if (value.empty()) {
+          lines += record->request.missing_number;
+        } else {
+          const std::optional<std::string> number = NormalizeNumber(value, mark_);
+          if (!number) throw NotANumberError(value, input_name_, line);
+          lines += *number;
+        }
+        lines += kLineEnd;
+        ++record->counts[set];
+        break;
+      }
+    }
+  }
+}
+
+void SideRecords::WriteValues(size_t index, BufferedWriter& out, uint32_t first_count,
+                              uint32_t second_count) const {
+  const Record& record = *records_[index];
+  out.Write("*Vertices ");
+  out.WriteNumber(uint64_t{first_count} + second_count);
+  out.Write(kLineEnd);
+  const uint32_t counts[2] = {first_count, two_mode_ ? second_count : 0};
+  switch (record.request.kind) {
+    case SideKind::kModePartition:
+      for (int set = 0; set < 2; ++set) {
+        for (uint32_t v = 0; v < counts[set]; ++v) {
+          out.Put(set == 0 ? '1' : '2');
+          out.Write(kLineEnd);
+        }
+      }
+      return;
+    case SideKind::kPartition: {
+      // Whole numbers stand for themselves unless a text among them makes every value a class.
+      std::vector<int64_t> classes(record.texts.size());
+      for (size_t i = 0; i < classes.size(); ++i) {
+        classes[i] = record.all_integers ? *ParseDecimalInteger(record.texts[i])
+                                         : static_cast<int64_t>(i) + 1;
+      }
+      for (int set = 0; set < 2; ++set) {
+        for (uint32_t v = 0; v < counts[set]; ++v) {
+          const int32_t code = v < record.codes[set].size() ? record.codes[set][v] : -1;
+          WriteSigned(out,
+                      code < 0 ? record.request.missing_class : classes[static_cast<size_t>(code)]);
+          out.Write(kLineEnd);
+        }
+      }
+      return;
+    }
+    case SideKind::kVector:
+      for (int set = 0; set < 2; ++set) {
+        out.Write(record.lines[set]);
+        // Vertices the rows did not reach cannot be, but a count that differs must not make a
+        // file whose count lies.
+        for (uint32_t v = record.counts[set]; v < counts[set]; ++v) {
+          out.Write(record.request.missing_number);
+          out.Write(kLineEnd);
+        }
+      }
+      return;
+  }
+}
+
+void SideRecords::WriteProjectSections(BufferedWriter& out, uint32_t first_count,
+                                       uint32_t second_count) const {
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const SideRequest& request = records_[i]->request;
+    out.Write(kLineEnd);
+    out.Write(request.kind == SideKind::kVector ? "*Vector " : "*Partition ");
+    out.Write(SectionName(SideName(request)));
+    out.Write(kLineEnd);
+    WriteValues(i, out, first_count, second_count);
+  }
+}
+
+std::vector<SideLegend> SideRecords::Legends() const {
+  std::vector<SideLegend> legends;
+  for (const auto& record : records_) {
+    if (record->request.kind != SideKind::kPartition || record->all_integers) continue;
+    legends.push_back({record->request.name, record->texts});
+  }
+  return legends;
+}
+
+void WriteLegendTable(const std::vector<SideLegend>& legends, BufferedWriter& out) {
+  for (size_t i = 0; i < legends.size(); ++i) {
+    if (i > 0) out.Write(kLineEnd);
+    out.Write(messages::kLegendClass);
+    out.Put('\t');
+    out.Write(SectionName(legends[i].name));
+    out.Write(kLineEnd);
+    for (size_t k = 0; k < legends[i].texts.size(); ++k) {
+      out.WriteNumber(k + 1);
+      out.Put('\t');
+      out.Write(legends[i].texts[k]);
+      out.Write(kLineEnd);
+    }
+  }
+}
+
+}  // namespace tabulink
