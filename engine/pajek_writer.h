@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/byte_scan.h"
 #include "engine/buffered_writer.h"
+#include "engine/byte_scan.h"
 #include "engine/decimal.h"
 
 namespace tabulink {
@@ -45,8 +45,7 @@ class PajekWriter {
   void EdgeLine(uint64_t from, uint64_t to, std::string_view further) {
     if (further.size() > kShortTail) return LongEdgeLine(from, to, further);
     // The usual line, written in place in one piece.
-    constexpr size_t kShortLine =
-        2 * kLongestNumber + 1 + kShortTail + kLineEnd.size();
+    constexpr size_t kShortLine = 2 * kLongestNumber + 1 + kShortTail + kLineEnd.size();
     char* const start = out_.Space(kShortLine);
     char* p = start + PutDecimal(start, from);
     *p++ = ' ';

@@ -26,9 +26,10 @@ void DestroyWindows();
 // other platforms count as able. Needs no application object.
 bool WindowCanOpen();
 
-// Runs the program without parameters: the application titled "Tabulink" with the program's icon, the main window centred
-// on the screen, and the event loop until "Exit" or the main window is closed. Returns 0; where no
-// window can open, writes kNoDisplayMessage to standard error and returns 1.
+// Runs the program without parameters: the application titled "Tabulink" with the program's icon,
+// the main window centred on the screen, and the event loop until "Exit" or the main window is
+// closed. Returns 0; where no window can open, writes kNoDisplayMessage to standard error and
+// returns 1.
 int RunWindowMode(int argc, char** argv);
 
 }  // namespace tabulink
