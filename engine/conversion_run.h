@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/byte_source.h"
 #include "engine/run_feedback.h"
 #include "engine/run_settings.h"
 
@@ -21,6 +22,20 @@ enum class RunOutcome {
 // mode replaces empty cells and accepts loops without a word. A failed file operation or a bad
 // number throws RunError; the existing output is then unchanged and no temporary file is left.
 RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode mode);
+
+// What a run under the named-option row rules produced.
+struct RunTotals {
+  uint64_t first_count = 0;
+  uint64_t second_count = 0;
+  int64_t edges = 0;
+  RowCounts counts;
+};
+
+// A command-line run with complete `options` (row rules active; input_path is not used) on the
+// rows of `input`, which the caller opened and decoded. The network goes to options.output_name
+// ("-": standard output) once the whole input has been read. A row that breaks a rule, or a failed
+// file operation, throws RunError; the output is then unchanged.
+RunTotals ConvertSource(ByteSource& input, const RunOptions& options, RunSettings& settings);
 
 // The number of rows of a file, as the table reader reads them (the window's counting pass). The
 // rows are read again afterwards, so anything but a regular file is refused (ESPIPE).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabulink {
 class RunError;
@@ -43,6 +44,12 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 inline constexpr std::string_view kDamagedTemporary = "I/O error: damaged temporary file";
 inline constexpr std::string_view kUnclosedQuote =
     "unclosed quote: the quoted field that starts here never ends";
+// The row rules of the named-option command line. `column` is "2" or, with a header, "2 (name)".
+std::string ColumnText(int64_t column, const std::vector<std::string>& header);
+std::string EmptyCellText(std::string_view column);
+std::string LoopText(std::string_view first, std::string_view second);
+std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
+
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";
 std::string TemporaryFileIn(std::string_view folder);

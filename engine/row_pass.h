@@ -24,12 +24,14 @@ struct NetworkParts {
   VertexDictionary first;
   std::unique_ptr<VertexDictionary> second;  // 2-mode only
   EdgeSpool edges;
+  RowCounts counts;  // under the named-option row rules
 };
 
 // Reads the rows that `table` has left (the top lines are skipped already) into `parts`. In window
 // mode it reports empty cells and loops, asks `settings` whether they are allowed, and shows the
 // progress up to 50 of `line_count`. Returns false when an empty cell or a loop ended the run; the
-// window has then been told, and nothing is to be written.
+// window has then been told, and nothing is to be written. Under active row rules (command-line
+// mode) a row that breaks one throws a RunError at its line.
 bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts);
 

@@ -18,6 +18,7 @@ enum class ErrorKind {
   kOutOfMemory,       // an allocation failed
   kDamagedTemporary,  // the run's own records did not read back as they were written
   kUnclosedQuote,     // a quoted field of the table is still open at its end: line() is its start
+  kBadRow,            // a row breaks a row rule of the run: text() says how, line() where
 };
 
 class RunError : public std::exception {
@@ -55,5 +56,8 @@ RunError NotAnIntegerError(std::string_view text);
 
 // The error of a quoted field that opens at `line` and is not closed before the end of the input.
 RunError UnclosedQuoteError(int64_t line);
+
+// The error of a row at `line` that breaks a row rule; `message` is the whole text.
+RunError BadRowError(int64_t line, std::string message);
 
 }  // namespace tabulink
