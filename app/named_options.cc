@@ -536,7 +536,7 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
           text += " every row has " + std::to_string(detection.fields) + " fields";
         } else {
           text +=
-              "no one of comma, semicolon, tab and pipe splits the first rows into the same "
+              "none of comma, semicolon, tab and pipe splits the first rows into the same "
               "number of fields";
         }
         err << text << "; use -d\n" << std::flush;
