@@ -243,7 +243,13 @@ bool EqualFolded(std::string_view a, std::string_view b) {
 // A double quote becomes an apostrophe, and a line break (CR LF, LF or CR) one blank. Returns
 // `text` itself when nothing changes, else the changed text in `scratch`.
 std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed) {
-  changed = text.find_first_of("\"\r\n") != std::string_view::npos;
+  // One test a byte: the three bytes lie below 64, where a mask tells them apart.
+  constexpr uint64_t kSpecial = uint64_t{1} << '"' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+  changed = false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    changed |= byte < 64 && ((kSpecial >> byte) & 1) != 0;
+  }
   if (!changed) return text;
   scratch.clear();
   for (size_t i = 0; i < text.size(); ++i) {
@@ -332,7 +338,8 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
     }
     bool first_changed = false;
     bool second_changed = false;
-    if (rules.sanitize) {
+    const bool sanitize = rules.sanitize && !table.RowIsClean();
+    if (sanitize) {
       first_cell = Sanitize(first_cell, first_scratch, first_changed);
       second_cell = Sanitize(second_cell, second_scratch, second_changed);
     }
@@ -346,7 +353,7 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
         }
         bool changed = false;
         std::string_view text = get(piece.column);
-        if (rules.sanitize) text = Sanitize(text, piece_scratch, changed);
+        if (sanitize) text = Sanitize(text, piece_scratch, changed);
         if (changed) ++counts.labels_changed;
         rest += text;
       }
