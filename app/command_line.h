@@ -6,9 +6,11 @@
 
 namespace tabulink {
 
-// Runs tabulink with the process's parameters (argv[1] on; at least one): a conversion, or --help,
-// -h or --version alone. Messages go to `err`, usage and version to `out`. Returns the exit status:
-// 0 when the network file was written (or usage or version shown), 1 otherwise.
+// Runs tabulink with the process's parameters (argv[1] on; at least one): the named-option form
+// when a parameter starts with "--" or "-" and a letter (--help and --version among them), else one
+// conversion from the nine positional parameters. Messages go to `err`, usage and version to
+// `out`. Returns the exit status: nine parameters, 0 when the network file was written, else 1;
+// named options, see RunNamedOptions.
 int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 }  // namespace tabulink

@@ -192,6 +192,41 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode m
   }
 }
 
+RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings& settings,
+                        SideSummary* summary) {
+  ReserveStandardDescriptors();
+  try {
+    RunOptions options = given;
+    options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
+    std::unique_ptr<SideRecords> records;
+    if (!options.side.empty()) {
+      records = std::make_unique<SideRecords>(options.side, options.two_mode, options.input_path);
+    }
+    VertexObserver* const observer =
+        records != nullptr && !records->Columns().empty() ? records.get() : nullptr;
+    NetworkParts parts(options.two_mode);
+    TableReader table(input, options.layout);
+    table.Skip(options.top_lines);
+    struct NoFeedback : RunFeedback {
+      void AppendReportLine(std::string_view) override {}
+      void SetStatusText(std::string_view) override {}
+      void SetProgress(int) override {}
+      void MessageBox(std::string_view) override {}
+      void ErrorBox(std::string_view) override {}
+    } silent;
+    ReadEdges(table, options, settings, silent, 0, parts, observer);
+    WriteNetwork(parts, options, settings, silent, records.get(), summary);
+    RunTotals totals;
+    totals.first_count = parts.first.size();
+    totals.second_count = parts.two_mode ? parts.second->size() : 0;
+    totals.edges = parts.edges.count();
+    totals.counts = parts.counts;
+    return totals;
+  } catch (const std::bad_alloc&) {
+    throw RunError(ErrorKind::kOutOfMemory, ENOMEM);
+  }
+}
+
 int64_t CountLines(const std::string& file_name) {
   // The rows are read again after the count, so only a regular file will do.
   InputFile input(file_name, /*regular_only=*/true);

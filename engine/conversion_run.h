@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/byte_source.h"
 #include "engine/run_feedback.h"
 #include "engine/run_settings.h"
 
@@ -32,6 +33,23 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode m
 // refuses side requests.
 RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode mode,
                          const SideOptions& side, SideSummary* summary = nullptr);
+
+// What a run under the named-option row rules produced.
+struct RunTotals {
+  uint64_t first_count = 0;
+  uint64_t second_count = 0;
+  int64_t edges = 0;
+  RowCounts counts;
+};
+
+// A command-line run with complete `options` (row rules active; input_path only names the input
+// in errors) on the rows of `input`, which the caller opened and decoded. The network goes to
+// options.output_name ("-": standard output) once the whole input has been read, with the side
+// files of options.side in one group as CreateNetwork writes them (`summary` receives what was
+// written). A row that breaks a rule, or a failed file operation, throws RunError; the output and
+// every side file are then unchanged.
+RunTotals ConvertSource(ByteSource& input, const RunOptions& options, RunSettings& settings,
+                        SideSummary* summary = nullptr);
 
 // The number of rows of a file, as the table reader reads them (the window's counting pass). The
 // rows are read again afterwards, so anything but a regular file is refused (ESPIPE).

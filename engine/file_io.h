@@ -37,6 +37,18 @@ class InputFile : public ByteSource {
   std::string path_;
 };
 
+// The process's standard input; failures name `name`.
+class StandardInputSource : public ByteSource {
+ public:
+  explicit StandardInputSource(std::string name) : name_(std::move(name)) {}
+  size_t Read(char* buffer, size_t size) override {
+    return StandardInput().Read(buffer, size, name_);
+  }
+
+ private:
+  std::string name_;
+};
+
 // Writes to a descriptor that it does not own; failures name `name`.
 class DescriptorSink : public ByteSink {
  public:

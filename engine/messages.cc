@@ -92,6 +92,47 @@ std::string IoErrorText(int errno_value) {
   }
 }
 
+std::string ColumnText(int64_t column, const std::vector<std::string>& header) {
+  std::string text = std::to_string(column);
+  if (column >= 1 && static_cast<size_t>(column) <= header.size()) {
+    text += " (";
+    text += header[static_cast<size_t>(column - 1)];
+    text += ')';
+  }
+  return text;
+}
+
+std::string EmptyCellText(std::string_view column) {
+  std::string text = "empty cell in column ";
+  text += column;
+  text += "; use --empty=drop or --empty=keep";
+  return text;
+}
+
+std::string LoopText(std::string_view first, std::string_view second) {
+  std::string text = "loop: '";
+  text += first;
+  text += "' and '";
+  text += second;
+  text += "' name the same vertex; use --loops=keep or --loops=drop";
+  return text;
+}
+
+std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma) {
+  std::string text = "weight '";
+  text += weight;
+  text += "' in column ";
+  text += column;
+  text += " is not a number; ";
+  if (!decimal_comma && weight.find(',') != std::string_view::npos) {
+    text += "use --decimal-comma for decimal commas, or ";
+  } else {
+    text += "use ";
+  }
+  text += "--weights=text to copy weights unchecked";
+  return text;
+}
+
 std::string TemporaryFileIn(std::string_view folder) {
   return "temporary file in " + std::string(folder);
 }
@@ -131,6 +172,8 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
       return std::string(kUnclosedQuote);
     case ErrorKind::kNotANumber:
       return NotAValidNumber(error.text(), shown_file, error.line());
+    case ErrorKind::kBadRow:
+      return error.text();
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabulink {
 class RunError;
@@ -51,6 +52,12 @@ inline constexpr std::string_view kUndoIncomplete = "; these files could not be 
 inline constexpr std::string_view kModesName = "modes";
 // The head of a legend table's class column.
 inline constexpr std::string_view kLegendClass = "class";
+// The row rules of the named-option command line. `column` is "2" or, with a header, "2 (name)".
+std::string ColumnText(int64_t column, const std::vector<std::string>& header);
+std::string EmptyCellText(std::string_view column);
+std::string LoopText(std::string_view first, std::string_view second);
+std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
+
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";
 std::string TemporaryFileIn(std::string_view folder);

@@ -3,11 +3,14 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/messages.h"
 #include "engine/progress.h"
+#include "engine/run_error.h"
+#include "engine/weight.h"
 
 namespace tabulink {
 namespace {
@@ -92,6 +95,13 @@ class RowBatch {
       }
     }
   }
+  // The last row's first or second cell was changed by sanitizing: when it makes a new vertex,
+  // that vertex's label counts as changed.
+  void MarkChanged(bool second) {
+    const size_t row = rows_ - 1;
+    changed_.push_back(parts_.two_mode ? (second ? kRows + row : row) : 2 * row + (second ? 1 : 0));
+  }
+  int64_t labels_changed() const { return labels_changed_; }
 
   void Flush() {
     if (rows_ == 0) return;
@@ -110,6 +120,7 @@ class RowBatch {
       parts_.first.FindOrAddAll(views_, 2 * rows_, numbers_);
     }
     if (observer_ != nullptr) TellNewVertices(first_before, second_before);
+    if (!changed_.empty()) CountChanged(first_before, second_before);
     further_starts_[rows_] = further_.size();
     for (size_t r = 0; r < rows_; ++r) {
       const uint32_t from = two_mode ? numbers_[r] : numbers_[2 * r];
@@ -149,6 +160,21 @@ class RowBatch {
     }
   }
 
+  // Numbers above the count before the flush are new; the first cell to give one created it.
+  void CountChanged(uint32_t first_before, uint32_t second_before) {
+    uint32_t first_seen = first_before;
+    uint32_t second_seen = second_before;
+    for (const size_t index : changed_) {
+      const bool in_second = parts_.two_mode && index >= kRows;
+      uint32_t& seen = in_second ? second_seen : first_seen;
+      if (numbers_[index] > seen) {
+        seen = numbers_[index];
+        ++labels_changed_;
+      }
+    }
+    changed_.clear();
+  }
+
   // The view gets its size now and its data at the flush, when `copied_` no longer moves.
   void Copy(size_t index, std::string_view cell) {
     copies_.emplace_back(index, copied_.size());
@@ -170,6 +196,8 @@ class RowBatch {
   std::vector<std::string_view> values_;
   std::vector<std::pair<std::string_view*, size_t>> value_copies_;
   int64_t lines_[kRows];
+  std::vector<size_t> changed_;
+  int64_t labels_changed_ = 0;
 };
 
 // Ends a window-mode run at an empty cell or a loop.
@@ -181,11 +209,245 @@ bool Abort(RunFeedback& feedback, const std::string& error) {
   return false;
 }
 
+// Rows with the same pair of vertices as one edge at the place of the first, with the sum or the
+// maximum of their weights or the number of rows. Kept in memory until the row pass ends.
+class EdgeMerger {
+ public:
+  EdgeMerger(DuplicatePolicy policy, bool unordered) : policy_(policy), unordered_(unordered) {}
+
+  // `weight` is the checked weight text (empty without a weight), `rest` the appended text.
+  // Returns true when the row merged into an earlier edge.
+  bool Add(uint32_t from, uint32_t to, std::string_view weight, std::string_view rest) {
+    uint32_t a = from;
+    uint32_t b = to;
+    if (unordered_ && b < a) std::swap(a, b);
+    const uint64_t key = uint64_t{a} << 32 | b;
+    const auto [it, added] = index_.try_emplace(key, edges_.size());
+    if (added) {
+      Edge edge{from, to, 1, false, {}, std::string(weight), std::string(rest)};
+      if (policy_ != DuplicatePolicy::kCount) edge.value = WeightValue(weight);
+      edges_.push_back(std::move(edge));
+      return false;
+    }
+    Edge& edge = edges_[it->second];
+    ++edge.rows;
+    edge.merged = true;
+    if (policy_ == DuplicatePolicy::kSum) edge.value = AddWeights(edge.value, WeightValue(weight));
+    if (policy_ == DuplicatePolicy::kMax) edge.value = MaxWeight(edge.value, WeightValue(weight));
+    return true;
+  }
+
+  // Appends the merged edges to the spool, in the order of their first rows.
+  void WriteTo(EdgeSpool& spool) {
+    std::string further;
+    for (const Edge& edge : edges_) {
+      further.clear();
+      if (policy_ == DuplicatePolicy::kCount) {
+        further += ' ';
+        further += std::to_string(edge.rows);
+      } else if (!edge.weight.empty()) {
+        further += ' ';
+        further += edge.merged ? FormatWeight(edge.value) : edge.weight;
+      }
+      further += edge.rest;
+      spool.Append(edge.from, edge.to, further);
+    }
+  }
+
+ private:
+  struct Edge {
+    uint32_t from;
+    uint32_t to;
+    int64_t rows;
+    bool merged;
+    Weight value;
+    std::string weight;  // as written when nothing merges into it
+    std::string rest;
+  };
+
+  DuplicatePolicy policy_;
+  bool unordered_;
+  std::unordered_map<uint64_t, size_t> index_;
+  std::vector<Edge> edges_;
+};
+
+// Drops blanks and tabs at both ends.
+std::string_view TrimBlanks(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A double quote becomes an apostrophe, and a line break (CR LF, LF or CR) one blank. Returns
+// `text` itself when nothing changes, else the changed text in `scratch`.
+std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed) {
+  // One test a byte: the three bytes lie below 64, where a mask tells them apart.
+  constexpr uint64_t kSpecial = uint64_t{1} << '"' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+  changed = false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    changed |= byte < 64 && ((kSpecial >> byte) & 1) != 0;
+  }
+  if (!changed) return text;
+  scratch.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      scratch += '\'';
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      scratch += ' ';
+    } else {
+      scratch += c;
+    }
+  }
+  return scratch;
+}
+
+// The row pass under the row rules of the named-option command line (command-line mode).
+void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkParts& parts,
+                      VertexObserver* observer) {
+  const RowRules& rules = options.rules;
+  const EdgeFormat& format = options.format;
+  const bool weighted = format.value == ValueKind::kField;
+  const std::string_view unknown_first = parts.two_mode ? messages::kUnknown1 : messages::kUnknown;
+  const std::string_view unknown_second = parts.two_mode ? messages::kUnknown2 : messages::kUnknown;
+  const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
+  EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
+  RowBatch batch(parts, observer);
+  table.OnBufferMove([&batch] { batch.Flush(); });
+  struct Unhook {
+    TableReader& table;
+    ~Unhook() { table.OnBufferMove(nullptr); }
+  } unhook{table};
+  Fields fields;
+  bool header_pending = rules.header;
+  std::string first_scratch;
+  std::string second_scratch;
+  std::string weight_text;
+  std::string piece_scratch;
+  std::string rest;
+  RowCounts& counts = parts.counts;
+  for (TableReader::Row row; (row = table.Next(fields)) != TableReader::Row::kEnd;) {
+    if (row == TableReader::Row::kBlank) continue;
+    if (header_pending) {
+      header_pending = false;
+      continue;
+    }
+    ++counts.rows;
+    const auto get = [&](int64_t column) {
+      const std::string_view text = fields[column];
+      return rules.trim ? TrimBlanks(text) : text;
+    };
+    std::string_view first_cell = get(options.first_column);
+    std::string_view second_cell = get(options.second_column);
+    std::string_view weight = weighted ? get(format.value_column) : std::string_view();
+    if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty())) {
+      if (rules.empty == EmptyPolicy::kError) {
+        const int64_t column = first_cell.empty()    ? options.first_column
+                               : second_cell.empty() ? options.second_column
+                                                     : format.value_column;
+        throw BadRowError(table.line(), messages::EmptyCellText(
+                                            messages::ColumnText(column, rules.column_names)));
+      }
+      if (rules.empty == EmptyPolicy::kDrop) {
+        ++counts.dropped_empty;
+        continue;
+      }
+      if (first_cell.empty()) first_cell = unknown_first;
+      if (second_cell.empty()) second_cell = unknown_second;
+      if (weighted && weight.empty()) weight = "0";
+    }
+    if (rules.loops != LoopPolicy::kKeep && !parts.two_mode &&
+        (rules.fold ? EqualFolded(first_cell, second_cell) : first_cell == second_cell)) {
+      if (rules.loops == LoopPolicy::kError) {
+        throw BadRowError(table.line(), messages::LoopText(first_cell, second_cell));
+      }
+      ++counts.dropped_loops;
+      continue;
+    }
+    if (weighted && rules.weights != WeightRule::kText) {
+      if (!CheckWeight(weight, rules.weights == WeightRule::kDecimalComma, weight_text)) {
+        throw BadRowError(table.line(),
+                          messages::BadWeightText(
+                              weight, messages::ColumnText(format.value_column, rules.column_names),
+                              rules.weights == WeightRule::kDecimalComma));
+      }
+      weight = weight_text;
+    }
+    bool first_changed = false;
+    bool second_changed = false;
+    const bool sanitize = rules.sanitize && !table.RowIsClean();
+    if (sanitize) {
+      first_cell = Sanitize(first_cell, first_scratch, first_changed);
+      second_cell = Sanitize(second_cell, second_scratch, second_changed);
+    }
+    rest.clear();
+    if (!rules.append.empty()) {
+      rest += ' ';
+      for (const TemplatePiece& piece : rules.append) {
+        if (piece.column == 0) {
+          rest += piece.text;
+          continue;
+        }
+        bool changed = false;
+        std::string_view text = get(piece.column);
+        if (sanitize) text = Sanitize(text, piece_scratch, changed);
+        if (changed) ++counts.labels_changed;
+        rest += text;
+      }
+    }
+    if (merging) {
+      const uint32_t first_before = parts.first.size();
+      const uint32_t from = parts.first.FindOrAdd(first_cell);
+      if (first_changed && from > first_before) ++counts.labels_changed;
+      VertexDictionary& second_dictionary = parts.two_mode ? *parts.second : parts.first;
+      const uint32_t second_before = second_dictionary.size();
+      const uint32_t to = second_dictionary.FindOrAdd(second_cell);
+      if (second_changed && to > second_before) ++counts.labels_changed;
+      if (merger.Add(from, to, weighted ? weight : std::string_view(), rest)) ++counts.merged;
+      continue;
+    }
+    const bool stable = table.FieldsInBuffer() && !first_changed && !second_changed;
+    std::string& further = batch.Add(first_cell, second_cell, stable);
+    if (first_changed) batch.MarkChanged(false);
+    if (second_changed) batch.MarkChanged(true);
+    if (observer != nullptr) batch.AddValues(fields, table.FieldsInBuffer(), table.line());
+    if (weighted) {
+      further += ' ';
+      further += weight;
+    }
+    further += rest;
+    if (batch.full()) batch.Flush();
+  }
+  batch.Flush();
+  counts.labels_changed += batch.labels_changed();
+  if (merging) merger.WriteTo(parts.edges);
+}
+
 }  // namespace
 
 bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
                VertexObserver* observer) {
+  if (options.rules.active) {
+    ReadCheckedEdges(table, options, parts, observer);
+    return true;
+  }
   const bool window = options.mode == RunMode::kWindow;
   const std::string_view unknown_first = parts.two_mode ? messages::kUnknown1 : messages::kUnknown;
   const std::string_view unknown_second = parts.two_mode ? messages::kUnknown2 : messages::kUnknown;

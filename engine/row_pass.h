@@ -26,6 +26,7 @@ struct NetworkParts {
   VertexDictionary first;
   std::unique_ptr<VertexDictionary> second;  // 2-mode only
   EdgeSpool edges;
+  RowCounts counts;  // under the named-option row rules
 };
 
 // Watches the vertices that the row pass creates, with the row that created each: for the side
@@ -49,6 +50,7 @@ class VertexObserver {
 // progress up to 50 of `line_count`. Returns false when an empty cell or a loop ended the run; the
 // window has then been told, and nothing is to be written. An `observer` hears of every new vertex
 // (the table's layout must deliver its columns); without one, the pass does nothing more.
+// Under active row rules (command-line mode) a row that breaks one throws a RunError at its line.
 bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
                VertexObserver* observer = nullptr);

@@ -22,6 +22,8 @@ const char* RunError::what() const noexcept {
       return "unclosed quote";
     case ErrorKind::kNotANumber:
       return "not a number";
+    case ErrorKind::kBadRow:
+      return "row breaks a rule";
   }
   return "run error";
 }
@@ -40,6 +42,10 @@ namespace tabulink {
 
 RunError UnclosedQuoteError(int64_t line) {
   return std::move(RunError(ErrorKind::kUnclosedQuote).AtLine(line));
+}
+
+RunError BadRowError(int64_t line, std::string message) {
+  return std::move(RunError(ErrorKind::kBadRow, 0, {}, std::move(message)).AtLine(line));
 }
 
 }  // namespace tabulink

@@ -21,6 +21,7 @@ enum class ErrorKind {
   kUnclosedQuote,     // a quoted field of the table is still open at its end: line() is its start
   kNotANumber,        // a vector's value is no number: text() is the value, file() and line() its
                       // place in the input
+  kBadRow,            // a row breaks a row rule of the run: text() says how, line() where
 };
 
 // What became of the outputs that a group had put in place before the error.
@@ -79,5 +80,8 @@ RunError NotANumberError(std::string_view text, std::string_view file, int64_t l
 
 // The error of a quoted field that opens at `line` and is not closed before the end of the input.
 RunError UnclosedQuoteError(int64_t line);
+
+// The error of a row at `line` that breaks a row rule; `message` is the whole text.
+RunError BadRowError(int64_t line, std::string message);
 
 }  // namespace tabulink

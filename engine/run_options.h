@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/side_options.h"
 #include "engine/table_reader.h"
@@ -33,6 +34,55 @@ struct EdgeFormat {
   LineInfoChoice info2;
 };
 
+// What happens to a row with an empty name (or weight) cell.
+enum class EmptyPolicy {
+  kReplace,  // the unknown vertices, an empty weight 0 (the window and the nine parameters)
+  kError,    // the run stops at the row
+  kDrop,     // the row is left out
+};
+// What happens to a row whose two cells name the same vertex (1-mode only).
+enum class LoopPolicy { kKeep, kDrop, kError };
+// What happens to rows with the same pair of vertices.
+enum class DuplicatePolicy { kKeep, kSum, kCount, kMax };
+// How the weight cells are read.
+enum class WeightRule {
+  kText,          // copied as they are
+  kNumber,        // a number with a decimal point, written as read
+  kDecimalComma,  // a number with a decimal comma, written with a decimal point
+};
+
+// A piece of the text appended to every edge line: `text`, or the cell of `column` when it is
+// not 0.
+struct TemplatePiece {
+  std::string text;
+  int64_t column = 0;
+};
+
+// The row rules of the named-option command line. The defaults are the window's and the nine
+// parameters' rules, under which the row pass does none of this.
+struct RowRules {
+  bool active = false;    // false: the rules below are not looked at
+  bool header = false;    // the first non-blank row after the top lines names the columns
+  bool trim = false;      // blanks and tabs around a cell are dropped
+  bool fold = true;       // loops compare the letters a to z regardless of case
+  bool sanitize = false;  // '"' in labels and appended cells becomes '\'', a line break a blank
+  EmptyPolicy empty = EmptyPolicy::kReplace;
+  LoopPolicy loops = LoopPolicy::kKeep;
+  DuplicatePolicy duplicates = DuplicatePolicy::kKeep;
+  WeightRule weights = WeightRule::kText;
+  std::vector<TemplatePiece> append;      // after the value of every edge line; empty: nothing
+  std::vector<std::string> column_names;  // the header, for messages
+};
+
+// What the row rules did, for the summary.
+struct RowCounts {
+  int64_t rows = 0;  // data rows read (not the header, not blank rows)
+  int64_t dropped_empty = 0;
+  int64_t dropped_loops = 0;
+  int64_t merged = 0;          // rows merged into the edge of an earlier row
+  int64_t labels_changed = 0;  // vertex labels and appended cells that sanitizing changed
+};
+
 struct RunOptions {
   RunMode mode = RunMode::kCommandLine;
   std::string input_path;   // trimmed
@@ -41,9 +91,11 @@ struct RunOptions {
   int64_t first_column = 1;
   int64_t second_column = 2;
   bool two_mode = false;
+  bool undirected = true;  // known before the row pass only under active row rules (merging)
   EdgeFormat format;
   TableReader::Layout layout;  // its max_fields is the highest field the columns above need
   SideOptions side;            // none by default: the network file alone
+  RowRules rules;
 };
 
 }  // namespace tabulink

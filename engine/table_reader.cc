@@ -54,7 +54,9 @@ TableReader::Row TableReader::Next(Fields& fields) {
   std::string_view row;
   in_buffer_ = true;
   row_line_ = next_line_;
+  clean_row_ = false;
   if (layout_.separator.size() == 1 && ReadAndSplitPlainRow(fields, row)) {
+    clean_row_ = !block_has_quotes_;
     ++next_line_;
     return IsBlank(row) ? Row::kBlank : Row::kFields;
   }

@@ -65,6 +65,9 @@ class TableReader {
   void Skip(int64_t count);
   // True when the last row's fields view the reader's buffer rather than a copy without quotes.
   bool FieldsInBuffer() const { return in_buffer_; }
+  // True when the last row is known to hold no double quote, CR or LF (a row of a block that has
+  // none); false when it may.
+  bool RowIsClean() const { return clean_row_; }
   // The line of the input (from 1, every LF counted) where the last row began.
   int64_t line() const { return row_line_; }
 
@@ -116,6 +119,7 @@ class TableReader {
   };
   std::vector<Piece> pieces_;
   bool in_buffer_ = true;
+  bool clean_row_ = false;
   int64_t next_line_ = 1;
   int64_t row_line_ = 0;
   // Page-aligned: [0, lead_) takes the unread rest of the last block, and every read fills

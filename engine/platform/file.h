@@ -67,6 +67,8 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // The process's standard output, not owned.
 Descriptor StandardOutput();
+// The process's standard input, not owned.
+Descriptor StandardInput();
 
 // Puts /dev/null, opened for reading only, on any of the descriptors 0, 1 and 2 that is closed, so
 // that no file of a run takes the place of standard output: writing the network to a closed

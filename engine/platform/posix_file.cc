@@ -89,6 +89,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 Descriptor StandardOutput() { return Descriptor(STDOUT_FILENO); }
 
+Descriptor StandardInput() { return Descriptor(STDIN_FILENO); }
+
 void ReserveStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

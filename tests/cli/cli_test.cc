@@ -237,8 +237,10 @@ TEST_F(CliTest, HelpAndVersion) {
   const Result r = Run({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.starts_with("Tabulink ")) << r.out;
-  // With more parameters "--help" is just an input name that does not exist.
-  EXPECT_EQ(Run({"--help", "x.net"}).err, "Error: Input file does not exist!\n");
+  // A parameter that starts with "--" selects the named options, where --help wins over the rest.
+  const Result named = Run({"--help", "x.net"});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,654 @@
+// SPDX-License-Identifier: MIT
+#include "app/named_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "engine/conversion_run.h"
+#include "engine/file_io.h"
+#include "engine/messages.h"
+#include "engine/run_error.h"
+#include "engine/run_settings.h"
+#include "engine/table_preview.h"
+#include "engine/text_sources.h"
+#include "engine/version.h"
+
+namespace tabulink {
+
+// Every text of this front end that the user reads.
+const char* const kHelpText =
+    "Usage: tabulink INPUT OUTPUT SEPARATOR FIRST SECOND VALUE IGNORE MODE DIRECTION\n"
+    "  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n"
+    "  or:  tabulink                 (no parameters: opens the main window)\n"
+    "\n"
+    "Converts a delimited text table into a Pajek network file (.net).\n"
+    "\n"
+    "Named options (used as soon as any parameter starts with - and a letter, or --):\n"
+    "  INPUT                  the table; - reads standard input\n"
+    "  -o, --output FILE      the network file (default, or -: standard output); an\n"
+    "                         existing file is replaced only once the network is complete\n"
+    "  -d, --delimiter SEP    one character, or tab, comma, semicolon, space, pipe, \\t;\n"
+    "                         default: detected from the first 50 rows (, ; tab |)\n"
+    "      --quotes RULE      csv (default: \"...\" may hold separators, line breaks and\n"
+    "                         \"\"), strip (remove all quotes and apostrophes), none\n"
+    "      --skip N           lines to skip before the header (default 0)\n"
+    "      --no-header        the first row is data; columns only by number\n"
+    "  -s, --source COL       column of the first vertex (default 1)\n"
+    "  -t, --target COL       column of the second vertex (default 2)\n"
+    "  -w, --weight COL       column of the edge weight (default: no weight)\n"
+    "                         COL: a number from 1, or a header name (any letter case)\n"
+    "      --two-mode         sources and targets are separate vertex sets\n"
+    "      --directed         *Arcs instead of *Edges\n"
+    "      --empty POLICY     an empty name or weight cell: error (default), drop the\n"
+    "                         row, keep (***UNKNOWN*** vertices, weight 0)\n"
+    "      --loops POLICY     a row naming one vertex twice: keep (default), drop, error\n"
+    "      --duplicates HOW   rows with the same pair: keep (default), sum, count, max\n"
+    "      --trim, --no-trim  drop blanks and tabs around cells (default: --trim)\n"
+    "      --fold ascii       names match regardless of the case of a to z\n"
+    "      --decimal-comma    weights like 0,5 and 1.000,5 (written 0.5 and 1000.5)\n"
+    "      --weights RULE     number (default: checked) or text (copied unchecked)\n"
+    "      --append TEMPLATE  text after the weight on every edge line; {COL} is that\n"
+    "                         column's cell, {{ and }} are braces\n"
+    "      --inspect          show the delimiter, quoting and columns; write nothing\n"
+    "  -q, --quiet            no summary line\n"
+    "  -h, --help             this text\n"
+    "      --version          the version\n"
+    "\n"
+    "Nine parameters (the form scripts use; kept as it always was):\n"
+    "  INPUT      the text table to read\n"
+    "  OUTPUT     the network file to write; - writes to standard output\n"
+    "  SEPARATOR  comma, semicolon or blank; any other word means a tab\n"
+    "  FIRST      column of the first name, counted from 1\n"
+    "  SECOND     column of the second name, counted from 1\n"
+    "  VALUE      column of the edge value; 0 for the value 1 on every edge, -1 for no value\n"
+    "  IGNORE     number of lines at the top of the table to skip (a header: 1)\n"
+    "  MODE       2 for a 2-mode network, 1 for a 1-mode network\n"
+    "  DIRECTION  1 for undirected edges (*Edges), 0 for directed arcs (*Arcs)\n"
+    "Numbers may also be written in hexadecimal ($1F, 0x1F). Quotes are removed, never\n"
+    "group text; empty cells become ***UNKNOWN*** (***UNKNOWN1***, ***UNKNOWN2***).\n"
+    "\n"
+    "Exit status: 0 written; 1 conversion failed (nothing written); 2 usage error\n"
+    "(named options; the nine-parameter form exits with 0 or 1).\n"
+    "\n"
+    "Example: who wrote with whom, a spreadsheet CSV with a header, weights in column 3:\n"
+    "  tabulink papers.csv -o papers.net -w 3\n"
+    "  tabulink papers.csv papers.net comma 1 2 3 1 1 1      (the same, nine parameters)\n";
+
+namespace {
+
+constexpr std::string_view kProgram = "tabulink: ";
+constexpr std::string_view kTryHelp = "Try 'tabulink --help' for more information.\n";
+constexpr std::string_view kStandardInputName = "-";
+
+// A usage error: the message, then the hint; exit 2.
+struct UsageError {
+  std::string message;
+};
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+struct NamedOptions {
+  std::string input;
+  bool have_input = false;
+  std::string output = "-";
+  std::optional<std::string> delimiter;
+  QuoteRule quotes = QuoteRule::kCsv;
+  int64_t skip = 0;
+  bool header = true;
+  std::string source = "1";
+  std::string target = "2";
+  std::optional<std::string> weight;
+  bool two_mode = false;
+  bool directed = false;
+  EmptyPolicy empty = EmptyPolicy::kError;
+  LoopPolicy loops = LoopPolicy::kKeep;
+  DuplicatePolicy duplicates = DuplicatePolicy::kKeep;
+  bool trim = true;
+  bool fold = true;
+  bool decimal_comma = false;
+  bool weights_text = false;
+  std::optional<std::string> append;
+  bool inspect = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+// The separator of a -d value.
+std::string DelimiterFromValue(std::string_view value) {
+  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+      {"tab", "\t"},  {"comma", ","}, {"semicolon", ";"},
+      {"space", " "}, {"pipe", "|"},  {"\\t", "\t"}};
+  for (const auto& [name, separator] : kNames) {
+    if (value == name) return std::string(separator);
+  }
+  // One character: one byte, or one UTF-8 sequence.
+  if (!value.empty()) {
+    const auto lead = static_cast<unsigned char>(value[0]);
+    const size_t length = lead < 0x80    ? 1
+                          : lead >= 0xF0 ? 4
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC0 ? 2
+                                         : 0;
+    bool sequence = length == value.size();
+    for (size_t i = 1; sequence && i < value.size(); ++i) {
+      sequence = (static_cast<unsigned char>(value[i]) & 0xC0) == 0x80;
+    }
+    if (sequence && value != "\n" && value != "\r" && value != "\"") return std::string(value);
+  }
+  throw UsageError{"invalid delimiter " + Quoted(value) +
+                   "\nA delimiter is one character, or one of: tab, comma, semicolon, space, "
+                   "pipe, \\t"};
+}
+
+int64_t CountFromValue(std::string_view value, std::string_view option) {
+  int64_t n = -1;
+  const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || ptr != value.data() + value.size() || n < 0) {
+    throw UsageError{"invalid number " + Quoted(value) + " for " + Quoted(option)};
+  }
+  return n;
+}
+
+template <class Enum>
+Enum Choice(std::string_view value, std::string_view option,
+            std::initializer_list<std::pair<std::string_view, Enum>> choices) {
+  for (const auto& [name, choice] : choices) {
+    if (value == name) return choice;
+  }
+  std::string text =
+      "invalid argument " + Quoted(value) + " for " + Quoted(option) + "\nValid arguments are:";
+  bool first = true;
+  for (const auto& [name, choice] : choices) {
+    text += first ? " " : ", ";
+    text += Quoted(name);
+    first = false;
+  }
+  throw UsageError{text};
+}
+
+NamedOptions Parse(const std::vector<std::string>& parameters) {
+  NamedOptions o;
+  enum class Takes { kNothing, kValue };
+  struct Option {
+    std::string_view name;
+    char short_name;
+    Takes takes;
+  };
+  static constexpr Option kOptions[] = {
+      {"output", 'o', Takes::kValue},        {"delimiter", 'd', Takes::kValue},
+      {"quotes", 0, Takes::kValue},          {"skip", 0, Takes::kValue},
+      {"no-header", 0, Takes::kNothing},     {"source", 's', Takes::kValue},
+      {"target", 't', Takes::kValue},        {"weight", 'w', Takes::kValue},
+      {"two-mode", 0, Takes::kNothing},      {"directed", 0, Takes::kNothing},
+      {"empty", 0, Takes::kValue},           {"loops", 0, Takes::kValue},
+      {"duplicates", 0, Takes::kValue},      {"trim", 0, Takes::kNothing},
+      {"no-trim", 0, Takes::kNothing},       {"fold", 0, Takes::kValue},
+      {"decimal-comma", 0, Takes::kNothing}, {"weights", 0, Takes::kValue},
+      {"append", 0, Takes::kValue},          {"inspect", 0, Takes::kNothing},
+      {"quiet", 'q', Takes::kNothing},       {"help", 'h', Takes::kNothing},
+      {"version", 0, Takes::kNothing},
+  };
+  const auto apply = [&o](std::string_view name, std::string_view value) {
+    const std::string option = "--" + std::string(name);
+    if (name == "output") o.output = value;
+    if (name == "delimiter") o.delimiter = DelimiterFromValue(value);
+    if (name == "quotes") {
+      o.quotes = Choice<QuoteRule>(
+          value, option,
+          {{"csv", QuoteRule::kCsv}, {"strip", QuoteRule::kStrip}, {"none", QuoteRule::kNone}});
+    }
+    if (name == "skip") o.skip = CountFromValue(value, option);
+    if (name == "no-header") o.header = false;
+    if (name == "source") o.source = value;
+    if (name == "target") o.target = value;
+    if (name == "weight") o.weight = std::string(value);
+    if (name == "two-mode") o.two_mode = true;
+    if (name == "directed") o.directed = true;
+    if (name == "empty") {
+      o.empty = Choice<EmptyPolicy>(value, option,
+                                    {{"error", EmptyPolicy::kError},
+                                     {"drop", EmptyPolicy::kDrop},
+                                     {"keep", EmptyPolicy::kReplace}});
+    }
+    if (name == "loops") {
+      o.loops = Choice<LoopPolicy>(value, option,
+                                   {{"keep", LoopPolicy::kKeep},
+                                    {"drop", LoopPolicy::kDrop},
+                                    {"error", LoopPolicy::kError}});
+    }
+    if (name == "duplicates") {
+      o.duplicates = Choice<DuplicatePolicy>(value, option,
+                                             {{"keep", DuplicatePolicy::kKeep},
+                                              {"sum", DuplicatePolicy::kSum},
+                                              {"count", DuplicatePolicy::kCount},
+                                              {"max", DuplicatePolicy::kMax}});
+    }
+    if (name == "trim") o.trim = true;
+    if (name == "no-trim") o.trim = false;
+    if (name == "fold") o.fold = Choice<bool>(value, option, {{"ascii", true}, {"none", false}});
+    if (name == "decimal-comma") o.decimal_comma = true;
+    if (name == "weights") {
+      o.weights_text = Choice<bool>(value, option, {{"number", false}, {"text", true}});
+    }
+    if (name == "append") o.append = std::string(value);
+    if (name == "inspect") o.inspect = true;
+    if (name == "quiet") o.quiet = true;
+    if (name == "help") o.help = true;
+    if (name == "version") o.version = true;
+  };
+  const auto operand = [&o](const std::string& text) {
+    if (o.have_input) throw UsageError{"extra operand " + Quoted(text)};
+    o.input = text;
+    o.have_input = true;
+  };
+
+  bool options_end = false;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const std::string& p = parameters[i];
+    if (options_end || p == "-" || p.size() < 2 || p[0] != '-') {
+      operand(p);
+      continue;
+    }
+    if (p == "--") {
+      options_end = true;
+      continue;
+    }
+    if (p.starts_with("--")) {
+      const size_t equals = p.find('=');
+      const std::string_view name = std::string_view(p).substr(2, equals - 2);
+      const Option* found = nullptr;
+      for (const Option& option : kOptions) {
+        if (option.name == name) found = &option;
+      }
+      if (found == nullptr) throw UsageError{"unrecognized option " + Quoted(p)};
+      if (found->takes == Takes::kNothing) {
+        if (equals != std::string::npos) {
+          throw UsageError{"option '--" + std::string(name) + "' doesn't allow an argument"};
+        }
+        apply(name, {});
+      } else if (equals != std::string::npos) {
+        apply(name, std::string_view(p).substr(equals + 1));
+      } else if (i + 1 < parameters.size()) {
+        apply(name, parameters[++i]);
+      } else {
+        throw UsageError{"option '--" + std::string(name) + "' requires an argument"};
+      }
+      continue;
+    }
+    // A cluster of short options: flags, and at most one that takes the rest or the next word.
+    for (size_t k = 1; k < p.size(); ++k) {
+      const Option* found = nullptr;
+      for (const Option& option : kOptions) {
+        if (option.short_name != 0 && option.short_name == p[k]) found = &option;
+      }
+      if (found == nullptr) {
+        throw UsageError{"invalid option -- " + Quoted(std::string_view(p).substr(k, 1))};
+      }
+      if (found->takes == Takes::kNothing) {
+        apply(found->name, {});
+        continue;
+      }
+      if (k + 1 < p.size()) {
+        apply(found->name, std::string_view(p).substr(k + 1));
+      } else if (i + 1 < parameters.size()) {
+        apply(found->name, parameters[++i]);
+      } else {
+        throw UsageError{"option requires an argument -- " + Quoted(std::string(1, p[k]))};
+      }
+      break;
+    }
+  }
+  if (o.help || o.version) return o;
+  if (!o.have_input) throw UsageError{"missing INPUT (a table file, or - for standard input)"};
+  if (o.weights_text && o.decimal_comma) {
+    throw UsageError{"--decimal-comma reads weights as numbers; it cannot go with --weights=text"};
+  }
+  if (o.duplicates == DuplicatePolicy::kSum || o.duplicates == DuplicatePolicy::kMax) {
+    if (!o.weight || o.weights_text) {
+      throw UsageError{"--duplicates=sum and --duplicates=max need -w with checked weights"};
+    }
+  }
+  if (!o.fold) {
+    throw UsageError{
+        "--fold=none is not supported yet; names always match regardless of the "
+        "case of a to z"};
+  }
+  return o;
+}
+
+// Resolves a column given by number or header name.
+int64_t ResolveColumn(std::string_view value, std::string_view option,
+                      const std::vector<std::string>& header, bool have_header) {
+  const auto header_list = [&] {
+    if (!have_header) return std::string("\nWithout a header, columns are numbers from 1.");
+    std::string text = "\nThe columns are:";
+    for (size_t k = 0; k < header.size(); ++k) {
+      text += "\n  " + std::to_string(k + 1) + "  " + header[k];
+    }
+    return text;
+  };
+  if (!value.empty() &&
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int64_t n = 0;
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec == std::errc() && n >= 1 && n <= Fields::kMaxFields) return n;
+    throw UsageError{"invalid column " + Quoted(value) + " for " + Quoted(option) +
+                     "; columns count from 1" + header_list()};
+  }
+  if (!have_header) {
+    throw UsageError{"column " + Quoted(value) + " for " + Quoted(option) +
+                     " is a name, but --no-header gives the columns no names" + header_list()};
+  }
+  for (size_t k = 0; k < header.size(); ++k) {
+    if (header[k] == value) return static_cast<int64_t>(k + 1);
+  }
+  const auto folded = [](std::string_view text) {
+    std::string f(text);
+    for (char& c : f) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return f;
+  };
+  int64_t match = 0;
+  int matches = 0;
+  for (size_t k = 0; k < header.size(); ++k) {
+    if (folded(header[k]) == folded(value)) {
+      match = static_cast<int64_t>(k + 1);
+      ++matches;
+    }
+  }
+  if (matches == 1) return match;
+  throw UsageError{(matches == 0 ? "unknown column " : "ambiguous column ") + Quoted(value) +
+                   " for " + Quoted(option) + header_list()};
+}
+
+// The pieces of an --append template.
+std::vector<TemplatePiece> ParseTemplate(std::string_view text,
+                                         const std::vector<std::string>& header, bool have_header) {
+  std::vector<TemplatePiece> pieces;
+  std::string literal;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
+      literal += c;
+      ++i;
+      continue;
+    }
+    if (c == '}')
+      throw UsageError{"unmatched '}' in --append " + Quoted(text) + "; use }} for a brace"};
+    if (c != '{') {
+      literal += c;
+      continue;
+    }
+    const size_t close = text.find('}', i + 1);
+    if (close == std::string_view::npos) {
+      throw UsageError{"unmatched '{' in --append " + Quoted(text) + "; use {{ for a brace"};
+    }
+    if (!literal.empty()) pieces.push_back({std::move(literal), 0});
+    literal.clear();
+    pieces.push_back(
+        {{}, ResolveColumn(text.substr(i + 1, close - i - 1), "--append", header, have_header)});
+    i = close;
+  }
+  if (!literal.empty()) pieces.push_back({std::move(literal), 0});
+  return pieces;
+}
+
+std::string DelimiterName(std::string_view separator) {
+  if (separator == "\t") return "tab";
+  if (separator == ",") return "comma";
+  if (separator == ";") return "semicolon";
+  if (separator == " ") return "space";
+  if (separator == "|") return "pipe";
+  return Quoted(separator);
+}
+
+std::string_view QuoteRuleName(QuoteRule rule) {
+  switch (rule) {
+    case QuoteRule::kCsv:
+      return "csv";
+    case QuoteRule::kStrip:
+      return "strip";
+    case QuoteRule::kNone:
+      return "none";
+  }
+  return "";
+}
+
+// Fixed settings for the parts of the engine that ask a settings source.
+class NamedSettings : public RunSettings {
+ public:
+  NamedSettings(std::string input, std::string output, bool undirected)
+      : input_(std::move(input)), output_(std::move(output)), undirected_(undirected) {}
+  std::string InputFileName() override { return input_; }
+  std::string OutputFileName() override { return output_; }
+  std::string_view Separator() override { return {}; }
+  int64_t FirstColumn() override { return 1; }
+  int64_t SecondColumn() override { return 2; }
+  int64_t Mode() override { return 1; }
+  int64_t TopLinesToIgnore() override { return 0; }
+  const EdgeFormat& EdgeRecordFormat() override { return format_; }
+  bool EmptyCellsAllowed() override { return true; }
+  bool LoopsAllowed() override { return true; }
+  bool Undirected() override { return undirected_; }
+
+ private:
+  std::string input_;
+  std::string output_;
+  bool undirected_;
+  EdgeFormat format_;
+};
+
+std::string Plural(int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string Summary(const RunTotals& totals, bool two_mode, bool directed) {
+  const RowCounts& c = totals.counts;
+  const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
+  std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
+  if (two_mode) {
+    text += " (" + std::to_string(totals.first_count) + " + " +
+            std::to_string(totals.second_count) + ")";
+  }
+  text += ", " + Plural(totals.edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
+  text += " from " + Plural(c.rows, "row", "rows");
+  const int64_t dropped = c.dropped_empty + c.dropped_loops;
+  if (dropped > 0) {
+    text += "; " + std::to_string(dropped) + " dropped (";
+    if (c.dropped_empty > 0) text += Plural(c.dropped_empty, "empty cell", "empty cells");
+    if (c.dropped_empty > 0 && c.dropped_loops > 0) text += ", ";
+    if (c.dropped_loops > 0) text += Plural(c.dropped_loops, "loop", "loops");
+    text += ")";
+  }
+  if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
+  if (c.labels_changed > 0) {
+    text += "; " + Plural(c.labels_changed, "label", "labels") +
+            " changed (\" to ', line breaks to blanks)";
+  }
+  return text + "\n";
+}
+
+// The file part of a message: INPUT as given.
+std::string Located(std::string_view file, int64_t line) {
+  std::string text(kProgram);
+  text += file;
+  if (line > 0) text += ":" + std::to_string(line);
+  return text + ": ";
+}
+
+int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
+  const bool from_stdin = o.input == kStandardInputName;
+  std::string output(o.output);
+  if (output.empty()) output = "-";
+  if (!from_stdin && output != "-" && SameFile(o.input, output)) {
+    err << kProgram << messages::kOutputIsInput << '\n' << std::flush;
+    return 1;
+  }
+  std::unique_ptr<ByteSource> raw;
+  if (from_stdin) {
+    raw = std::make_unique<StandardInputSource>("standard input");
+  } else {
+    raw = std::make_unique<InputFile>(o.input);
+  }
+  DecodingSource decoded(*raw);
+
+  // The first rows, read ahead: for the detection, the header and --inspect.
+  TableReader::Layout layout;
+  layout.quotes = o.quotes;
+  const size_t wanted = (o.header ? 1 : 0) + (o.inspect ? 3 : 0);
+  std::string ahead;
+  bool whole = false;
+  TablePreview preview;
+  for (size_t chunk = 65536;; chunk *= 2) {
+    const size_t had = ahead.size();
+    ahead.resize(had + chunk);
+    size_t got = 0;
+    while (got < chunk) {
+      const size_t n = decoded.Read(ahead.data() + had + got, chunk - got);
+      if (n == 0) {
+        whole = true;
+        break;
+      }
+      got += n;
+    }
+    ahead.resize(had + got);
+    if (!o.delimiter) {
+      const SeparatorDetection detection = DetectSeparator(ahead, whole, o.quotes, o.skip);
+      if (detection.needs_more) continue;
+      if (detection.separator.empty()) {
+        std::string text = Located(o.input, 0) + "cannot detect the delimiter: ";
+        if (!detection.tied.empty()) {
+          text += "with ";
+          for (size_t k = 0; k < detection.tied.size(); ++k) {
+            text += (k == 0                           ? ""
+                     : k + 1 == detection.tied.size() ? " and "
+                                                      : ", ") +
+                    DelimiterName(detection.tied[k]);
+          }
+          text += " every row has " + std::to_string(detection.fields) + " fields";
+        } else {
+          text +=
+              "none of comma, semicolon, tab and pipe splits the first rows into the same "
+              "number of fields";
+        }
+        err << text << "; use -d\n" << std::flush;
+        return 1;
+      }
+      layout.separator = detection.separator;
+    } else {
+      layout.separator = *o.delimiter;
+    }
+    preview = PreviewRows(ahead, whole, layout, o.skip, wanted);
+    if (preview.complete) break;
+  }
+
+  std::vector<std::string> header;
+  if (o.header && !preview.rows.empty()) header = preview.rows.front().cells;
+  RunOptions options;
+  options.mode = RunMode::kCommandLine;
+  options.output_name = output;
+  options.top_lines = o.skip;
+  options.two_mode = o.two_mode;
+  options.undirected = !o.directed;
+  options.first_column = ResolveColumn(o.source, "--source", header, o.header);
+  options.second_column = ResolveColumn(o.target, "--target", header, o.header);
+  if (o.weight) {
+    options.format.value = ValueKind::kField;
+    options.format.value_column = ResolveColumn(*o.weight, "--weight", header, o.header);
+  }
+  RowRules& rules = options.rules;
+  rules.active = true;
+  rules.header = o.header;
+  rules.trim = o.trim;
+  rules.fold = o.fold;
+  rules.sanitize = true;
+  rules.empty = o.empty;
+  rules.loops = o.loops;
+  rules.duplicates = o.duplicates;
+  rules.weights = o.weights_text    ? WeightRule::kText
+                  : o.decimal_comma ? WeightRule::kDecimalComma
+                                    : WeightRule::kNumber;
+  if (o.append) rules.append = ParseTemplate(*o.append, header, o.header);
+  rules.column_names = header;
+  int64_t needed =
+      std::max({options.first_column, options.second_column, options.format.value_column});
+  for (const TemplatePiece& piece : rules.append) needed = std::max(needed, piece.column);
+  layout.max_fields = needed;
+  options.layout = layout;
+
+  if (o.inspect) {
+    out << "delimiter: " << DelimiterName(layout.separator) << (o.delimiter ? "" : " (detected)")
+        << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
+    const size_t first_data = o.header ? 1 : 0;
+    size_t columns = header.size();
+    for (const PreviewRow& row : preview.rows) columns = std::max(columns, row.cells.size());
+    out << "columns: " << columns << (o.header ? " (names from the header)" : "") << "\n";
+    for (size_t k = 0; k < columns; ++k) {
+      out << "  " << k + 1;
+      if (o.header) out << "  " << (k < header.size() ? header[k] : std::string());
+      out << "  |";
+      for (size_t r = first_data; r < preview.rows.size(); ++r) {
+        const auto& cells = preview.rows[r].cells;
+        out << " " << (k < cells.size() ? cells[k] : std::string()) << " |";
+      }
+      out << "\n";
+    }
+    out << std::flush;
+    return 0;
+  }
+
+  ReplaySource input(ahead, decoded);
+  NamedSettings settings(o.input, output, !o.directed);
+  const RunTotals totals = ConvertSource(input, options, settings);
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed) << std::flush;
+  return 0;
+}
+
+}  // namespace
+
+bool IsNamedOptionForm(const std::vector<std::string>& parameters) {
+  return std::any_of(parameters.begin(), parameters.end(), [](const std::string& p) {
+    if (p.starts_with("--")) return true;
+    if (p.size() < 2 || p[0] != '-') return false;
+    const char c = p[1];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
+int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& out,
+                    std::ostream& err) {
+  NamedOptions options;
+  try {
+    options = Parse(parameters);
+    if (options.help) {
+      out << kHelpText << std::flush;
+      return 0;
+    }
+    if (options.version) {
+      out << "Tabulink " << kVersion << '\n' << std::flush;
+      return 0;
+    }
+    // A closed pipe on standard output is a write error to report, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+    return Convert(options, out, err);
+  } catch (const UsageError& error) {
+    err << kProgram << error.message << '\n' << kTryHelp << std::flush;
+    return 2;
+  } catch (const RunError& error) {
+    const bool at_line = error.line() > 0;
+    err << (at_line ? Located(options.input, error.line()) : std::string(kProgram))
+        << messages::ErrorText(error) << '\n'
+        << std::flush;
+    return 1;
+  }
+}
+
+}  // namespace tabulink

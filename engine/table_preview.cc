@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "engine/table_preview.h"
+
+#include "engine/run_error.h"
+#include "engine/text_sources.h"
+
+namespace tabulink {
+
+TablePreview PreviewRows(std::string_view bytes, bool whole, const TableReader::Layout& layout,
+                         int64_t top_lines, size_t wanted) {
+  TablePreview preview;
+  StringSource source(bytes);
+  TableReader table(source, layout, 65536);
+  Fields fields;
+  try {
+    table.Skip(top_lines);
+    bool last_counts = whole;  // a row counts once a further row shows that it ended
+    for (TableReader::Row row; (row = table.Next(fields)) != TableReader::Row::kEnd;) {
+      if (!whole && !preview.rows.empty()) last_counts = true;
+      if (preview.rows.size() == wanted) {
+        preview.complete = true;
+        return preview;
+      }
+      if (row == TableReader::Row::kBlank) continue;
+      PreviewRow& taken = preview.rows.emplace_back();
+      taken.line = table.line();
+      for (int64_t k = 1; k <= fields.count(); ++k) taken.cells.emplace_back(fields[k]);
+      last_counts = whole;
+    }
+    if (!last_counts && !preview.rows.empty()) preview.rows.pop_back();
+  } catch (const RunError& error) {
+    if (whole || error.kind() != ErrorKind::kUnclosedQuote) throw;
+    return preview;
+  }
+  preview.complete = whole;
+  return preview;
+}
+
+SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule quotes,
+                                   int64_t top_lines) {
+  SeparatorDetection detection;
+  for (const std::string_view candidate : kSeparatorCandidates) {
+    TableReader::Layout layout;
+    layout.separator = std::string(candidate);
+    layout.quotes = quotes;
+    const TablePreview preview = PreviewRows(bytes, whole, layout, top_lines, kDetectionRows);
+    if (!preview.complete) {
+      detection.needs_more = true;
+      return detection;
+    }
+    if (preview.rows.empty()) continue;
+    const size_t fields = preview.rows.front().cells.size();
+    bool same = fields >= 2;
+    for (const PreviewRow& row : preview.rows) same = same && row.cells.size() == fields;
+    if (!same) continue;
+    const auto count = static_cast<int64_t>(fields);
+    if (count > detection.fields) {
+      detection.fields = count;
+      detection.separator = layout.separator;
+      detection.tied.clear();
+    } else if (count == detection.fields) {
+      if (detection.tied.empty()) detection.tied.push_back(detection.separator);
+      detection.tied.push_back(layout.separator);
+    }
+  }
+  if (!detection.tied.empty()) detection.separator.clear();
+  return detection;
+}
+
+}  // namespace tabulink

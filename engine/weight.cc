@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "engine/weight.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace tabulink {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits at `at`; returns their number.
+size_t Digits(std::string_view text, size_t& at) {
+  const size_t start = at;
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at - start;
+}
+
+// An optional exponent at `at`: false when one starts and is broken.
+bool Exponent(std::string_view text, size_t& at) {
+  if (at == text.size() || (text[at] != 'e' && text[at] != 'E')) return true;
+  ++at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  return Digits(text, at) > 0;
+}
+
+// Appends `size` bytes of `text` from `at`, one by one (which the compiler's overlap check does not
+// mistake for an overlapping copy).
+void Put(std::string& out, std::string_view text, size_t at, size_t size) {
+  for (size_t k = 0; k < size; ++k) out += text[at + k];
+}
+
+}  // namespace
+
+bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written) {
+  size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  if (!decimal_comma) {
+    size_t digits = Digits(text, at);
+    if (at < text.size() && text[at] == '.') {
+      ++at;
+      digits += Digits(text, at);
+    }
+    if (digits == 0 || !Exponent(text, at) || at != text.size()) return false;
+    written.assign(text);
+    return true;
+  }
+  written.clear();
+  if (at > 0) written += text[0];
+  // The whole part: plain digits, or groups of three after a first group of one to three digits.
+  const size_t first = at;
+  size_t digits = Digits(text, at);
+  Put(written, text, first, at - first);
+  if (at < text.size() && text[at] == '.') {
+    if (digits == 0 || digits > 3) return false;
+    while (at < text.size() && text[at] == '.') {
+      ++at;
+      const size_t group = at;
+      if (Digits(text, at) != 3) return false;
+      Put(written, text, group, 3);
+      digits += 3;
+    }
+  }
+  if (at < text.size() && text[at] == ',') {
+    ++at;
+    const size_t fraction = at;
+    const size_t more = Digits(text, at);
+    digits += more;
+    written += '.';
+    Put(written, text, fraction, more);
+  }
+  const size_t exponent = at;
+  if (digits == 0 || !Exponent(text, at) || at != text.size()) return false;
+  Put(written, text, exponent, text.size() - exponent);
+  return true;
+}
+
+Weight WeightValue(std::string_view written) {
+  Weight weight;
+  const char* begin = written.data();
+  const char* const end = begin + written.size();
+  if (written.find_first_of(".eE") == std::string_view::npos) {
+    if (begin != end && *begin == '+') ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, weight.whole);
+    if (ec == std::errc() && ptr == end) return weight;
+    begin = written.data();
+  }
+  weight.integer = false;
+  if (begin != end && *begin == '+') ++begin;
+  std::from_chars(begin, end, weight.real);  // a number too large reads as what it rounds to
+  return weight;
+}
+
+Weight AddWeights(const Weight& a, const Weight& b) {
+  Weight sum;
+  if (a.integer && b.integer && !__builtin_add_overflow(a.whole, b.whole, &sum.whole)) return sum;
+  sum.integer = false;
+  sum.real = a.AsDouble() + b.AsDouble();
+  return sum;
+}
+
+Weight MaxWeight(const Weight& a, const Weight& b) {
+  if (a.integer && b.integer) return b.whole > a.whole ? b : a;
+  return b.AsDouble() > a.AsDouble() ? b : a;
+}
+
+std::string FormatWeight(const Weight& weight) {
+  char text[64];
+  const auto result = weight.integer ? std::to_chars(text, text + sizeof text, weight.whole)
+                                     : std::to_chars(text, text + sizeof text, weight.real);
+  return std::string(text, result.ptr);
+}
+
+}  // namespace tabulink

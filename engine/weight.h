@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// The weights of edges as numbers: the check of a weight cell, its value, and the sums and maxima
+// of merged edges.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tabulink {
+
+// A checked weight: a 64-bit integer when it has no decimal point and no exponent and fits, else a
+// double.
+struct Weight {
+  bool integer = true;
+  int64_t whole = 0;
+  double real = 0;
+
+  double AsDouble() const { return integer ? static_cast<double>(whole) : real; }
+};
+
+// Checks that `text` is a number: an optional sign, digits with at most one decimal point, and an
+// optional exponent (e or E, a sign, digits). With `decimal_comma` the decimal mark is ',' and '.'
+// may only separate groups of three digits in the whole part ("1.000,5"). Puts the number as it is
+// to be written into `written` (the text itself, or with a decimal comma the text with a decimal
+// point and without the thousands separators) and returns true; false when it is no number.
+bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written);
+
+// The value of a weight that CheckWeight wrote.
+Weight WeightValue(std::string_view written);
+
+// a + b: exact while both are integers and the sum fits, else in doubles.
+Weight AddWeights(const Weight& a, const Weight& b);
+// The greater of the two (the first when they are equal).
+Weight MaxWeight(const Weight& a, const Weight& b);
+
+// The shortest text that reads back as the value (std::to_chars without a precision).
+std::string FormatWeight(const Weight& weight);
+
+}  // namespace tabulink

@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: MIT
+// The named-option command line end to end: the real binary in a fresh folder, its exit status,
+// its messages, the bytes it writes, and nothing else left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_fakes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tabulink::testing::ReadFile;
+using tabulink::testing::WriteFile;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A table as a spreadsheet saves it: a byte order mark, CR LF, quoted names with commas.
+constexpr char kSheet[] =
+    "\xEF\xBB\xBF"
+    "author,coauthor,papers\r\n"
+    "\"Lee, Ann\",\"Stone, Bob\",3\r\n"
+    "\"Stone, Bob\",Carla Diaz,1\r\n"
+    "\r\n"
+    "\"lee, ann\",Carla Diaz,2\r\n";
+
+class NamedCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("tabulink-named-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    work_ = root_ / "work";
+    fs::create_directories(work_);
+    fs::create_directories(root_ / "tmp");
+  }
+  void TearDown() override {
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary file left in TMPDIR";
+    fs::remove_all(root_);
+  }
+
+  // Runs tabulink in the work folder with `input` on standard input.
+  Result Run(const std::vector<std::string>& args, const std::string& input = {}) {
+    const fs::path in_file = root_ / "stdin";
+    WriteFile(in_file, input);
+    const fs::path out_file = root_ / "stdout";
+    const fs::path err_file = root_ / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(work_.c_str()) != 0) _exit(127);
+      setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      const int in = open(in_file.c_str(), O_RDONLY);
+      const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(TABULINK_BINARY)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TABULINK_BINARY, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(out_file);
+    result.err = ReadFile(err_file);
+    return result;
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work_))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path root_;
+  fs::path work_;
+};
+
+TEST_F(NamedCliTest, ASpreadsheetTableBecomesTheExpectedNetwork) {
+  WriteFile(work_ / "table.csv", kSheet);
+  const Result r = Run({"table.csv", "-o", "table.net", "-w", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tabulink: 3 vertices, 3 edges from 3 rows\n");
+  EXPECT_EQ(ReadFile(work_ / "table.net"),
+            "*Vertices 3\r\n1 \"Lee, Ann\"\r\n2 \"Stone, Bob\"\r\n3 \"Carla Diaz\"\r\n*Edges\r\n"
+            "1 2 3\r\n2 3 1\r\n1 3 2\r\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"table.csv", "table.net"}));
+}
+
+TEST_F(NamedCliTest, OptionsShapeTheNetwork) {
+  WriteFile(work_ / "table.csv", kSheet);
+  const struct {
+    std::vector<std::string> args;
+    std::string network;
+  } cases[] = {
+      // Columns by header name, in any letter case; 2-mode and arcs.
+      {{"table.csv", "-s", "Coauthor", "-t", "author", "--two-mode", "--directed", "-q"},
+       "*Vertices 4 2\r\n1 \"Stone, Bob\"\r\n2 \"Carla Diaz\"\r\n3 \"Lee, Ann\"\r\n"
+       "4 \"Stone, Bob\"\r\n*Arcs\r\n1 3\r\n2 4\r\n2 3\r\n"},
+      // The header as data, no weight.
+      {{"table.csv", "--no-header", "-q", "-d", "comma"},
+       "*Vertices 5\r\n1 \"author\"\r\n2 \"coauthor\"\r\n3 \"Lee, Ann\"\r\n4 \"Stone, Bob\"\r\n"
+       "5 \"Carla Diaz\"\r\n*Edges\r\n1 2\r\n3 4\r\n4 5\r\n3 5\r\n"},
+      // Quotes removed as in the nine-parameter form: the quoted commas split.
+      {{"table.csv", "--quotes=strip", "-d,", "-t", "3", "-q"},
+       "*Vertices 3\r\n1 \"Lee\"\r\n2 \"Stone\"\r\n3 \"Carla Diaz\"\r\n*Edges\r\n"
+       "1 2\r\n2 3\r\n1 3\r\n"},
+      // Lines skipped before the header, and a template after the weight.
+      {{"table.csv", "--skip=2", "--no-header", "-w", "3", "--append", "l \"{2}\" {{x}}", "-q"},
+       "*Vertices 3\r\n1 \"Stone, Bob\"\r\n2 \"Carla Diaz\"\r\n3 \"lee, ann\"\r\n*Edges\r\n"
+       "1 2 1 l \"Carla Diaz\" {x}\r\n3 2 2 l \"Carla Diaz\" {x}\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", "-"});
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.network);
+  }
+}
+
+TEST_F(NamedCliTest, StandardInputEncodingsAndDelimiters) {
+  using namespace std::string_literals;
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    std::string network;
+  } cases[] = {
+      // UTF-16 with a byte order mark, as spreadsheets save "Unicode text": tab detected.
+      {"\xFF\xFE"
+       "a\0\t\0b\0\r\0\n\0M\0\xFC\0\t\0L\0e\0e\0\r\0\n\0"s,
+       {"-"},
+       "*Vertices 2\r\n1 \"M\xC3\xBC\"\r\n2 \"Lee\"\r\n*Edges\r\n1 2\r\n"},
+      {"\xFE\xFF"
+       "\0a\0;\0b\0\n\0x\0;\0y"s,
+       {"-"},
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n"},
+      // Decimal commas need ';', which the detection finds; the weights are written with a point.
+      {"a;b;w\nAnn;Bob;0,5\nBob;Cy;1.000,5\nCy;Ann;1.000\n",
+       {"-", "-w", "w", "--decimal-comma"},
+       "*Vertices 3\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Cy\"\r\n*Edges\r\n1 2 0.5\r\n2 3 1000.5\r\n"
+       "3 1 1000\r\n"},
+      // Other bytes are copied as they are; a multi-byte delimiter; blanks trimmed by default.
+      {"a\xC2\xA7"
+       "b\n \xE9t\xE9 \xC2\xA7 x \n",
+       {"-", "-d", "\xC2\xA7"},
+       "*Vertices 2\r\n1 \"\xE9t\xE9\"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n"},
+      {"a|b\n x | y \n",
+       {"-", "--no-trim", "-d", "pipe"},
+       "*Vertices 2\r\n1 \" x \"\r\n2 \" y \"\r\n*Edges\r\n1 2\r\n"},
+      // Quotes and line breaks inside names become apostrophes and blanks.
+      {"a,b\n\"O\"\"Brien\",\"two\r\nlines\"\n",
+       {"-"},
+       "*Vertices 2\r\n1 \"O'Brien\"\r\n2 \"two lines\"\r\n*Edges\r\n1 2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    std::vector<std::string> args = c.args;
+    args.push_back("-q");
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.network);
+  }
+}
+
+TEST_F(NamedCliTest, PoliciesForEmptyCellsLoopsAndDuplicates) {
+  const std::string table = "from,to,w\nA,B,0.1\n\nB,a,0.2\nA,,5\nC,c,1\nA,B,3\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{}, 1, "", "tabulink: -:5: empty cell in column 2 (to); use --empty=drop or --empty=keep\n"},
+      {{"--empty=keep", "--duplicates", "count"},
+       0,
+       "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"***UNKNOWN***\"\r\n4 \"C\"\r\n*Edges\r\n"
+       "1 2 3\r\n1 3 1\r\n4 4 1\r\n",
+       "tabulink: 4 vertices, 3 edges from 5 rows; 2 duplicates merged\n"},
+      {{"--empty=drop", "--loops=drop", "--duplicates=sum"},
+       0,
+       "*Vertices 2\r\n1 \"A\"\r\n2 \"B\"\r\n*Edges\r\n1 2 3.3\r\n",
+       "tabulink: 2 vertices, 1 edge from 5 rows; 2 dropped (1 empty cell, 1 loop); 2 duplicates "
+       "merged\n"},
+      {{"--empty=drop", "--loops=error"},
+       1,
+       "",
+       "tabulink: -:6: loop: 'C' and 'c' name the same vertex; use --loops=keep or "
+       "--loops=drop\n"},
+      {{"--empty=drop", "--duplicates=max", "--directed", "--two-mode"},
+       0,
+       "*Vertices 6 3\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"B\"\r\n5 \"a\"\r\n6 \"c\"\r\n"
+       "*Arcs\r\n1 4 3\r\n2 5 0.2\r\n3 6 1\r\n",
+       "tabulink: 6 vertices (3 + 3), 3 arcs from 5 rows; 1 dropped (1 empty cell); 1 duplicate "
+       "merged\n"},
+      {{"--empty=keep", "-t", "3", "-w", "2"},
+       1,
+       "",
+       "tabulink: -:2: weight 'B' in column 2 (to) is not a number; use --weights=text to copy "
+       "weights unchecked\n"},
+      {{"--empty=keep", "-w", "1", "--weights=text"},
+       0,
+       "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"***UNKNOWN***\"\r\n4 \"C\"\r\n*Edges\r\n"
+       "1 2 A\r\n2 1 B\r\n1 3 A\r\n4 4 C\r\n1 2 A\r\n",
+       "tabulink: 4 vertices, 5 edges from 5 rows\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"-", "-w", "w"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, table);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(NamedCliTest, ErrorsChangeNothing) {
+  WriteFile(work_ / "old.net", "previous network");
+  WriteFile(work_ / "table.csv", kSheet);
+  WriteFile(work_ / "words.txt", "just\nwords\n");
+  WriteFile(work_ / "tie.txt", "a,b;c\nd,e;f\n");
+  WriteFile(work_ / "open.csv", "a,b\nx,y\n\"Lee,\nAnn,Bob\n");
+  WriteFile(work_ / "bad.csv", "a,b,w\nx,y,1\nx,z,N/A\n");
+  fs::create_symlink("table.csv", work_ / "link.csv");
+  const std::string try_help = "Try 'tabulink --help' for more information.\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"table.csv", "-o", "old.net", "--bogus"},
+       2,
+       "tabulink: unrecognized option '--bogus'\n" + try_help},
+      {{"table.csv", "-o", "old.net", "-x"}, 2, "tabulink: invalid option -- 'x'\n" + try_help},
+      {{"-o", "old.net"},
+       2,
+       "tabulink: missing INPUT (a table file, or - for standard input)\n" + try_help},
+      {{"table.csv", "more.csv", "-o", "old.net"},
+       2,
+       "tabulink: extra operand 'more.csv'\n" + try_help},
+      {{"table.csv", "-o"}, 2, "tabulink: option requires an argument -- 'o'\n" + try_help},
+      {{"table.csv", "-o", "old.net", "-d", "Comma"},
+       2,
+       "tabulink: invalid delimiter 'Comma'\nA delimiter is one character, or one of: tab, "
+       "comma, semicolon, space, pipe, \\t\n" +
+           try_help},
+      {{"table.csv", "-o", "old.net", "--empty=maybe"},
+       2,
+       "tabulink: invalid argument 'maybe' for '--empty'\nValid arguments are: 'error', 'drop', "
+       "'keep'\n" +
+           try_help},
+      {{"table.csv", "-o", "old.net", "--quiet=yes"},
+       2,
+       "tabulink: option '--quiet' doesn't allow an argument\n" + try_help},
+      {{"table.csv", "-o", "old.net", "--duplicates=sum"},
+       2,
+       "tabulink: --duplicates=sum and --duplicates=max need -w with checked weights\n" + try_help},
+      {{"table.csv", "-o", "old.net", "-w", "weight"},
+       2,
+       "tabulink: unknown column 'weight' for '--weight'\nThe columns are:\n  1  author\n"
+       "  2  coauthor\n  3  papers\n" +
+           try_help},
+      {{"table.csv", "-o", "old.net", "-s", "0"},
+       2,
+       "tabulink: invalid column '0' for '--source'; columns count from 1\nThe columns are:\n"
+       "  1  author\n  2  coauthor\n  3  papers\n" +
+           try_help},
+      {{"table.csv", "-o", "old.net", "--no-header", "-s", "author"},
+       2,
+       "tabulink: column 'author' for '--source' is a name, but --no-header gives the columns no "
+       "names\nWithout a header, columns are numbers from 1.\n" +
+           try_help},
+      {{"table.csv", "-o", "old.net", "--append", "{nope}"},
+       2,
+       "tabulink: unknown column 'nope' for '--append'\nThe columns are:\n  1  author\n"
+       "  2  coauthor\n  3  papers\n" +
+           try_help},
+      {{"missing.csv", "-o", "old.net"}, 1, "tabulink: File not found (missing.csv)\n"},
+      {{"words.txt", "-o", "old.net"},
+       1,
+       "tabulink: words.txt: cannot detect the delimiter: none of comma, semicolon, tab and "
+       "pipe splits the first rows into the same number of fields; use -d\n"},
+      {{"tie.txt", "-o", "old.net"},
+       1,
+       "tabulink: tie.txt: cannot detect the delimiter: with comma and semicolon every row has 2 "
+       "fields; use -d\n"},
+      {{"open.csv", "-o", "old.net"},
+       1,
+       "tabulink: open.csv:3: unclosed quote: the quoted field that starts here never ends\n"},
+      {{"bad.csv", "-o", "old.net", "-w", "w"},
+       1,
+       "tabulink: bad.csv:3: weight 'N/A' in column 3 (w) is not a number; use --weights=text "
+       "to copy weights unchecked\n"},
+      {{"link.csv", "-o", "table.csv"}, 1, "tabulink: Error: The output file is the input file!\n"},
+      {{"table.csv", "-o", "link.csv"}, 1, "tabulink: Error: The output file is the input file!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(work_ / "old.net"), "previous network");
+    EXPECT_EQ(ReadFile(work_ / "table.csv"), kSheet);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.csv", "link.csv", "old.net", "open.csv",
+                                                 "table.csv", "tie.txt", "words.txt"}));
+  }
+}
+
+TEST_F(NamedCliTest, InspectShowsTheLayoutAndWritesNothing) {
+  WriteFile(work_ / "table.csv", kSheet);
+  const Result r = Run({"--inspect", "table.csv", "-o", "x.net"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "delimiter: comma (detected)\nquotes: csv\ncolumns: 3 (names from the header)\n"
+            "  1  author  | Lee, Ann | Stone, Bob | lee, ann |\n"
+            "  2  coauthor  | Stone, Bob | Carla Diaz | Carla Diaz |\n"
+            "  3  papers  | 3 | 1 | 2 |\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"table.csv"}));
+}
+
+TEST_F(NamedCliTest, HelpDocumentsBothForms) {
+  for (const char* flag : {"--help", "-h"}) {
+    const Result r = Run({flag});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with("Usage: tabulink INPUT OUTPUT SEPARATOR")) << r.out;
+    EXPECT_NE(r.out.find("  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n"), std::string::npos);
+    for (const char* option : {"--delimiter", "--quotes", "--no-header", "--empty", "--loops",
+                               "--duplicates", "--decimal-comma", "--append", "--inspect"}) {
+      EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+  }
+}
+
+}  // namespace

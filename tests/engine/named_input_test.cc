@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+// The pieces that read real-world tables for the named-option command line: weight numbers, text
+// encodings, and the separator detection.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/run_error.h"
+#include "engine/table_preview.h"
+#include "engine/text_sources.h"
+#include "engine/weight.h"
+#include "tests/support/memory_source.h"
+
+namespace tabulink {
+namespace {
+
+TEST(WeightTest, ChecksNumbersAndWritesThemWithAPoint) {
+  const struct {
+    const char* text;
+    bool decimal_comma;
+    const char* written;  // nullptr: not a number
+  } cases[] = {
+      {"3", false, "3"},
+      {"-0.5", false, "-0.5"},
+      {"+2", false, "+2"},
+      {".5", false, ".5"},
+      {"5.", false, "5."},
+      {"1e-3", false, "1e-3"},
+      {"2.5E+10", false, "2.5E+10"},
+      {"0,5", false, nullptr},
+      {"N/A", false, nullptr},
+      {"", false, nullptr},
+      {"1.2.3", false, nullptr},
+      {"1e", false, nullptr},
+      {".", false, nullptr},
+      {"3 ", false, nullptr},
+      {"0x10", false, nullptr},
+      {"0,5", true, "0.5"},
+      {"1.000,5", true, "1000.5"},
+      {"1.000", true, "1000"},
+      {"12.345.678", true, "12345678"},
+      {"-1,5e3", true, "-1.5e3"},
+      {"1.5", true, nullptr},
+      {"1000.000", true, nullptr},
+      {"1.00", true, nullptr},
+      {",", true, nullptr},
+      {"1,2,3", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.decimal_comma ? " (decimal comma)" : ""));
+    std::string written;
+    const bool ok = CheckWeight(c.text, c.decimal_comma, written);
+    EXPECT_EQ(ok, c.written != nullptr);
+    if (ok && c.written != nullptr) {
+      EXPECT_EQ(written, c.written);
+    }
+  }
+}
+
+TEST(WeightTest, SumsStayExactForIntegersAndFollowDoublesOtherwise) {
+  const auto sum = [](std::initializer_list<const char*> texts) {
+    Weight total = WeightValue(*texts.begin());
+    for (auto it = texts.begin() + 1; it != texts.end(); ++it) {
+      total = AddWeights(total, WeightValue(*it));
+    }
+    return FormatWeight(total);
+  };
+  EXPECT_EQ(sum({"0.1", "0.2"}), "0.30000000000000004");
+  EXPECT_EQ(sum({"9007199254740993", "1"}), "9007199254740994");  // beyond a double's precision
+  EXPECT_EQ(sum({"9223372036854775807", "1"}), "9223372036854775808");  // overflow: doubles
+  EXPECT_EQ(sum({"2", "1e1"}), "12");
+  EXPECT_EQ(FormatWeight(MaxWeight(WeightValue("2"), WeightValue("1.5"))), "2");
+  EXPECT_EQ(FormatWeight(MaxWeight(WeightValue("-3"), WeightValue("-2.5"))), "-2.5");
+}
+
+std::string Decode(const std::string& bytes, size_t step) {
+  testing::MemorySource raw(bytes, step);
+  DecodingSource decoded(raw);
+  std::string text;
+  char buffer[7];
+  for (size_t n; (n = decoded.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+TEST(DecodingSourceTest, DropsAUtf8MarkAndReadsUtf16AsUtf8) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"a;b\n", "a;b\n"},
+      {"\xEF\xBB\xBF"
+       "a;b",
+       "a;b"},
+      {"\xEF\xBB", "\xEF\xBB"},  // too short to be a mark
+      {"", ""},
+      {"\xFF\xFE"
+       "a\0\xFC\0\n\0"s,
+       "a\xC3\xBC\n"},  // little endian, ü
+      {"\xFE\xFF"
+       "\0a\x20\xAC"s,
+       "a\xE2\x82\xAC"},  // big endian, €
+      {"\xFF\xFE"
+       "\x3D\xD8\x00\xDE"s,
+       "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {"\xFF\xFE"
+       "\x00\xDEx\0"s,
+       "\xEF\xBF\xBDx"},  // a lone low surrogate
+      {"\xFF\xFE"
+       "x\0\x3D\xD8"s,
+       "x\xEF\xBF\xBD"},  // a high surrogate at the end
+      {"\xFF\xFE"
+       "x\0y"s,
+       "x\xEF\xBF\xBD"},                     // an odd last byte
+      {"\xEF\xBB\xBF\xFF\xFE", "\xFF\xFE"},  // only the first mark counts
+  };
+  for (const auto& c : cases) {
+    for (const size_t step : {size_t{1}, size_t{3}, SIZE_MAX}) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " + std::to_string(step));
+      EXPECT_EQ(Decode(c.bytes, step), c.text);
+    }
+  }
+}
+
+TEST(SeparatorDetectionTest, TakesTheCandidateWithTheMostEqualFields) {
+  const struct {
+    const char* table;
+    const char* separator;  // "" when none is found
+    size_t tied;
+  } cases[] = {
+      {"Ann;Bob;0,5\nBob;Cy;1,5\n", ";", 0},  // ',' splits unevenly
+      {"a,b\n\"Lee, Ann\",Bob\n", ",", 0},    // quoting respected
+      {"a\tb\tc\nd\te\tf\n", "\t", 0},
+      {"a|b\nc|d\n", "|", 0},
+      {"a,b;c\nd,e;f\n", "", 2},       // a tie
+      {"a,b,c;d\ne,f,g;h\n", ",", 0},  // more fields win the tie-break
+      {"name\nAnn\n", "", 0},          // one field is no table
+      {"a,b\nc,d,e\n", "", 0},
+      {"", "", 0},
+      {"a,b\n\n\nc,d\n", ",", 0},  // blank rows do not count
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const SeparatorDetection d = DetectSeparator(c.table, true, QuoteRule::kCsv, 0);
+    EXPECT_FALSE(d.needs_more);
+    EXPECT_EQ(d.separator, c.separator);
+    EXPECT_EQ(d.tied.size(), c.tied);
+  }
+}
+
+TEST(SeparatorDetectionTest, LooksOnlyAtTheFirstRowsAfterTheSkippedLines) {
+  std::string table = "title line without separators\n";
+  for (int i = 0; i < 50; ++i) table += "a;b\n";
+  table += "a;b;c;d\n";  // row 51 is not looked at
+  EXPECT_EQ(DetectSeparator(table, true, QuoteRule::kCsv, 1).separator, ";");
+  EXPECT_EQ(DetectSeparator(table, true, QuoteRule::kCsv, 0).separator, "");
+  // Only the start of the input: the 50th row is not known to be complete yet.
+  const std::string start = table.substr(0, table.size() - 12);
+  EXPECT_TRUE(DetectSeparator(start, false, QuoteRule::kCsv, 1).needs_more);
+}
+
+TEST(TablePreviewTest, AnOpenQuoteAtTheEndOfAPartialInputAsksForMore) {
+  TableReader::Layout layout;
+  layout.separator = ",";
+  layout.quotes = QuoteRule::kCsv;
+  const TablePreview partial = PreviewRows("a,b\n\"Lee,\nAnn", false, layout, 0, 2);
+  EXPECT_FALSE(partial.complete);
+  EXPECT_THROW(PreviewRows("a,b\n\"Lee,\nAnn", true, layout, 0, 2), RunError);
+  const TablePreview whole = PreviewRows("a,b\n\n\"Lee,\nAnn\",Bob\n", true, layout, 0, 5);
+  ASSERT_EQ(whole.rows.size(), 2u);
+  EXPECT_EQ(whole.rows[1].line, 3);
+  EXPECT_EQ(whole.rows[1].cells[0], "Lee,\nAnn");
+}
+
+}  // namespace
+}  // namespace tabulink
