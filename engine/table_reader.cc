@@ -85,9 +85,23 @@ TableReader::Row TableReader::NextCsvRow(Fields& fields) {
   if (AtEnd()) return Row::kEnd;
   int64_t inner_lines = 0;
   bool end_of_data = false;
-  const size_t size = FindCsvRowEnd(inner_lines, end_of_data);
-  const bool blank = IsBlank(std::string_view(buffer_ + pos_, size));
-  SplitCsvRow(size, fields);
+  bool quoted = true;
+  bool clean = false;
+  const size_t size = layout_.separator.size() == 1
+                          ? FindCsvRowEndFast(inner_lines, end_of_data, quoted, clean)
+                          : FindCsvRowEnd(inner_lines, end_of_data);
+  const std::string_view bytes(buffer_ + pos_, size);
+  const bool blank = IsBlank(bytes);
+  // The CR of a CR LF lies outside quoted text (the row ended at an LF outside it) and is dropped
+  // like every CR there: the split need not copy the last field for it.
+  size_t split_size = size;
+  while (split_size > 0 && bytes[split_size - 1] == '\r') --split_size;
+  if (quoted) {
+    SplitCsvRow(split_size, fields);
+  } else {
+    SplitPlainCsvRow(bytes.substr(0, split_size), fields);
+  }
+  clean_row_ = clean;
   pos_ += size;
   if (end_of_data) {
     ended_ = true;
@@ -151,6 +165,96 @@ size_t TableReader::FindCsvRowEnd(int64_t& lines, bool& end_of_data) {
   return off;
 }
 
+size_t TableReader::FindCsvRowEndFast(int64_t& lines, bool& end_of_data, bool& quoted,
+                                      bool& clean) {
+  const char separator = layout_.separator[0];
+  quoted = false;
+  clean = true;
+  size_t off = 0;  // from pos_, which a refill moves with the bytes
+  for (;;) {
+    if (pos_ + off == end_ && !Fill()) return off;
+    const char* const base = buffer_ + pos_;
+    const size_t avail = end_ - pos_;
+    // The first LF or quote from off.
+    size_t hit = avail;
+    ForEachByteOfTwo(base + off, avail - off, '\n', '"', [&](size_t at) {
+      hit = off + at;
+      return false;
+    });
+    if (block_has_end_of_data_) {
+      if (const char* sub = FindByte(base + off, hit - off, kEndOfData)) {
+        end_of_data = true;
+        return static_cast<size_t>(sub - base);
+      }
+    }
+    if (hit == avail) {
+      off = avail;
+      continue;
+    }
+    if (base[hit] == '\n') return hit;
+    // A quote opens quoted text when only blanks lie between it and the field's start: the row's
+    // start or a separator. (A separator before blanks cannot lie in quoted text: that would end
+    // in a quote between them.)
+    quoted = true;
+    size_t p = hit;
+    while (p > 0 && base[p - 1] != separator && (base[p - 1] == ' ' || base[p - 1] == '\t')) --p;
+    off = hit + 1;
+    if (p > 0 && base[p - 1] != separator) {
+      clean = false;  // a quote in the text of a field
+      continue;
+    }
+    // Quoted text: up to the quote that is not doubled, over any line ends and refills.
+    const int64_t quote_line = row_line_ + lines;
+    for (;;) {
+      if (pos_ + off == end_ && !Fill()) throw UnclosedQuoteError(quote_line);
+      const char* const from = buffer_ + pos_ + off;
+      const size_t left = end_ - pos_ - off;
+      const char* const close = FindByte(from, left, '"');
+      const size_t span = close != nullptr ? static_cast<size_t>(close - from) : left;
+      const int64_t breaks = CountLineFeeds(from, span);
+      lines += breaks;
+      if (breaks > 0 || (!block_is_plain_ && std::memchr(from, '\r', span) != nullptr)) {
+        clean = false;
+      }
+      off += span;
+      if (close == nullptr) continue;
+      ++off;  // the quote
+      if (pos_ + off == end_ && !Fill()) return off;
+      if (buffer_[pos_ + off] != '"') break;  // it closed the text
+      ++off;                                  // "" stands for one quote
+      clean = false;
+    }
+  }
+}
+
+void TableReader::SplitPlainCsvRow(std::string_view row, Fields& fields) {
+  const char separator = layout_.separator[0];
+  const auto limit = static_cast<size_t>(layout_.max_fields);
+  const bool has_cr = !block_is_plain_ && std::memchr(row.data(), '\r', row.size()) != nullptr;
+  if (has_cr) {
+    unquoted_.clear();
+    for (const char c : row) {
+      if (c != '\r') unquoted_ += c;
+    }
+    row = unquoted_;
+  }
+  in_buffer_ = !has_cr;
+  size_t count = 0;
+  if (!row.empty() && limit > 0) {
+    std::string_view* const out = fields.Room(std::min(limit, row.size() + 1));
+    const char* const data = row.data();
+    size_t start = 0;
+    ForEachByte(data, row.size(), separator, [&](size_t at) {
+      out[count++] = std::string_view(data + start, at - start);
+      start = at + 1;
+      return count < limit;
+    });
+    // What follows the last separator is a field, also when empty.
+    if (count < limit) out[count++] = std::string_view(data + start, row.size() - start);
+  }
+  fields.SetCount(count);
+}
+
 void TableReader::SplitCsvRow(size_t size, Fields& fields) {
   const char* const row = buffer_ + pos_;
   const std::string_view separator = layout_.separator;
@@ -169,22 +273,32 @@ void TableReader::SplitCsvRow(size_t size, Fields& fields) {
   unquoted_.clear();
   pieces_.clear();
   for (size_t i = 0; size > 0 && pieces_.size() < limit;) {
+    // Blanks before an opening quote are dropped; a blank that is the separator ends the field.
+    const std::string_view rest(row + i, size - i);
     size_t j = i;
-    while (j < size && (row[j] == ' ' || row[j] == '\t')) ++j;
+    while (j < size && (row[j] == ' ' || row[j] == '\t') &&
+           (separator.empty() || !rest.substr(j - i).starts_with(separator))) {
+      ++j;
+    }
     size_t end;
     if (j < size && row[j] == '"') {
       const size_t at = unquoted_.size();
       size_t k = j + 1;
-      for (; k < size; ++k) {
-        if (row[k] != '"') {
-          unquoted_ += row[k];
-        } else if (k + 1 < size && row[k + 1] == '"') {
-          unquoted_ += '"';
-          ++k;
-        } else {
-          ++k;
+      for (;;) {
+        const auto* quote = static_cast<const char*>(std::memchr(row + k, '"', size - k));
+        const size_t upto = quote != nullptr ? static_cast<size_t>(quote - row) : size;
+        unquoted_.append(row + k, upto - k);
+        if (quote == nullptr) {
+          k = size;
           break;
         }
+        if (upto + 1 < size && row[upto + 1] == '"') {  // "" stands for one quote
+          unquoted_ += '"';
+          k = upto + 2;
+          continue;
+        }
+        k = upto + 1;
+        break;
       }
       end = separator_at(k);
       copy_without_cr(k, end);
@@ -260,6 +374,12 @@ bool TableReader::Fill() {
   }
   block_is_plain_ = !scan.has_cr_or_eof;
   block_has_quotes_ = scan.has_quote;
+  // The CSV scan looks for bytes 26 only where the buffer may hold one; CRs do not matter to it.
+  if (!block_is_plain_ && layout_.quotes == QuoteRule::kCsv) {
+    block_has_end_of_data_ = std::memchr(buffer_ + pos_, kEndOfData, end_ + got - pos_) != nullptr;
+  } else {
+    block_has_end_of_data_ = !block_is_plain_;
+  }
   end_ += got;
   return true;
 }

@@ -65,8 +65,8 @@ class TableReader {
   void Skip(int64_t count);
   // True when the last row's fields view the reader's buffer rather than a copy without quotes.
   bool FieldsInBuffer() const { return in_buffer_; }
-  // True when the last row is known to hold no double quote, CR or LF (a row of a block that has
-  // none); false when it may.
+  // True when the last row's fields are known to hold no double quote, CR or LF; false when they
+  // may.
   bool RowIsClean() const { return clean_row_; }
   // The line of the input (from 1, every LF counted) where the last row began.
   int64_t line() const { return row_line_; }
@@ -97,6 +97,11 @@ class TableReader {
   // needed; `lines` receives the number of LFs inside quoted text, `end_of_data` whether a byte 26
   // ended it.
   size_t FindCsvRowEnd(int64_t& lines, bool& end_of_data);
+  // FindCsvRowEnd for a single-byte separator, a span at a time; `quoted` says whether the row
+  // holds a double quote at all, `clean` whether its fields will hold no double quote, CR or LF.
+  size_t FindCsvRowEndFast(int64_t& lines, bool& end_of_data, bool& quoted, bool& clean);
+  // Splits a CSV row without double quotes, dropping its CRs.
+  void SplitPlainCsvRow(std::string_view row, Fields& fields);
   // The common row in one pass: when the rest of the buffer holds no CR, byte 26 or quote and the
   // next row's LF lies in it, reads that row into `row` and splits it at the single byte separator
   // exactly as ReadRow and SplitLine would, and returns true; otherwise consumes nothing.
@@ -135,6 +140,7 @@ class TableReader {
   bool ended_ = false;           // a byte 26 ended the data
   bool block_is_plain_ = false;  // no CR, no byte 26 in buffer_[pos_, end_)
   bool block_has_quotes_ = true;
+  bool block_has_end_of_data_ = true;  // a byte 26 may lie in buffer_[pos_, end_)
 };
 
 }  // namespace tabulink

@@ -161,7 +161,13 @@ std::vector<CsvRow> ReadCsv(const std::string& data, size_t step, size_t block,
   std::vector<CsvRow> rows;
   while (reader.Next(fields) != TableReader::Row::kEnd) {
     CsvRow row{reader.line(), {}};
-    for (int64_t k = 1; k <= fields.count(); ++k) row.fields.emplace_back(fields[k]);
+    for (int64_t k = 1; k <= fields.count(); ++k) {
+      row.fields.emplace_back(fields[k]);
+      // A row said to be clean must be: the row pass then leaves its cells as they are.
+      if (reader.RowIsClean()) {
+        EXPECT_EQ(fields[k].find_first_of("\"\r\n"), std::string_view::npos);
+      }
+    }
     rows.push_back(std::move(row));
   }
   return rows;
@@ -229,6 +235,141 @@ TEST(TableReaderCsvTest, AnUnclosedQuoteNamesTheLineWhereItOpened) {
     } catch (const RunError& error) {
       EXPECT_EQ(error.kind(), ErrorKind::kUnclosedQuote);
       EXPECT_EQ(error.line(), 2);
+    }
+  }
+}
+
+TEST(TableReaderCsvTest, BlankSeparatorsEndFieldsBeforeQuotes) {
+  using Rows = std::vector<CsvRow>;
+  EXPECT_EQ(ReadCsv("a\t\t\"b\"\n", 1, 4, "\t"), (Rows{{1, {"a", "", "b"}}}));
+  EXPECT_EQ(ReadCsv("a\t \"b\tc\"\n", 1, 4, "\t"), (Rows{{1, {"a", "b\tc"}}}));
+  EXPECT_EQ(ReadCsv("a \"b c\"  \"d\"\n", 1, 4, " "), (Rows{{1, {"a", "b c", "", "d"}}}));
+}
+
+// The CSV rule restated plainly over a whole string: the rows' fields and lines, or the line of an
+// unclosed quote.
+struct CsvReference {
+  std::vector<CsvRow> rows;
+  int64_t unclosed_at = 0;
+};
+
+CsvReference ReferenceCsv(const std::string& data, char separator) {
+  CsvReference result;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto without_cr = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+      if (c != '\r') out += c;
+    }
+    return out;
+  };
+  int64_t line = 1;
+  size_t i = 0;
+  while (i < data.size() && data[i] != '\x1a') {
+    // The row's end: an LF or a byte 26 outside quoted text.
+    int64_t inner = 0;
+    size_t end = i;
+    bool at_field_start = true;
+    bool in_quotes = false;
+    int64_t quote_line = 0;
+    for (; end < data.size(); ++end) {
+      const char c = data[end];
+      if (in_quotes) {
+        if (c == '\n') ++inner;
+        if (c == '"') {
+          if (end + 1 < data.size() && data[end + 1] == '"') {
+            ++end;
+          } else {
+            in_quotes = false;
+          }
+        }
+        continue;
+      }
+      if (c == '\n' || c == '\x1a') break;
+      if (c == separator) {
+        at_field_start = true;
+      } else if (at_field_start && c == '"') {
+        in_quotes = true;
+        at_field_start = false;
+        quote_line = line + inner;
+      } else if (!blank(c)) {
+        at_field_start = false;
+      }
+    }
+    if (in_quotes) {
+      result.unclosed_at = quote_line;
+      return result;
+    }
+    const std::string_view row(data.data() + i, end - i);
+    CsvRow out{line, {}};
+    if (row.find('"') == std::string_view::npos) {
+      const std::string plain = without_cr(row);
+      size_t start = 0;
+      for (size_t k = 0; !plain.empty() && k <= plain.size(); ++k) {
+        if (k == plain.size() || plain[k] == separator) {
+          out.fields.push_back(plain.substr(start, k - start));
+          start = k + 1;
+        }
+      }
+    } else {
+      for (size_t f = 0;;) {
+        size_t j = f;
+        while (j < row.size() && blank(row[j]) && row[j] != separator) ++j;
+        std::string field;
+        size_t k = f;
+        if (j < row.size() && row[j] == '"') {
+          for (k = j + 1; k < row.size(); ++k) {
+            if (row[k] != '"') {
+              field += row[k];
+            } else if (k + 1 < row.size() && row[k + 1] == '"') {
+              field += '"';
+              ++k;
+            } else {
+              ++k;
+              break;
+            }
+          }
+        }
+        const size_t stop = std::min(row.find(separator, k), row.size());
+        field += without_cr(row.substr(k, stop - k));
+        out.fields.push_back(field);
+        if (stop == row.size()) break;
+        f = stop + 1;
+      }
+    }
+    result.rows.push_back(std::move(out));
+    line += 1 + inner;
+    if (end == data.size() || data[end] == '\x1a') break;
+    i = end + 1;
+  }
+  return result;
+}
+
+// Random tables of quotes, separators, blanks, CRs, LFs and bytes 26, read in every block size,
+// against the plain restatement: the refills inside quoted text and the span-wise scan must not
+// change a field or a line.
+TEST(TableReaderCsvTest, MatchesThePlainRuleWhateverTheBlocks) {
+  std::mt19937_64 random(11);
+  const char* const pieces[] = {"ann", "B",  ",",    "\t",  " ",    "\"", "\"\"",         "\r",
+                                "\n",  "\n", "\r\n", "x y", "\x1a", "12", "a longer name"};
+  for (int round = 0; round < 300; ++round) {
+    std::string table;
+    const size_t length = random() % 60;
+    for (size_t i = 0; i < length; ++i) table += pieces[random() % std::size(pieces)];
+    if (round % 3 != 0) table.erase(std::remove(table.begin(), table.end(), '\x1a'), table.end());
+    for (const char separator : {',', '\t', ' '}) {
+      const CsvReference want = ReferenceCsv(table, separator);
+      for (size_t block : {size_t{1}, size_t{3}, size_t{16}, size_t{4097}}) {
+        SCOPED_TRACE("round " + std::to_string(round) + " separator " +
+                     std::to_string(int{separator}) + " block " + std::to_string(block));
+        try {
+          const std::vector<CsvRow> rows = ReadCsv(table, block, block, std::string(1, separator));
+          EXPECT_EQ(want.unclosed_at, 0);
+          EXPECT_EQ(rows, want.rows);
+        } catch (const RunError& error) {
+          EXPECT_EQ(error.line(), want.unclosed_at);
+        }
+      }
     }
   }
 }
