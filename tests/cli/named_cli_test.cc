@@ -337,9 +337,9 @@ TEST_F(NamedCliTest, InspectShowsTheLayoutAndWritesNothing) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "delimiter: comma (detected)\nquotes: csv\ncolumns: 3 (names from the header)\n"
-            "  1  author  | Lee, Ann | Stone, Bob | lee, ann |\n"
-            "  2  coauthor  | Stone, Bob | Carla Diaz | Carla Diaz |\n"
-            "  3  papers  | 3 | 1 | 2 |\n");
+            "  1  author  text  | Lee, Ann | Stone, Bob | lee, ann |\n"
+            "  2  coauthor  text  | Stone, Bob | Carla Diaz | Carla Diaz |\n"
+            "  3  papers  integer  | 3 | 1 | 2 |\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"table.csv"}));
 }
 
