@@ -491,3 +491,79 @@ TEST_F(NamedCliTest, SideFileNamesValuesAndLegends) {
     }
   }
 }
+
+TEST_F(NamedCliTest, SideFileErrorsChangeNothing) {
+  WriteFile(work_ / "co.csv", kCoauthors);
+  WriteFile(work_ / "out.net", "old network");
+  WriteFile(work_ / "out.department.clu", "old partition");
+  fs::create_directory(work_ / "out.age.vec");  // a folder where a vector would go
+  const std::string try_help = "Try 'tabulink --help' for more information.\n";
+  const auto usage = [&](const std::string& text) { return "tabulink: " + text + "\n" + try_help; };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--partition", "department"},
+       2,
+       usage("side files are named after the network file; with the network on standard output "
+             "give -o FILE or --project FILE")},
+      {{"--project", "--vector", "age"},
+       2,
+       usage("side files are named after the network file; with the network on standard output "
+             "give -o FILE or --project FILE")},
+      {{"-o", "out.net", "--mode-partition"},
+       2,
+       usage("--mode-partition needs --two-mode (a 1-mode network has one vertex set)")},
+      {{"-o", "out.net", "--partition", "3", "--missing", "1.5"},
+       2,
+       usage("invalid number '1.5' for '--missing'; partition classes are whole numbers")},
+      {{"-o", "out.net", "--vector", "5", "--missing", "N/A"},
+       2,
+       usage("invalid number 'N/A' for '--missing'")},
+      {{"-o", "out.net", "--missing", "1"}, 2, usage("--missing needs --partition or --vector")},
+      {{"-o", "out.net", "--vector", "5", "--legend", "l.txt"},
+       2,
+       usage("--legend needs --partition")},
+      {{"-o", "out.net", "--partition", "3", "--legend", "-"},
+       2,
+       usage("--legend needs a file name (the legend is not written to standard output)")},
+      {{"-o", "out.net", "--project=x.paj"},
+       2,
+       usage("--project=FILE and -o both say where the network goes; give one of them")},
+      {{"-o", "out.net", "--partition", "3,4,5"},
+       2,
+       usage("invalid argument '3,4,5' for '--partition'; give COL or COL,COL2")},
+      {{"-o", "out.net", "--vector", "years"},
+       2,
+       usage("unknown column 'years' for '--vector'\nThe columns are:\n  1  author\n  2  coauthor\n"
+             "  3  department\n  4  coauthor department\n  5  age")},
+      {{"-o", "out.net", "--partition", "3", "--legend", "out.net"},
+       2,
+       usage("two outputs would be the same file 'out.net'; give --legend or -o another name")},
+      {{"-o", "x.net", "--partition", "3", "--legend", "co.csv"},
+       1,
+       "tabulink: Error: The output file is the input file!\n"},
+      // A text where a number must be: told as a bad weight is, nothing written.
+      {{"-o", "out.net", "--partition", "3", "--vector", "department"},
+       1,
+       "tabulink: co.csv:2: vector value 'Physics' in column 3 (department) is not a number\n"},
+      // An output that cannot be opened: the run stops before any file is touched.
+      {{"-o", "out.net", "--partition", "3", "--vector", "age"},
+       1,
+       "tabulink: File access denied (out.age.vec)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"co.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(work_ / "out.net"), "old network");
+    EXPECT_EQ(ReadFile(work_ / "out.department.clu"), "old partition");
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"co.csv", "out.age.vec", "out.department.clu", "out.net"}));
+  }
+}
