@@ -61,6 +61,8 @@ const char* const kHelpText =
     "      --inspect          show the delimiter, quoting and columns (and whether\n"
     "                         they hold integers, numbers or text); write nothing\n"
     "  -q, --quiet            no summary line\n"
+    "  -h, --help             this text\n"
+    "      --version          the version\n"
     "Side files (named after -o OUT.net, so they need -o FILE or --project FILE):\n"
     "      --partition COL[,COL2]  OUT.NAME.clu, NAME the column's: a class for every\n"
     "                         vertex from the row where it first appears (COL for a\n"
@@ -77,8 +79,6 @@ const char* const kHelpText =
     "                         ending in .paj is taken as FILE) holding the network\n"
     "                         and every partition and vector, in place of the\n"
     "                         separate files\n"
-    "  -h, --help             this text\n"
-    "      --version          the version\n"
     "\n"
     "Nine parameters (the form scripts use; kept as it always was):\n"
     "  INPUT      the text table to read\n"
@@ -99,7 +99,7 @@ const char* const kHelpText =
     "Example: who wrote with whom, a spreadsheet CSV with a header, weights in column 3:\n"
     "  tabulink papers.csv -o papers.net -w 3\n"
     "  tabulink papers.csv papers.net comma 1 2 3 1 1 1      (the same, nine parameters)\n"
-    "And a partition of the authors by department (papers.department.clu):\n"
+    "And a partition of the authors by department (papers.dept.clu):\n"
     "  tabulink papers.csv -o papers.net -w 3 --partition dept,codept\n";
 
 namespace {

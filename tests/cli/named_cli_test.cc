@@ -350,8 +350,10 @@ TEST_F(NamedCliTest, HelpDocumentsBothForms) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out.starts_with("Usage: tabulink INPUT OUTPUT SEPARATOR")) << r.out;
     EXPECT_NE(r.out.find("  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n"), std::string::npos);
-    for (const char* option : {"--delimiter", "--quotes", "--no-header", "--empty", "--loops",
-                               "--duplicates", "--decimal-comma", "--append", "--inspect"}) {
+    for (const char* option :
+         {"--delimiter", "--quotes", "--no-header", "--empty", "--loops", "--duplicates",
+          "--decimal-comma", "--append", "--inspect", "--partition", "--vector", "--mode-partition",
+          "--missing", "--legend", "--project"}) {
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
   }
