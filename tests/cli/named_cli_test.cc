@@ -427,6 +427,14 @@ TEST_F(NamedCliTest, ADepartmentColumnGivesEachAuthorTheClassOfTheFirstRow) {
             0);
   EXPECT_EQ(ReadFile(work_ / "out.department.clu"), "*Vertices 4\r\n1\r\n2\r\n3\r\n3\r\n");
 
+  // --inspect tells which columns can be partitions of whole numbers or vectors.
+  const Result inspect = Run({"--inspect", "co.csv"});
+  EXPECT_NE(inspect.out.find("\n  3  department  text  | Physics | Maths | Biology |\n"),
+            std::string::npos)
+      << inspect.out;
+  EXPECT_NE(inspect.out.find("\n  5  age  number  | 41 | 38.5 | 41 |\n"), std::string::npos)
+      << inspect.out;
+
   // --project: one file with the same network and partition, and nothing else.
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"-o", "co.net", "--project"}, {"--project", "co.paj"}, {"--project=co.paj"}}) {
