@@ -119,7 +119,7 @@ struct OutputIsInput {};
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // A --partition, --vector or --mode-partition as given, in the order given.
-struct SideSpec {
+struct SideArgument {
   SideKind kind;
   std::string columns;  // COL or COL,COL2
   std::string option;   // "--partition", "--vector"
@@ -147,7 +147,7 @@ struct NamedOptions {
   bool weights_text = false;
   std::optional<std::string> append;
   bool inspect = false;
-  std::vector<SideSpec> side;
+  std::vector<SideArgument> side;
   std::optional<std::string> missing;
   std::optional<std::string> legend;
   bool project = false;
@@ -219,7 +219,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view end) {
 
 bool Asks(const NamedOptions& o, SideKind kind) {
   return std::any_of(o.side.begin(), o.side.end(),
-                     [kind](const SideSpec& spec) { return spec.kind == kind; });
+                     [kind](const SideArgument& given) { return given.kind == kind; });
 }
 
 DecimalMark Mark(const NamedOptions& o) {
@@ -542,12 +542,12 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
 SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& header) {
   SideOptions side;
   side.decimal_mark = Mark(o);
-  for (const SideSpec& spec : o.side) {
+  for (const SideArgument& given : o.side) {
     SideRequest request;
-    request.kind = spec.kind;
-    if (spec.kind != SideKind::kModePartition) {
+    request.kind = given.kind;
+    if (given.kind != SideKind::kModePartition) {
       // A header name that holds a comma is one column; otherwise a comma separates two.
-      std::string_view first = spec.columns;
+      std::string_view first = given.columns;
       std::string_view second;
       const bool whole_name =
           o.header && std::find(header.begin(), header.end(), first) != header.end();
@@ -556,26 +556,26 @@ SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& h
         second = first.substr(comma + 1);
         first = first.substr(0, comma);
         if (first.empty() || second.empty() || second.find(',') != std::string_view::npos) {
-          throw UsageError{"invalid argument " + Quoted(spec.columns) + " for " +
-                           Quoted(spec.option) + "; give COL or COL,COL2"};
+          throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
+                           Quoted(given.option) + "; give COL or COL,COL2"};
         }
       }
       if (first.empty()) {
-        throw UsageError{"invalid argument " + Quoted(spec.columns) + " for " +
-                         Quoted(spec.option) + "; give COL or COL,COL2"};
+        throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
+                         Quoted(given.option) + "; give COL or COL,COL2"};
       }
-      request.column = ResolveColumn(first, spec.option, header, o.header);
+      request.column = ResolveColumn(first, given.option, header, o.header);
       if (!second.empty())
-        request.second_column = ResolveColumn(second, spec.option, header, o.header);
+        request.second_column = ResolveColumn(second, given.option, header, o.header);
       const auto index = static_cast<size_t>(request.column - 1);
       request.name = o.header && index < header.size() && !header[index].empty()
                          ? header[index]
                          : std::to_string(request.column);
     }
-    if (o.missing && spec.kind == SideKind::kPartition) {
+    if (o.missing && given.kind == SideKind::kPartition) {
       request.missing_class = *ParseDecimalInteger(*o.missing);
     }
-    if (o.missing && spec.kind == SideKind::kVector) {
+    if (o.missing && given.kind == SideKind::kVector) {
       request.missing_number = *NormalizeNumber(*o.missing, side.decimal_mark);
     }
     side.requests.push_back(std::move(request));
