@@ -13,8 +13,11 @@
 #include "engine/conversion_run.h"
 #include "engine/file_io.h"
 #include "engine/messages.h"
+#include "engine/number_text.h"
 #include "engine/run_error.h"
 #include "engine/run_settings.h"
+#include "engine/side_files.h"
+#include "engine/side_options.h"
 #include "engine/table_preview.h"
 #include "engine/text_sources.h"
 #include "engine/version.h"
@@ -55,10 +58,27 @@ const char* const kHelpText =
     "      --weights RULE     number (default: checked) or text (copied unchecked)\n"
     "      --append TEMPLATE  text after the weight on every edge line; {COL} is that\n"
     "                         column's cell, {{ and }} are braces\n"
-    "      --inspect          show the delimiter, quoting and columns; write nothing\n"
+    "      --inspect          show the delimiter, quoting and columns (and whether\n"
+    "                         they hold integers, numbers or text); write nothing\n"
     "  -q, --quiet            no summary line\n"
     "  -h, --help             this text\n"
     "      --version          the version\n"
+    "Side files (named after -o OUT.net, so they need -o FILE or --project FILE):\n"
+    "      --partition COL[,COL2]  OUT.NAME.clu, NAME the column's: a class for every\n"
+    "                         vertex from the row where it first appears (COL for a\n"
+    "                         first cell, COL2 for a second); whole numbers stay,\n"
+    "                         texts become 1, 2, ... (the summary lists them);\n"
+    "                         repeatable\n"
+    "      --vector COL[,COL2]     OUT.NAME.vec: a number for every vertex, read as\n"
+    "                         weights are (--decimal-comma too); repeatable\n"
+    "      --mode-partition   OUT.modes.clu: 1 for the first set, 2 for the second\n"
+    "                         (needs --two-mode)\n"
+    "      --missing N        the value of a vertex without one (default 0)\n"
+    "      --legend FILE      the classes of text partitions as a table in FILE\n"
+    "      --project[=FILE]   one Pajek project OUT.paj (or FILE; a next argument\n"
+    "                         ending in .paj is taken as FILE) holding the network\n"
+    "                         and every partition and vector, in place of the\n"
+    "                         separate files\n"
     "\n"
     "Nine parameters (the form scripts use; kept as it always was):\n"
     "  INPUT      the text table to read\n"
@@ -78,7 +98,9 @@ const char* const kHelpText =
     "\n"
     "Example: who wrote with whom, a spreadsheet CSV with a header, weights in column 3:\n"
     "  tabulink papers.csv -o papers.net -w 3\n"
-    "  tabulink papers.csv papers.net comma 1 2 3 1 1 1      (the same, nine parameters)\n";
+    "  tabulink papers.csv papers.net comma 1 2 3 1 1 1      (the same, nine parameters)\n"
+    "And a partition of the authors by department (papers.dept.clu):\n"
+    "  tabulink papers.csv -o papers.net -w 3 --partition dept,codept\n";
 
 namespace {
 
@@ -91,7 +113,17 @@ struct UsageError {
   std::string message;
 };
 
+// An output that names the input file: exit 1, nothing written.
+struct OutputIsInput {};
+
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A --partition, --vector or --mode-partition as given, in the order given.
+struct SideArgument {
+  SideKind kind;
+  std::string columns;  // COL or COL,COL2
+  std::string option;   // "--partition", "--vector"
+};
 
 struct NamedOptions {
   std::string input;
@@ -115,6 +147,12 @@ struct NamedOptions {
   bool weights_text = false;
   std::optional<std::string> append;
   bool inspect = false;
+  std::vector<SideArgument> side;
+  std::optional<std::string> missing;
+  std::optional<std::string> legend;
+  bool project = false;
+  std::optional<std::string> project_path;
+  bool output_given = false;
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -173,31 +211,97 @@ Enum Choice(std::string_view value, std::string_view option,
   throw UsageError{text};
 }
 
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() &&
+         std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()),
+                    [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+bool Asks(const NamedOptions& o, SideKind kind) {
+  return std::any_of(o.side.begin(), o.side.end(),
+                     [kind](const SideArgument& given) { return given.kind == kind; });
+}
+
+DecimalMark Mark(const NamedOptions& o) {
+  return o.decimal_comma ? DecimalMark::kComma : DecimalMark::kPoint;
+}
+
+// The side-file options that can be checked before the header is read.
+void CheckSideOptions(const NamedOptions& o) {
+  const bool partitions = Asks(o, SideKind::kPartition);
+  const bool vectors = Asks(o, SideKind::kVector);
+  if (Asks(o, SideKind::kModePartition) && !o.two_mode) {
+    throw UsageError{"--mode-partition needs --two-mode (a 1-mode network has one vertex set)"};
+  }
+  if (o.missing) {
+    if (!partitions && !vectors) throw UsageError{"--missing needs --partition or --vector"};
+    if (partitions && !ParseDecimalInteger(*o.missing)) {
+      throw UsageError{"invalid number " + Quoted(*o.missing) +
+                       " for '--missing'; partition classes are whole numbers"};
+    }
+    if (vectors && !NormalizeNumber(*o.missing, Mark(o))) {
+      throw UsageError{"invalid number " + Quoted(*o.missing) + " for '--missing'"};
+    }
+  }
+  if (o.legend && !partitions) throw UsageError{"--legend needs --partition"};
+  if (o.project_path && o.output_given) {
+    throw UsageError{"--project=FILE and -o both say where the network goes; give one of them"};
+  }
+  const bool to_stdout = !o.project_path && (o.output.empty() || o.output == "-");
+  if (to_stdout && (!o.side.empty() || o.legend || o.project)) {
+    throw UsageError{
+        "side files are named after the network file; with the network on standard output "
+        "give -o FILE or --project FILE"};
+  }
+}
+
 NamedOptions Parse(const std::vector<std::string>& parameters) {
   NamedOptions o;
-  enum class Takes { kNothing, kValue };
+  // kOptional: a value after "=", or a next parameter that ends in ".paj".
+  enum class Takes { kNothing, kValue, kOptional };
   struct Option {
     std::string_view name;
     char short_name;
     Takes takes;
   };
   static constexpr Option kOptions[] = {
-      {"output", 'o', Takes::kValue},        {"delimiter", 'd', Takes::kValue},
-      {"quotes", 0, Takes::kValue},          {"skip", 0, Takes::kValue},
-      {"no-header", 0, Takes::kNothing},     {"source", 's', Takes::kValue},
-      {"target", 't', Takes::kValue},        {"weight", 'w', Takes::kValue},
-      {"two-mode", 0, Takes::kNothing},      {"directed", 0, Takes::kNothing},
-      {"empty", 0, Takes::kValue},           {"loops", 0, Takes::kValue},
-      {"duplicates", 0, Takes::kValue},      {"trim", 0, Takes::kNothing},
-      {"no-trim", 0, Takes::kNothing},       {"fold", 0, Takes::kValue},
-      {"decimal-comma", 0, Takes::kNothing}, {"weights", 0, Takes::kValue},
-      {"append", 0, Takes::kValue},          {"inspect", 0, Takes::kNothing},
-      {"quiet", 'q', Takes::kNothing},       {"help", 'h', Takes::kNothing},
+      {"output", 'o', Takes::kValue},
+      {"delimiter", 'd', Takes::kValue},
+      {"quotes", 0, Takes::kValue},
+      {"skip", 0, Takes::kValue},
+      {"no-header", 0, Takes::kNothing},
+      {"source", 's', Takes::kValue},
+      {"target", 't', Takes::kValue},
+      {"weight", 'w', Takes::kValue},
+      {"two-mode", 0, Takes::kNothing},
+      {"directed", 0, Takes::kNothing},
+      {"empty", 0, Takes::kValue},
+      {"loops", 0, Takes::kValue},
+      {"duplicates", 0, Takes::kValue},
+      {"trim", 0, Takes::kNothing},
+      {"no-trim", 0, Takes::kNothing},
+      {"fold", 0, Takes::kValue},
+      {"decimal-comma", 0, Takes::kNothing},
+      {"weights", 0, Takes::kValue},
+      {"append", 0, Takes::kValue},
+      {"inspect", 0, Takes::kNothing},
+      {"partition", 0, Takes::kValue},
+      {"vector", 0, Takes::kValue},
+      {"mode-partition", 0, Takes::kNothing},
+      {"missing", 0, Takes::kValue},
+      {"legend", 0, Takes::kValue},
+      {"project", 0, Takes::kOptional},
+      {"quiet", 'q', Takes::kNothing},
+      {"help", 'h', Takes::kNothing},
       {"version", 0, Takes::kNothing},
   };
+  // `value` has no data for an option given without one (a flag, or --project alone).
   const auto apply = [&o](std::string_view name, std::string_view value) {
     const std::string option = "--" + std::string(name);
-    if (name == "output") o.output = value;
+    if (name == "output") {
+      o.output = value;
+      o.output_given = true;
+    }
     if (name == "delimiter") o.delimiter = DelimiterFromValue(value);
     if (name == "quotes") {
       o.quotes = Choice<QuoteRule>(
@@ -239,6 +343,31 @@ NamedOptions Parse(const std::vector<std::string>& parameters) {
     }
     if (name == "append") o.append = std::string(value);
     if (name == "inspect") o.inspect = true;
+    if (name == "partition") o.side.push_back({SideKind::kPartition, std::string(value), option});
+    if (name == "vector") o.side.push_back({SideKind::kVector, std::string(value), option});
+    if (name == "mode-partition" && !Asks(o, SideKind::kModePartition)) {
+      o.side.push_back({SideKind::kModePartition, {}, option});
+    }
+    if (name == "missing") o.missing = std::string(value);
+    if (name == "legend") {
+      if (value.empty() || value == "-") {
+        throw UsageError{
+            "--legend needs a file name (the legend is not written to standard "
+            "output)"};
+      }
+      o.legend = std::string(value);
+    }
+    if (name == "project") {
+      o.project = true;
+      if (value.data() != nullptr) {
+        if (value.empty() || value == "-") {
+          throw UsageError{
+              "--project= needs a file name (the project file is not written to "
+              "standard output)"};
+        }
+        o.project_path = std::string(value);
+      }
+    }
     if (name == "quiet") o.quiet = true;
     if (name == "help") o.help = true;
     if (name == "version") o.version = true;
@@ -275,6 +404,12 @@ NamedOptions Parse(const std::vector<std::string>& parameters) {
         apply(name, {});
       } else if (equals != std::string::npos) {
         apply(name, std::string_view(p).substr(equals + 1));
+      } else if (found->takes == Takes::kOptional) {
+        if (i + 1 < parameters.size() && EndsWithNoCase(parameters[i + 1], ".paj")) {
+          apply(name, parameters[++i]);
+        } else {
+          apply(name, {});
+        }
       } else if (i + 1 < parameters.size()) {
         apply(name, parameters[++i]);
       } else {
@@ -315,6 +450,7 @@ NamedOptions Parse(const std::vector<std::string>& parameters) {
       throw UsageError{"--duplicates=sum and --duplicates=max need -w with checked weights"};
     }
   }
+  CheckSideOptions(o);
   if (!o.fold) {
     throw UsageError{
         "--fold=none is not supported yet; names always match regardless of the "
@@ -401,6 +537,105 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
   return pieces;
 }
 
+// The partitions and vectors asked for, with their columns resolved and their names: the header
+// name of the first column, or its number without a header (or with an empty header cell).
+SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& header) {
+  SideOptions side;
+  side.decimal_mark = Mark(o);
+  for (const SideArgument& given : o.side) {
+    SideRequest request;
+    request.kind = given.kind;
+    if (given.kind != SideKind::kModePartition) {
+      // A header name that holds a comma is one column; otherwise a comma separates two.
+      std::string_view first = given.columns;
+      std::string_view second;
+      const bool whole_name =
+          o.header && std::find(header.begin(), header.end(), first) != header.end();
+      const size_t comma = first.find(',');
+      if (!whole_name && comma != std::string_view::npos) {
+        second = first.substr(comma + 1);
+        first = first.substr(0, comma);
+        if (first.empty() || second.empty() || second.find(',') != std::string_view::npos) {
+          throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
+                           Quoted(given.option) + "; give COL or COL,COL2"};
+        }
+      }
+      if (first.empty()) {
+        throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
+                         Quoted(given.option) + "; give COL or COL,COL2"};
+      }
+      request.column = ResolveColumn(first, given.option, header, o.header);
+      if (!second.empty())
+        request.second_column = ResolveColumn(second, given.option, header, o.header);
+      const auto index = static_cast<size_t>(request.column - 1);
+      request.name = o.header && index < header.size() && !header[index].empty()
+                         ? header[index]
+                         : std::to_string(request.column);
+    }
+    if (o.missing && given.kind == SideKind::kPartition) {
+      request.missing_class = *ParseDecimalInteger(*o.missing);
+    }
+    if (o.missing && given.kind == SideKind::kVector) {
+      request.missing_number = *NormalizeNumber(*o.missing, side.decimal_mark);
+    }
+    side.requests.push_back(std::move(request));
+  }
+  if (o.project) {
+    if (o.project_path) {
+      side.project_path = *o.project_path;
+    } else {
+      // OUT.net gives OUT.paj; a name without ".net" gets ".paj" added.
+      std::string_view base = o.output;
+      const size_t slash = base.rfind('/');
+      const std::string_view last = slash == std::string_view::npos ? base : base.substr(slash + 1);
+      if (last.size() > 4 && EndsWithNoCase(last, ".net")) base.remove_suffix(4);
+      side.project_path = std::string(base) + ".paj";
+    }
+  }
+  if (o.legend) side.legend_path = *o.legend;
+  return side;
+}
+
+// What a column's first cells look like: "integer" (every one a whole number, so a partition keeps
+// them), "number" (every one a number by the weights' rule), "text", or "empty".
+std::string_view CellKind(const std::vector<PreviewRow>& rows, size_t first_row, size_t column,
+                          DecimalMark mark) {
+  bool any = false;
+  bool integers = true;
+  bool numbers = true;
+  for (size_t r = first_row; r < rows.size(); ++r) {
+    if (column >= rows[r].cells.size() || Trim(rows[r].cells[column]).empty()) continue;
+    const std::string& cell = rows[r].cells[column];
+    any = true;
+    if (integers && !ParseDecimalInteger(cell)) integers = false;
+    if (numbers && !NormalizeNumber(cell, mark)) numbers = false;
+  }
+  if (!any) return "empty";
+  if (integers) return "integer";
+  return numbers ? "number" : "text";
+}
+
+// The legend of a partition with text classes, for the summary line:
+// "partition NAME: 1 Physics, 2 Maths".
+std::string LegendText(const SideLegend& legend) {
+  constexpr size_t kShown = 20;
+  const auto plain = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    }
+    return out;
+  };
+  std::string text = "partition " + plain(legend.name) + ":";
+  for (size_t k = 0; k < legend.texts.size() && k < kShown; ++k) {
+    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + plain(legend.texts[k]);
+  }
+  if (legend.texts.size() > kShown) {
+    text += ", ... (" + std::to_string(legend.texts.size()) + " classes; --legend FILE lists all)";
+  }
+  return text;
+}
+
 std::string DelimiterName(std::string_view separator) {
   if (separator == "\t") return "tab";
   if (separator == ",") return "comma";
@@ -450,7 +685,8 @@ std::string Plural(int64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-std::string Summary(const RunTotals& totals, bool two_mode, bool directed) {
+std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
+                    const std::vector<SideLegend>& legends) {
   const RowCounts& c = totals.counts;
   const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
   std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
@@ -473,6 +709,7 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed) {
     text += "; " + Plural(c.labels_changed, "label", "labels") +
             " changed (\" to ', line breaks to blanks)";
   }
+  for (const SideLegend& legend : legends) text += "; " + LegendText(legend);
   return text + "\n";
 }
 
@@ -484,14 +721,38 @@ std::string Located(std::string_view file, int64_t line) {
   return text + ": ";
 }
 
+// The files a run with side files writes must be distinct, and none of them the input.
+void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
+  const SideOptions& side = options.side;
+  if (side.empty()) return;
+  std::vector<std::string> files;
+  if (!side.project_path.empty()) {
+    files.push_back(side.project_path);
+  } else {
+    files.push_back(options.output_name);
+    for (std::string& name : SideFileNames(options.output_name, side.requests)) {
+      files.push_back(std::move(name));
+    }
+  }
+  if (!side.legend_path.empty()) files.push_back(side.legend_path);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (o.input != kStandardInputName && SameFile(o.input, files[i])) {
+      throw OutputIsInput{};
+    }
+    for (size_t k = 0; k < i; ++k) {
+      if (files[k] == files[i] || SameFile(files[k], files[i])) {
+        throw UsageError{"two outputs would be the same file " + Quoted(files[i]) +
+                         "; give --legend or -o another name"};
+      }
+    }
+  }
+}
+
 int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
   const bool from_stdin = o.input == kStandardInputName;
   std::string output(o.output);
   if (output.empty()) output = "-";
-  if (!from_stdin && output != "-" && SameFile(o.input, output)) {
-    err << kProgram << messages::kOutputIsInput << '\n' << std::flush;
-    return 1;
-  }
+  if (!from_stdin && output != "-" && SameFile(o.input, output)) throw OutputIsInput{};
   std::unique_ptr<ByteSource> raw;
   if (from_stdin) {
     raw = std::make_unique<StandardInputSource>("standard input");
@@ -503,7 +764,10 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
   // The first rows, read ahead: for the detection, the header and --inspect.
   TableReader::Layout layout;
   layout.quotes = o.quotes;
-  const size_t wanted = (o.header ? 1 : 0) + (o.inspect ? 3 : 0);
+  // --inspect shows three rows and judges the columns' kinds from up to 50.
+  constexpr size_t kShownRows = 3;
+  constexpr size_t kJudgedRows = 50;
+  const size_t wanted = (o.header ? 1 : 0) + (o.inspect ? kJudgedRows : 0);
   std::string ahead;
   bool whole = false;
   TablePreview preview;
@@ -583,6 +847,7 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
   for (const TemplatePiece& piece : rules.append) needed = std::max(needed, piece.column);
   layout.max_fields = needed;
   options.layout = layout;
+  options.side = ResolveSide(o, header);
 
   if (o.inspect) {
     out << "delimiter: " << DelimiterName(layout.separator) << (o.delimiter ? "" : " (detected)")
@@ -591,11 +856,12 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
     size_t columns = header.size();
     for (const PreviewRow& row : preview.rows) columns = std::max(columns, row.cells.size());
     out << "columns: " << columns << (o.header ? " (names from the header)" : "") << "\n";
+    const size_t shown = std::min(preview.rows.size(), first_data + kShownRows);
     for (size_t k = 0; k < columns; ++k) {
       out << "  " << k + 1;
       if (o.header) out << "  " << (k < header.size() ? header[k] : std::string());
-      out << "  |";
-      for (size_t r = first_data; r < preview.rows.size(); ++r) {
+      out << "  " << CellKind(preview.rows, first_data, k, Mark(o)) << "  |";
+      for (size_t r = first_data; r < shown; ++r) {
         const auto& cells = preview.rows[r].cells;
         out << " " << (k < cells.size() ? cells[k] : std::string()) << " |";
       }
@@ -605,10 +871,21 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
     return 0;
   }
 
+  CheckOutputs(o, options);
   ReplaySource input(ahead, decoded);
   NamedSettings settings(o.input, output, !o.directed);
-  const RunTotals totals = ConvertSource(input, options, settings);
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed) << std::flush;
+  SideSummary side;
+  RunTotals totals;
+  try {
+    totals = ConvertSource(input, options, settings, &side);
+  } catch (const RunError& error) {
+    if (error.kind() != ErrorKind::kNotANumber) throw;
+    // Told as the weights are: the column with its header name, and the hint for commas.
+    throw BadRowError(error.line(), messages::BadVectorText(
+                                        error.text(), messages::ColumnText(error.column(), header),
+                                        o.decimal_comma));
+  }
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side.legends) << std::flush;
   return 0;
 }
 
@@ -642,6 +919,9 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
   } catch (const UsageError& error) {
     err << kProgram << error.message << '\n' << kTryHelp << std::flush;
     return 2;
+  } catch (const OutputIsInput&) {
+    err << kProgram << messages::kOutputIsInput << '\n' << std::flush;
+    return 1;
   } catch (const RunError& error) {
     const bool at_line = error.line() > 0;
     err << (at_line ? Located(options.input, error.line()) : std::string(kProgram))

@@ -133,6 +133,18 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   return text;
 }
 
+std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma) {
+  std::string text = "vector value '";
+  text += value;
+  text += "' in column ";
+  text += column;
+  text += " is not a number";
+  if (!decimal_comma && value.find(',') != std::string_view::npos) {
+    text += "; use --decimal-comma for decimal commas";
+  }
+  return text;
+}
+
 std::string TemporaryFileIn(std::string_view folder) {
   return "temporary file in " + std::string(folder);
 }

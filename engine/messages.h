@@ -57,6 +57,7 @@ std::string ColumnText(int64_t column, const std::vector<std::string>& header);
 std::string EmptyCellText(std::string_view column);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
+std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";

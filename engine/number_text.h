@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The rules for numbers that come from the table's cells: decimal numbers (edge weights, vector
-// values) and whole numbers (partition classes). One place, so that every check agrees.
+// The numbers that side files take from the table's cells: vector values (by the weights' rule, so
+// that a column reads the same as a weight and as a vector) and whole numbers (partition classes).
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,12 @@ namespace tabulink {
 // The character between the whole part and the fraction.
 enum class DecimalMark { kPoint, kComma };
 
-// A decimal number: after characters of code 32 or less are dropped at both ends, an optional
-// sign, one or more digits, optionally the decimal mark followed by one or more digits, and
-// optionally an exponent ("e" or "E", an optional sign, one or more digits). Nothing else; in
-// particular the other mark ("," with kPoint, "." with kComma) is refused. Returns the number as a
-// Pajek file spells it: no "+", "." as the mark, the digits as they were; nullopt when `text`
-// breaks the rule.
+// A decimal number by the rule of the edge weights (CheckWeight in weight.h), after characters of
+// code 32 or less are dropped at both ends: an optional sign, digits with at most one decimal mark,
+// and an optional exponent; with kComma the mark is "," and "." only separates groups of three
+// digits in the whole part ("1.000,5"). Returns the number as a Pajek file spells it, as a checked
+// weight is written (the mark ".", no thousands separators) and without a leading "+"; nullopt
+// when `text` breaks the rule.
 std::optional<std::string> NormalizeNumber(std::string_view text, DecimalMark mark);
 
 // A whole number in decimal: after characters of code 32 or less are dropped at both ends, an

@@ -19,8 +19,8 @@ enum class ErrorKind {
   kOutOfMemory,       // an allocation failed
   kDamagedTemporary,  // the run's own records did not read back as they were written
   kUnclosedQuote,     // a quoted field of the table is still open at its end: line() is its start
-  kNotANumber,        // a vector's value is no number: text() is the value, file() and line() its
-                      // place in the input
+  kNotANumber,        // a vector's value is no number: text() is the value, file(), line() and
+                      // column() its place in the input
   kBadRow,            // a row breaks a row rule of the run: text() says how, line() where
 };
 
@@ -47,6 +47,12 @@ class RunError : public std::exception {
     line_ = line;
     return *this;
   }
+  // The column of the table that the error concerns (from 1), or 0.
+  int64_t column() const { return column_; }
+  RunError& InColumn(int64_t column) {
+    column_ = column;
+    return *this;
+  }
   // Records what became of the outputs put in place before the error: `not_undone` names those
   // that could not be put back (comma separated), or is empty when all were.
   RunError& AfterUndo(std::string not_undone) {
@@ -65,6 +71,7 @@ class RunError : public std::exception {
   std::string file_;
   std::string text_;
   int64_t line_ = 0;
+  int64_t column_ = 0;
   Undo undo_ = Undo::kNone;
   std::string not_undone_;
 };

@@ -34,7 +34,8 @@ std::string_view SideName(const SideRequest& request) {
                                                   : std::string_view(request.name);
 }
 
-// A name fit for a "*Partition NAME" line: no line break or other control character.
+// A name fit for a "*Partition NAME" line or a legend row: no line break, tab or other control
+// character.
 std::string SectionName(std::string_view name) {
   std::string out(name);
   for (char& c : out) {
@@ -165,7 +166,10 @@ void SideRecords::NewVertex(bool second_set, uint32_t, bool by_second_cell,
           lines += record->request.missing_number;
         } else {
           const std::optional<std::string> number = NormalizeNumber(value, mark_);
-          if (!number) throw NotANumberError(value, input_name_, line);
+          if (!number) {
+            throw NotANumberError(value, input_name_, line)
+                .InColumn(by_second_cell ? record->request.second_column : record->request.column);
+          }
           lines += *number;
         }
         lines += kLineEnd;
@@ -254,7 +258,7 @@ void WriteLegendTable(const std::vector<SideLegend>& legends, BufferedWriter& ou
     for (size_t k = 0; k < legends[i].texts.size(); ++k) {
       out.WriteNumber(k + 1);
       out.Put('\t');
-      out.Write(legends[i].texts[k]);
+      out.Write(SectionName(legends[i].texts[k]));  // a tab or line break would split the row
       out.Write(kLineEnd);
     }
   }

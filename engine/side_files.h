@@ -68,7 +68,8 @@ class SideRecords : public VertexObserver {
 };
 
 // The legends as a table: for each, a head line "class", TAB, the partition's name, then a line
-// "k", TAB, text for every class k; an empty line between two legends.
+// "k", TAB, text for every class k (control characters in names and texts written as blanks); an
+// empty line between two legends.
 void WriteLegendTable(const std::vector<SideLegend>& legends, BufferedWriter& out);
 
 }  // namespace tabulink

@@ -337,9 +337,9 @@ TEST_F(NamedCliTest, InspectShowsTheLayoutAndWritesNothing) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "delimiter: comma (detected)\nquotes: csv\ncolumns: 3 (names from the header)\n"
-            "  1  author  | Lee, Ann | Stone, Bob | lee, ann |\n"
-            "  2  coauthor  | Stone, Bob | Carla Diaz | Carla Diaz |\n"
-            "  3  papers  | 3 | 1 | 2 |\n");
+            "  1  author  text  | Lee, Ann | Stone, Bob | lee, ann |\n"
+            "  2  coauthor  text  | Stone, Bob | Carla Diaz | Carla Diaz |\n"
+            "  3  papers  integer  | 3 | 1 | 2 |\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"table.csv"}));
 }
 
@@ -350,11 +350,230 @@ TEST_F(NamedCliTest, HelpDocumentsBothForms) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out.starts_with("Usage: tabulink INPUT OUTPUT SEPARATOR")) << r.out;
     EXPECT_NE(r.out.find("  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n"), std::string::npos);
-    for (const char* option : {"--delimiter", "--quotes", "--no-header", "--empty", "--loops",
-                               "--duplicates", "--decimal-comma", "--append", "--inspect"}) {
+    for (const char* option :
+         {"--delimiter", "--quotes", "--no-header", "--empty", "--loops", "--duplicates",
+          "--decimal-comma", "--append", "--inspect", "--partition", "--vector", "--mode-partition",
+          "--missing", "--legend", "--project"}) {
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
   }
 }
 
 }  // namespace
+
+// Who wrote with whom, with each author's department beside the pair; Ann changes department
+// later, which must not change her class.
+constexpr char kCoauthors[] =
+    "author,coauthor,department,coauthor department,age\r\n"
+    "\"Lee, Ann\",Bob Stone,Physics,Maths,41\r\n"
+    "Bob Stone,Carla Diaz,Maths,Chemistry,38.5\r\n"
+    "\"lee, ann\",Carla Diaz,Biology,Chemistry,41\r\n"
+    "Dan Roe,\"Lee, Ann\",Chemistry,Physics,\r\n";
+
+// The lines of a text with CR LF line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST_F(NamedCliTest, ADepartmentColumnGivesEachAuthorTheClassOfTheFirstRow) {
+  WriteFile(work_ / "co.csv", kCoauthors);
+  const Result r = Run({"co.csv", "-o", "out.net", "--partition", "department"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "tabulink: 4 vertices, 4 edges from 4 rows; partition department: 1 Physics, 2 "
+            "Chemistry\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"co.csv", "out.department.clu", "out.net"}));
+  const std::string network = ReadFile(work_ / "out.net");
+  const std::string partition = ReadFile(work_ / "out.department.clu");
+  // Read back: vertex k of the network has class line k + 1 of the partition, and that class
+  // stands for the department of the row where the author first appears as a first cell.
+  const std::vector<std::string> vertices = Lines(network);
+  const std::vector<std::string> classes = Lines(partition);
+  ASSERT_EQ(vertices.front(), "*Vertices 4");
+  ASSERT_EQ(classes.front(), "*Vertices 4");
+  ASSERT_EQ(classes.size(), 5u);
+  const std::vector<std::string> legend{"Physics", "Chemistry"};
+  const struct {
+    const char* label;
+    const char* department;  // "" : the author is only ever a coauthor here
+  } expected[] = {
+      {"\"Lee, Ann\"", "Physics"},
+      {"\"Bob Stone\"", ""},  // met first as a coauthor; row 2's Maths is no first appearance
+      {"\"Carla Diaz\"", ""},
+      {"\"Dan Roe\"", "Chemistry"},
+  };
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(expected[k].label);
+    EXPECT_EQ(vertices[k + 1], std::to_string(k + 1) + " " + expected[k].label);
+    const int cls = std::stoi(classes[k + 1]);
+    EXPECT_EQ(cls == 0 ? std::string() : legend.at(static_cast<size_t>(cls - 1)),
+              expected[k].department);
+  }
+
+  // With the coauthor's column too, every author has a class; Bob's is from row 1 (Maths), not
+  // from row 2 where he is the first cell.
+  ASSERT_EQ(Run({"co.csv", "-o", "out.net", "--partition", "department,coauthor department", "-q"})
+                .status,
+            0);
+  EXPECT_EQ(ReadFile(work_ / "out.department.clu"), "*Vertices 4\r\n1\r\n2\r\n3\r\n3\r\n");
+
+  // --inspect tells which columns can be partitions of whole numbers or vectors.
+  const Result inspect = Run({"--inspect", "co.csv"});
+  EXPECT_NE(inspect.out.find("\n  3  department  text  | Physics | Maths | Biology |\n"),
+            std::string::npos)
+      << inspect.out;
+  EXPECT_NE(inspect.out.find("\n  5  age  number  | 41 | 38.5 | 41 |\n"), std::string::npos)
+      << inspect.out;
+
+  // --project: one file with the same network and partition, and nothing else.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-o", "co.net", "--project"}, {"--project", "co.paj"}, {"--project=co.paj"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    fs::remove(work_ / "co.paj");
+    std::vector<std::string> all{"co.csv", "--partition", "department", "-q"};
+    all.insert(all.end(), args.begin(), args.end());
+    const Result p = Run(all);
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(ReadFile(work_ / "co.paj"),
+              "*Network co\r\n" + network + "\r\n*Partition department\r\n" + partition);
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"co.csv", "co.paj", "out.department.clu", "out.net"}));
+  }
+}
+
+TEST_F(NamedCliTest, SideFileNamesValuesAndLegends) {
+  WriteFile(work_ / "co.csv", kCoauthors);
+  WriteFile(work_ / "plain.txt", "a;b;x\nb;c;y\n");
+  WriteFile(work_ / "comma.txt", "a;b;0,5\nb;c;1.000,5\nd;e;\n");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> files;  // beside the input
+    std::string err;
+  } cases[] = {
+      // A vector by the weights' rule, a missing value, names made safe for file systems, and
+      // the same column twice.
+      {{"co.csv", "-o", "out.net", "--vector", "age,age", "--partition", "coauthor department",
+        "--partition", "3", "--missing", "-1"},
+       {{"out.age.vec", "*Vertices 4\r\n41\r\n41\r\n38.5\r\n-1\r\n"},
+        {"out.coauthor department.clu", "*Vertices 4\r\n1\r\n-1\r\n-1\r\n2\r\n"},
+        {"out.department.clu", "*Vertices 4\r\n1\r\n-1\r\n-1\r\n2\r\n"}},
+       "tabulink: 4 vertices, 4 edges from 4 rows; partition coauthor department: 1 Maths, 2 "
+       "Physics; partition department: 1 Physics, 2 Chemistry\n"},
+      // The age column's whole numbers stay as they are, so there is no legend; a second
+      // partition of the same name gets its own file.
+      {{"co.csv", "-o", "o", "--partition", "age", "--partition", "AGE", "--legend", "l.txt", "-q"},
+       {{"o.age.clu", "*Vertices 4\r\n41\r\n0\r\n0\r\n0\r\n"},
+        {"o.age-2.clu", "*Vertices 4\r\n41\r\n0\r\n0\r\n0\r\n"},
+        {"l.txt", ""}},
+       ""},
+      // 2-mode: the mode partition; without a header the partition is named by its number.
+      {{"plain.txt", "--no-header", "--two-mode", "-o", "p.NET", "--mode-partition", "--partition",
+        "3,3", "--legend", "legend.tsv", "-q"},
+       {{"p.modes.clu", "*Vertices 4\r\n1\r\n1\r\n2\r\n2\r\n"},
+        {"p.3.clu", "*Vertices 4\r\n1\r\n2\r\n1\r\n2\r\n"},  // a b | b c
+        {"legend.tsv", "class\t3\r\n1\tx\r\n2\ty\r\n"}},
+       ""},
+      // Decimal commas in vectors as in weights.
+      {{"comma.txt", "--no-header", "-o", "d.net", "--vector", "3,3", "--decimal-comma", "-q",
+        "--missing", "0,25"},
+       {{"d.3.vec", "*Vertices 5\r\n0.5\r\n0.5\r\n1000.5\r\n0.25\r\n0.25\r\n"}},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    for (const auto& [name, content] : c.files) {
+      EXPECT_EQ(ReadFile(work_ / name), content) << name;
+      fs::remove(work_ / name);
+    }
+  }
+}
+
+TEST_F(NamedCliTest, SideFileErrorsChangeNothing) {
+  WriteFile(work_ / "co.csv", kCoauthors);
+  WriteFile(work_ / "out.net", "old network");
+  WriteFile(work_ / "out.department.clu", "old partition");
+  fs::create_directory(work_ / "out.age.vec");  // a folder where a vector would go
+  const std::string try_help = "Try 'tabulink --help' for more information.\n";
+  const auto usage = [&](const std::string& text) { return "tabulink: " + text + "\n" + try_help; };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--partition", "department"},
+       2,
+       usage("side files are named after the network file; with the network on standard output "
+             "give -o FILE or --project FILE")},
+      {{"--project", "--vector", "age"},
+       2,
+       usage("side files are named after the network file; with the network on standard output "
+             "give -o FILE or --project FILE")},
+      {{"-o", "out.net", "--mode-partition"},
+       2,
+       usage("--mode-partition needs --two-mode (a 1-mode network has one vertex set)")},
+      {{"-o", "out.net", "--partition", "3", "--missing", "1.5"},
+       2,
+       usage("invalid number '1.5' for '--missing'; partition classes are whole numbers")},
+      {{"-o", "out.net", "--vector", "5", "--missing", "N/A"},
+       2,
+       usage("invalid number 'N/A' for '--missing'")},
+      {{"-o", "out.net", "--missing", "1"}, 2, usage("--missing needs --partition or --vector")},
+      {{"-o", "out.net", "--vector", "5", "--legend", "l.txt"},
+       2,
+       usage("--legend needs --partition")},
+      {{"-o", "out.net", "--partition", "3", "--legend", "-"},
+       2,
+       usage("--legend needs a file name (the legend is not written to standard output)")},
+      {{"-o", "out.net", "--project=x.paj"},
+       2,
+       usage("--project=FILE and -o both say where the network goes; give one of them")},
+      {{"-o", "out.net", "--partition", "3,4,5"},
+       2,
+       usage("invalid argument '3,4,5' for '--partition'; give COL or COL,COL2")},
+      {{"-o", "out.net", "--vector", "years"},
+       2,
+       usage("unknown column 'years' for '--vector'\nThe columns are:\n  1  author\n  2  coauthor\n"
+             "  3  department\n  4  coauthor department\n  5  age")},
+      {{"-o", "out.net", "--partition", "3", "--legend", "out.net"},
+       2,
+       usage("two outputs would be the same file 'out.net'; give --legend or -o another name")},
+      {{"-o", "x.net", "--partition", "3", "--legend", "co.csv"},
+       1,
+       "tabulink: Error: The output file is the input file!\n"},
+      // A text where a number must be: told as a bad weight is, nothing written.
+      {{"-o", "out.net", "--partition", "3", "--vector", "department"},
+       1,
+       "tabulink: co.csv:2: vector value 'Physics' in column 3 (department) is not a number\n"},
+      // An output that cannot be opened: the run stops before any file is touched.
+      {{"-o", "out.net", "--partition", "3", "--vector", "age"},
+       1,
+       "tabulink: File access denied (out.age.vec)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"co.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(work_ / "out.net"), "old network");
+    EXPECT_EQ(ReadFile(work_ / "out.department.clu"), "old partition");
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"co.csv", "out.age.vec", "out.department.clu", "out.net"}));
+  }
+}

@@ -19,6 +19,7 @@
 #include "engine/messages.h"
 #include "engine/number_text.h"
 #include "engine/run_error.h"
+#include "engine/weight.h"
 #include "tests/support/run_fakes.h"
 
 namespace tabulink {
@@ -52,8 +53,14 @@ TEST(NumberTextTest, DecimalNumbers) {
       {"2,5", DecimalMark::kPoint, std::nullopt},
       {"2.5", DecimalMark::kComma, std::nullopt},
       {"1,000.5", DecimalMark::kPoint, std::nullopt},
-      {".5", DecimalMark::kPoint, std::nullopt},
-      {"5.", DecimalMark::kPoint, std::nullopt},
+      // The weights' rule: a decimal point needs digits on one side only, and with a decimal
+      // comma "." separates thousands.
+      {".5", DecimalMark::kPoint, ".5"},
+      {"5.", DecimalMark::kPoint, "5."},
+      {".", DecimalMark::kPoint, std::nullopt},
+      {"1.000,5", DecimalMark::kComma, "1000.5"},
+      {"+1.000", DecimalMark::kComma, "1000"},
+      {"1.00", DecimalMark::kComma, std::nullopt},
       {"-", DecimalMark::kPoint, std::nullopt},
       {"1e", DecimalMark::kPoint, std::nullopt},
       {"0x10", DecimalMark::kPoint, std::nullopt},
@@ -63,6 +70,22 @@ TEST(NumberTextTest, DecimalNumbers) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NormalizeNumber(c.text, c.mark), c.number) << "'" << c.text << "'";
+  }
+}
+
+TEST(NumberTextTest, VectorValuesAndWeightsFollowOneRule) {
+  for (const bool comma : {false, true}) {
+    for (const char* text : {"3", "-2.5", "+7", "1e-3", ".5", "5.", "2,5", "1.000,5", "1.000",
+                             "1.5", "1,000.5", "12.345.678", "-", "1e", "0x10", "N/A", ""}) {
+      std::string written;
+      const bool weight = CheckWeight(text, comma, written);
+      const std::optional<std::string> number =
+          NormalizeNumber(text, comma ? DecimalMark::kComma : DecimalMark::kPoint);
+      EXPECT_EQ(number.has_value(), weight) << "'" << text << "'" << (comma ? " (comma)" : "");
+      if (number && weight && written[0] != '+') {
+        EXPECT_EQ(*number, written) << "'" << text << "'";
+      }
+    }
   }
 }
 
@@ -355,6 +378,7 @@ TEST_F(SideRunTest, AVectorValueThatIsNoNumberEndsTheRunAndChangesNothing) {
     EXPECT_EQ(error.kind(), ErrorKind::kNotANumber);
     EXPECT_EQ(error.text(), "twelve");
     EXPECT_EQ(error.line(), 4);
+    EXPECT_EQ(error.column(), 3);
     EXPECT_EQ(error.file(), Path("in.txt"));
     EXPECT_EQ(messages::ErrorText(error),
               "'twelve' is not a valid number (" + Path("in.txt") + ", line 4)");
