@@ -117,7 +117,11 @@ void Descriptor::WriteAll(const char* data, size_t size, const std::string& name
   while (size > 0) {
     DWORD done = 0;
     const DWORD chunk = static_cast<DWORD>(size < kLargestTransfer ? size : kLargestTransfer);
-    if (!WriteFile(HandleOf(*this), data, chunk, &done, nullptr)) throw IoError(LastErrno(), name);
+    if (!WriteFile(HandleOf(*this), data, chunk, &done, nullptr)) {
+      const DWORD error = GetLastError();
+      // A handle without the right to write, as POSIX says of a descriptor open for reading.
+      throw IoError(error == ERROR_ACCESS_DENIED ? EBADF : ErrnoFromWin32(error), name);
+    }
     if (done == 0) throw IoError(ENOSPC, name);
     data += done;
     size -= done;
