@@ -83,22 +83,39 @@ int ErrnoFromWin32(DWORD error) {
   }
 }
 
-std::wstring WidePath(const std::string& path) {
-  std::wstring wide = Utf16FromUtf8(path);
-  // Folders are limited to 248 characters, files to 260; the prefix form has no such limit but
-  // takes only absolute names with backslashes, which GetFullPathNameW gives.
-  if (wide.size() < 240 || wide.starts_with(L"\\\\?\\")) return wide;
+namespace {
+
+// The absolute form of `wide`, with the \\?\ prefix when `prefixed`; `wide` itself when there is
+// none.
+std::wstring FullPath(const std::wstring& wide, bool prefixed) {
   const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return wide;
   std::wstring full(needed, L'\0');
   const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
   if (length == 0 || length >= needed) return wide;
   full.resize(length);
+  if (!prefixed || full.starts_with(L"\\\\.\\")) return full;  // a device has no long form
   if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) {
-    if (full.starts_with(L"\\\\.\\")) return full;  // a device
     return L"\\\\?\\UNC\\" + full.substr(2);
   }
   return L"\\\\?\\" + full;
+}
+
+bool IsPrefixed(const std::wstring& wide) { return wide.starts_with(L"\\\\?\\"); }
+
+}  // namespace
+
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide = Utf16FromUtf8(path);
+  // Folders are limited to 248 characters, files to 260; the prefix form has no such limit but
+  // takes only absolute names with backslashes, which GetFullPathNameW gives.
+  if (wide.size() < 240 || IsPrefixed(wide)) return wide;
+  return FullPath(wide, true);
+}
+
+std::wstring AbsoluteWidePath(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  return IsPrefixed(wide) ? wide : FullPath(wide, false);
 }
 
 size_t Descriptor::Read(char* buffer, size_t size, const std::string& name) const {

@@ -20,6 +20,9 @@ inline int LastErrno() { return ErrnoFromWin32(GetLastError()); }
 // A file name as UTF-16 for the wide calls. A name too long for the plain form becomes an absolute
 // name with the \\?\ prefix, which lifts the 260-character limit.
 std::wstring WidePath(const std::string& path);
+// WidePath made absolute: for the calls that must not meet a relative name (wine's ReplaceFileW
+// looks for the folder of a name without one in "").
+std::wstring AbsoluteWidePath(const std::string& path);
 
 // 64-bit Windows keeps kernel handles within 32 bits (so that 32-bit processes can share them), so
 // a handle fits a Descriptor's number and comes back by sign extension.

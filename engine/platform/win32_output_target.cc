@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/platform/output_target.h"
 #include "engine/platform/win32_internal.h"
@@ -30,6 +32,20 @@ bool MarkForDeletion(HANDLE handle, bool doomed) {
   disposition.DeleteFile = doomed ? TRUE : FALSE;
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                     sizeof disposition) != 0;
+}
+
+// Gives the open file `handle` the name `target` (absolute), replacing a file of that name in one
+// step, as rename() does on POSIX. Fails while another program holds the old file open.
+bool RenameOver(HANDLE handle, const std::wstring& target) {
+  const size_t name_bytes = target.size() * sizeof(wchar_t);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(info->FileName, target.data(), name_bytes);
+  return SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size())) != 0;
 }
 
 }  // namespace
@@ -99,21 +115,14 @@ void OutputTarget::Commit() {
     if (file_) file_.Close(path_);
     return;
   }
-  if (!MarkForDeletion(HandleOf(out_), false)) throw IoError(LastErrno(), path_);
-  file_.Close(path_);
-  const std::wstring temp = WidePath(temp_.path());
-  const std::wstring target = WidePath(target_);
-  // ReplaceFileW gives the new file the old one's attributes and security, and fails, leaving both
-  // files as they were, while another program holds the output open. Without an old file there is
-  // nothing to keep.
-  if (!ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                    nullptr)) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) throw IoError(ErrnoFromWin32(error), path_);
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      throw IoError(LastErrno(), path_);
-    }
+  const HANDLE handle = HandleOf(out_);
+  if (!MarkForDeletion(handle, false)) throw IoError(LastErrno(), path_);
+  if (!RenameOver(handle, AbsoluteWidePath(target_))) {
+    const int error = LastErrno();
+    MarkForDeletion(handle, true);
+    throw IoError(error, path_);
   }
+  file_.Close(path_);
   temp_.Keep();
 }
 

@@ -137,6 +137,14 @@ if expect names 0 "" && cmp -s "$d/表.net" "$work/sample-1mode/linux/out.net" &
 else
   fail names "表.net missing or wrong: $(ls "$d")"
 fi
+# A plain name in the current folder, replacing an old file there.
+printf 'old network\r\n' >"$d/plain.net"
+run_windows "$d" 'Ωmega.csv' plain.net comma 1 2 3 1 1 1
+if expect names 0 "" && cmp -s "$d/plain.net" "$work/sample-1mode/linux/out.net"; then
+  check_clean names && pass "a plain name replaces the old file"
+else
+  fail names "plain.net not replaced"
+fi
 # Relative names with backslashes, from the current folder; and the drive form of a full name.
 run_windows "$d" 'Ωmega.csv' 'sub folder\rel.net' comma 1 2 3 1 1 1
 if expect names 0 "" && cmp -s "$d/sub folder/rel.net" "$work/sample-1mode/linux/out.net"; then
@@ -154,6 +162,20 @@ if expect names 0 "" && cmp -s "$d/sub folder/drive.net" "$work/sample-1mode/lin
   check_clean names && pass "drive name with forward slashes ($drive_name)"
 else
   fail names "$drive_name missing or wrong"
+fi
+# A path longer than the 260 characters of plain Windows names.
+# (winepath itself stops at 260, so the Windows name is the folder's and the rest with backslashes.)
+deep=$(printf 'folder-%02d-abcdefghijklmnopqrstuvwxyz/' $(seq 12))
+long="$d/$deep"
+long_windows="$(win "$d")\\${deep//\//\\}"
+mkdir -p "$long"
+cp "$sample" "$long/in.csv"
+printf 'old network\r\n' >"$long/out.net"
+run_windows "$d" "${long_windows}in.csv" "${long_windows}out.net" comma 1 2 3 1 1 1
+if expect names 0 "" && cmp -s "$long/out.net" "$work/sample-1mode/linux/out.net"; then
+  check_clean names && pass "a path of ${#long_windows} characters"
+else
+  fail names "the long path was not written"
 fi
 # A name Windows refuses.
 run_windows "$d" 'Ωmega.csv' 'a*b.net' comma 1 2 3 1 1 1
@@ -209,6 +231,8 @@ for signal in INT KILL; do
   new=$(cmp -s "$d/out.net" "$work/generated-1mode/linux/out.net" && echo yes)
   if [ -z "$seen" ]; then
     fail killed "SIG$signal: the run never made its temporary output"
+  elif [ "$(ls -A "$d")" != out.net ]; then
+    fail killed "SIG$signal: files left beside the output: $(ls -A "$d")"
   elif [ "$(cat "$d/out.net")" = $'old network\r' ] || [ "$new" = yes ]; then
     echo "     SIG$signal: the output is $([ "$new" = yes ] && echo new || echo old)"
     check_clean "killed" && pass "SIG$signal halfway leaves the old output (or the whole new one) and no temporary file"
