@@ -215,8 +215,10 @@ d="$work/killed"
 mkdir -p "$d"
 for signal in INT KILL; do
   printf 'old network\r\n' >"$d/out.net"
-  (cd "$d" && exec wine "$windows_exe" "$(win "$table")" out.net tab 1 2 3 1 1 1 </dev/null \
-    >/dev/null 2>&1) &
+  # A job started with & ignores SIGINT; env gives the program the default action back, so that
+  # wine turns the signal into Ctrl+C (a run ended by it exits with 58, STATUS_CONTROL_C_EXIT).
+  (cd "$d" && exec env --default-signal=INT wine "$windows_exe" "$(win "$table")" out.net tab \
+    1 2 3 1 1 1 </dev/null >/dev/null 2>&1) &
   runner=$!
   # Killed once its temporary output exists, while it writes the network.
   seen=""
@@ -226,15 +228,18 @@ for signal in INT KILL; do
   done
   kill -s "$signal" "$runner" 2>/dev/null
   wait "$runner" 2>/dev/null
+  status=$?
   # wineserver closes the dead process's handles, and with them removes the marked files.
   for _ in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
   new=$(cmp -s "$d/out.net" "$work/generated-1mode/linux/out.net" && echo yes)
   if [ -z "$seen" ]; then
     fail killed "SIG$signal: the run never made its temporary output"
+  elif [ "$signal" = INT ] && [ "$status" != 58 ]; then
+    fail killed "SIGINT did not end the run as Ctrl+C does (exit status $status)"
   elif [ "$(ls -A "$d")" != out.net ]; then
     fail killed "SIG$signal: files left beside the output: $(ls -A "$d")"
   elif [ "$(cat "$d/out.net")" = $'old network\r' ] || [ "$new" = yes ]; then
-    echo "     SIG$signal: the output is $([ "$new" = yes ] && echo new || echo old)"
+    echo "     SIG$signal: exit status $status, the output is $([ "$new" = yes ] && echo new || echo old)"
     check_clean "killed" && pass "SIG$signal halfway leaves the old output (or the whole new one) and no temporary file"
   else
     fail killed "SIG$signal: the output is neither the old nor the new network"
