@@ -6,8 +6,8 @@
 # 1-mode, 2-mode, directed, standard output) and must write the same bytes and messages. Then the
 # cases that only Windows has: non-ASCII names, backslash and drive paths, a read-only output, an
 # output another program holds open, a name Windows refuses, a run killed halfway. After every case
-# no temporary file may be left, beside the output or in the temporary folder. The caller sets up
-# wine (WINEPREFIX, a running wineserver); every name given to the Windows program is a Windows
+# no temporary file may be left, beside the output or in the temporary folder. The caller chooses
+# the wine prefix (WINEPREFIX; tools/test-windows.sh makes a fresh one); every name given to the Windows program is a Windows
 # name (winepath -w), since wine would also take Unix names and so hide a Windows path fault.
 set -uo pipefail
 linux_exe=$(realpath "$1")
@@ -21,6 +21,10 @@ failed=0
 
 rm -rf "$work"
 mkdir -p "$work"
+# The prefix made and its server up before the first case, as tools/test-windows.sh does; a no-op
+# when they are.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
 wine_temp=$(wine cmd /c echo %TEMP% </dev/null 2>/dev/null | tr -d '\r')
 wine_temp_unix=$(winepath -u "$wine_temp" 2>/dev/null)
 
