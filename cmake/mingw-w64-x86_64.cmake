@@ -15,8 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Without the MinGW runtime DLLs beside it the program would not start (exit 53, no message), so
-# everything is linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# everything is linked in. Without the link time in its header, the same sources give the same
+# program.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+# A release is stripped as it is linked (strip afterwards would write a new time into the header).
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 find_program(_tabulink_wine NAMES wine64 wine)
 if(_tabulink_wine)

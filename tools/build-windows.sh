@@ -22,7 +22,6 @@ rm -rf "$build/package"
 mkdir -p "$stage/images"
 cp "$build/app/tabulink.exe" "$top/README.md" "$top/LICENSE" "$top/docs/user-guide.html" "$stage/"
 cp "$top"/docs/images/*.png "$stage/images/"
-x86_64-w64-mingw32-strip "$stage/tabulink.exe"
 rm -f "$build/$name.zip"
 # Fixed times and order, so that the same sources pack the same zip.
 find "$stage" -exec touch -d @0 {} +
