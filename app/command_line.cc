@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
 
-#include <csignal>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "engine/command_line_settings.h"
 #include "engine/conversion_run.h"
 #include "engine/messages.h"
+#include "engine/platform/file.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -38,7 +38,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
   std::vector<std::string> parameters(argv + 1, argv + argc);
   if (IsNamedOptionForm(parameters)) return RunNamedOptions(parameters, out, err);
   // A closed pipe on standard output is a write error to report, not a silent end.
-  std::signal(SIGPIPE, SIG_IGN);
+  ReportBrokenPipesAsWriteErrors();
   CommandLineSettings settings(parameters);
   StderrFeedback feedback(err);
   try {

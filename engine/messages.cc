@@ -83,7 +83,9 @@ std::string IoErrorText(int errno_value) {
     case ENFILE:
       return "Too many open files";
     case ENOSPC:
+#ifdef EDQUOT  // a C library without disk quotas has no such error
     case EDQUOT:
+#endif
       return "Disk full";
     case ENAMETOOLONG:
       return "Invalid filename";

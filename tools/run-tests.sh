@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Tabulink with its tests, and runs every test; then builds the
-# Debian package and checks it. JOBS=N limits builds and tests to N parallel jobs (default: the
+# Debian package and checks it, and cross-builds the Windows program and tests it under wine. JOBS=N limits builds and tests to N parallel jobs (default: the
 # number of cores).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,3 +30,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # data and contents, lintian, and an install into a scratch root.
 JOBS=$jobs "$top/tools/make-package.sh"
 "$top/tools/check-package.sh" "$top"/build-package/tabulink_*.deb
+
+# The Windows program: cross-built with MinGW-w64, its engine tests and end-to-end cases run under
+# wine against the Linux build (tools/test-windows.sh; about two minutes on two cores).
+JOBS=$jobs "$top/tools/test-windows.sh"

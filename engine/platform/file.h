@@ -75,11 +75,17 @@ Descriptor StandardInput();
 // standard output then fails (EBADF) instead of landing in the run's own temporary file.
 void ReserveStandardDescriptors();
 
-// The folder for the run's temporary files: $TMPDIR, else /tmp.
+// Makes a write to a pipe whose reader has gone fail with an error (EPIPE) that is reported,
+// instead of ending the process without a word.
+void ReportBrokenPipesAsWriteErrors();
+
+// The folder for the run's temporary files: $TMPDIR, else /tmp; on Windows the user's temporary
+// folder (TMP, TEMP).
 std::string TemporaryFolder();
 
 // A new file in `folder` for reading and writing that has no name, so that it disappears with its
-// descriptor: unnamed where the file system allows it, else named and unlinked at once. Failures
+// descriptor: unnamed where the file system allows it, else named and unlinked at once (on
+// Windows: named and deleted by the system when its handle closes). Failures
 // are reported under `name`.
 File OpenUnnamedTemporary(const std::string& folder, const std::string& name);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,8 @@ void ReserveStandardDescriptors() {
     }
   }
 }
+
+void ReportBrokenPipesAsWriteErrors() { signal(SIGPIPE, SIG_IGN); }
 
 std::string TemporaryFolder() {
   const char* env = std::getenv("TMPDIR");

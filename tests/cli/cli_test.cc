@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Runs the real tabulink binary in a fresh folder and checks its exit status, its messages, the
-// bytes it writes, and that it leaves nothing else behind.
+// bytes it writes, and that it leaves nothing else behind. TABULINK_TEST_PROGRAM names another
+// build of the program to run instead, and TABULINK_TEST_RUNNER a program that starts it (wine
+// for the Windows build; tests/windows/run-wine-tests.sh runs these cases so).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +20,23 @@ namespace {
 namespace fs = std::filesystem;
 using tabulink::testing::ReadFile;
 using tabulink::testing::WriteFile;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The program under test and what starts it (empty: it runs by itself).
+const std::string& Program() {
+  static const std::string program = Environment("TABULINK_TEST_PROGRAM").empty()
+                                         ? TABULINK_BINARY
+                                         : Environment("TABULINK_TEST_PROGRAM");
+  return program;
+}
+const std::string& Runner() {
+  static const std::string runner = Environment("TABULINK_TEST_RUNNER");
+  return runner;
+}
 
 struct Result {
   int status = -1;
@@ -45,17 +65,18 @@ class CliTest : public ::testing::Test {
   // user when asked and the test runs as root, so that permissions apply.
   Result Run(const std::vector<std::string>& args, bool unprivileged = false) {
     // An unprivileged user may not reach the build folder: run a copy from the test's own folder.
-    std::string binary = TABULINK_BINARY;
+    std::string binary = Program();
     if (unprivileged && geteuid() == 0) {
       binary = (root_ / "tabulink").string();
-      fs::copy_file(TABULINK_BINARY, binary, fs::copy_options::overwrite_existing);
+      fs::copy_file(Program(), binary, fs::copy_options::overwrite_existing);
     }
     const fs::path out_file = root_ / "stdout";
     const fs::path err_file = root_ / "stderr";
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(work_.c_str()) != 0) _exit(127);
-      setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+      // Wine keeps its server's socket under TMPDIR: a runner keeps its own.
+      if (Runner().empty()) setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       const int in = open("/dev/null", O_RDONLY);
@@ -65,9 +86,13 @@ class CliTest : public ::testing::Test {
       dup2(out, 1);
       dup2(err, 2);
       if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-      std::vector<char*> argv{binary.data()};
+      std::string runner = Runner();
+      std::vector<char*> argv;
+      if (!runner.empty()) argv.push_back(runner.data());
+      argv.push_back(binary.data());
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
+      if (!runner.empty()) execvp(runner.c_str(), argv.data());
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
@@ -83,7 +108,7 @@ class CliTest : public ::testing::Test {
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(work_))
-      names.push_back(entry.path().filename());
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -210,6 +235,8 @@ TEST_F(CliTest, ReadOnlyOutputsAndFoldersAreRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "File access denied (locked.net)\n");
   EXPECT_EQ(ReadFile(work_ / "locked.net"), "locked");
+  // Another user's rights need the program to run as that user, which a runner does not do.
+  if (!Runner().empty()) return;
 
   const auto everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                         fs::perms::others_read | fs::perms::others_exec;

@@ -11,6 +11,7 @@
 
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "tests/support/environment.h"
 #include "tests/support/run_fakes.h"
 
 namespace tabulink {
@@ -54,19 +55,13 @@ class ConversionRunTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
-    const char* tmpdir = getenv("TMPDIR");
-    old_tmpdir_ = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
-    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    temporary_folder_.emplace((dir_ / "tmp").string());
     settings_.input = (dir_ / "in.txt").string();
     settings_.output = (dir_ / "out.net").string();
   }
   void TearDown() override {
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "temporary file left behind";
-    if (old_tmpdir_) {
-      setenv("TMPDIR", old_tmpdir_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
+    temporary_folder_.reset();
     fs::remove_all(dir_);
   }
 
@@ -77,13 +72,14 @@ class ConversionRunTest : public ::testing::Test {
   std::string Output() const { return ReadFile(settings_.output); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
   fs::path dir_;
-  std::optional<std::string> old_tmpdir_;
+  std::optional<testing::ScopedTemporaryFolder> temporary_folder_;
   FakeSettings settings_;
   RecordingFeedback feedback_;
   RunMode mode_ = RunMode::kCommandLine;
@@ -349,9 +345,14 @@ TEST_F(ConversionRunTest, AFailedOutputLeavesTheOldFileAndNoTemporaryFile) {
   }
   EXPECT_EQ(ReadFile(dir_ / "readonly.net"), "keep me");
   EXPECT_EQ(Files(), (std::vector<std::string>{"folder", "in.txt", "readonly.net", "tmp"}));
+  // Windows removes no read-only file, not even with the folder.
+  fs::permissions(dir_ / "readonly.net", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(ConversionRunTest, AReplacedOutputKeepsItsPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no permission bits";
+#endif
   WriteFile(settings_.output, "old");
   fs::permissions(settings_.output, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(Run("a;b\n"), RunOutcome::kWritten);

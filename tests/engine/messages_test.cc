@@ -38,7 +38,9 @@ TEST(MessagesTest, FileErrorsNameTheirCause) {
       {EISDIR, "File access denied"},
       {EMFILE, "Too many open files"},
       {ENOSPC, "Disk full"},
+#ifdef EDQUOT  // not in every C library
       {EDQUOT, "Disk full"},
+#endif
       {ENAMETOOLONG, "Invalid filename"},
       {EIO, "I/O error 5"},
       {ENOTDIR, "I/O error 20"},

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "engine/platform/file.h"
+#include "engine/platform/interrupt_cleanup.h"
+#include "engine/platform/win32_internal.h"
+#include "engine/run_error.h"
+
+namespace tabulink {
+namespace {
+
+// ReadFile and WriteFile take a 32-bit count.
+constexpr size_t kLargestTransfer = size_t{1} << 30;
+
+// Not in every SDK's headers.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
+int ErrnoFromWin32(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_UNIT:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_DELETE_PENDING:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_USER_MAPPED_FILE:
+      return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kErrorDiskQuotaExceeded:
+      return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_BUFFER_OVERFLOW:
+      return ENAMETOOLONG;  // "Invalid filename"
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_DATA:
+      return EINVAL;
+    default:
+      // Codes beyond the C library's errno values are shown as they are ("I/O error 1117"); the
+      // few below them that are not named above would read as another error, so they are EIO.
+      return error > 150 ? static_cast<int>(error) : EIO;
+  }
+}
+
+namespace {
+
+// The absolute form of `wide`, with the \\?\ prefix when `prefixed`; `wide` itself when there is
+// none.
+std::wstring FullPath(const std::wstring& wide, bool prefixed) {
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  full.resize(length);
+  if (!prefixed || full.starts_with(L"\\\\.\\")) return full;  // a device has no long form
+  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+bool IsPrefixed(const std::wstring& wide) { return wide.starts_with(L"\\\\?\\"); }
+
+}  // namespace
+
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide = Utf16FromUtf8(path);
+  // Folders are limited to 248 characters, files to 260; the prefix form has no such limit but
+  // takes only absolute names with backslashes, which GetFullPathNameW gives.
+  if (wide.size() < 240 || IsPrefixed(wide)) return wide;
+  return FullPath(wide, true);
+}
+
+std::wstring AbsoluteWidePath(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  return IsPrefixed(wide) ? wide : FullPath(wide, false);
+}
+
+size_t Descriptor::Read(char* buffer, size_t size, const std::string& name) const {
+  DWORD got = 0;
+  const DWORD wanted = static_cast<DWORD>(size < kLargestTransfer ? size : kLargestTransfer);
+  if (!ReadFile(HandleOf(*this), buffer, wanted, &got, nullptr)) {
+    const DWORD error = GetLastError();
+    // The writer of a pipe closed its end: the end of the input.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    throw IoError(ErrnoFromWin32(error), name);
+  }
+  return got;
+}
+
+void Descriptor::WriteAll(const char* data, size_t size, const std::string& name) const {
+  while (size > 0) {
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(size < kLargestTransfer ? size : kLargestTransfer);
+    if (!WriteFile(HandleOf(*this), data, chunk, &done, nullptr)) {
+      const DWORD error = GetLastError();
+      // A handle without the right to write, as POSIX says of a descriptor open for reading.
+      throw IoError(error == ERROR_ACCESS_DENIED ? EBADF : ErrnoFromWin32(error), name);
+    }
+    if (done == 0) throw IoError(ENOSPC, name);
+    data += done;
+    size -= done;
+  }
+}
+
+void Descriptor::Sync(const std::string& name, bool tolerate_unsyncable) const {
+  const HANDLE handle = HandleOf(*this);
+  // Flushing a pipe waits until its reader has taken everything; a console has nothing to flush.
+  if (tolerate_unsyncable && GetFileType(handle) != FILE_TYPE_DISK) return;
+  if (FlushFileBuffers(handle)) return;
+  const DWORD error = GetLastError();
+  if (tolerate_unsyncable && (error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_HANDLE ||
+                              error == ERROR_NOT_SUPPORTED || error == ERROR_ACCESS_DENIED)) {
+    return;
+  }
+  throw IoError(ErrnoFromWin32(error), name);
+}
+
+void Descriptor::Rewind(const std::string& name) const {
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(HandleOf(*this), start, nullptr, FILE_BEGIN)) {
+    throw IoError(LastErrno(), name);
+  }
+}
+
+File::~File() {
+  if (descriptor_.valid()) CloseHandle(HandleOf(descriptor_));
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    File old(std::move(*this));
+    descriptor_ = other.descriptor_;
+    other.descriptor_ = {};
+  }
+  return *this;
+}
+
+void File::Close(const std::string& name) {
+  const HANDLE handle = HandleOf(descriptor_);
+  descriptor_ = {};
+  if (!CloseHandle(handle)) throw IoError(LastErrno(), name);
+}
+
+File File::OpenForReading(const std::string& path, bool regular_only) {
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw IoError(EISDIR, path);
+  }
+  // Others may go on reading and writing the table, as on the other systems, where nothing locks
+  // it: a table that a spreadsheet holds open is still converted.
+  File file(DescriptorOf(CreateFileW(wide.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
+  if (!file) throw IoError(LastErrno(), path);
+  if (regular_only && GetFileType(HandleOf(file.descriptor_)) != FILE_TYPE_DISK) {
+    throw IoError(ESPIPE, path);
+  }
+  return file;
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Descriptor StandardOutput() { return DescriptorOf(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+// A Windows process's own files never take the place of its standard handles.
+void ReserveStandardDescriptors() {}
+
+void ReportBrokenPipesAsWriteErrors() {}
+
+std::string TemporaryFolder() {
+  wchar_t buffer[MAX_PATH + 2];
+  const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
+  if (length == 0 || length > MAX_PATH + 1) return ".";
+  std::wstring folder(buffer, length);
+  // Without its last backslash, unless that is all there is after a drive ("C:\").
+  if (folder.size() > 3 && IsSeparator(folder.back())) folder.pop_back();
+  return Utf8FromUtf16(folder);
+}
+
+File OpenUnnamedTemporary(const std::string& folder, const std::string& name) {
+  // Windows has no unnamed files: a named one that the system deletes when its handle closes,
+  // however the process ends. It is nobody else's to open meanwhile.
+  File file;
+  CreateUnderUniqueName(folder + "\\tabulink-", name, [&](const std::string& path) {
+    file = File(DescriptorOf(
+        CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr)));
+    return file ? 0 : LastErrno();
+  }).Keep();
+  return file;
+}
+
+}  // namespace tabulink
