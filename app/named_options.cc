@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "engine/file_io.h"
 #include "engine/messages.h"
 #include "engine/number_text.h"
+#include "engine/platform/file.h"
 #include "engine/run_error.h"
 #include "engine/run_settings.h"
 #include "engine/side_files.h"
@@ -585,11 +585,7 @@ SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& h
       side.project_path = *o.project_path;
     } else {
       // OUT.net gives OUT.paj; a name without ".net" gets ".paj" added.
-      std::string_view base = o.output;
-      const size_t slash = base.rfind('/');
-      const std::string_view last = slash == std::string_view::npos ? base : base.substr(slash + 1);
-      if (last.size() > 4 && EndsWithNoCase(last, ".net")) base.remove_suffix(4);
-      side.project_path = std::string(base) + ".paj";
+      side.project_path = std::string(WithoutNetExtension(o.output)) + ".paj";
     }
   }
   if (o.legend) side.legend_path = *o.legend;
@@ -914,7 +910,7 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
       return 0;
     }
     // A closed pipe on standard output is a write error to report, not a silent end.
-    std::signal(SIGPIPE, SIG_IGN);
+    ReportBrokenPipesAsWriteErrors();
     return Convert(options, out, err);
   } catch (const UsageError& error) {
     err << kProgram << error.message << '\n' << kTryHelp << std::flush;

@@ -8,6 +8,7 @@
 #include "engine/field_splitter.h"
 #include "engine/messages.h"
 #include "engine/pajek_writer.h"
+#include "engine/platform/file.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -73,12 +74,15 @@ std::string SafeFileName(std::string_view name) {
   return safe.empty() ? "_" : safe;
 }
 
+std::string_view WithoutNetExtension(std::string_view output) {
+  const std::string_view last = output.substr(FileNameStart(output));
+  if (last.size() > 4 && EndsWithNoCase(last, ".net")) output.remove_suffix(4);
+  return output;
+}
+
 std::vector<std::string> SideFileNames(std::string_view output,
                                        const std::vector<SideRequest>& requests) {
-  std::string_view base = output;
-  const size_t slash = base.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? base : base.substr(slash + 1);
-  if (last.size() > 4 && EndsWithNoCase(last, ".net")) base.remove_suffix(4);
+  const std::string_view base = WithoutNetExtension(output);
   std::vector<std::string> names;
   std::vector<std::string> taken;  // folded
   for (const SideRequest& request : requests) {
@@ -95,8 +99,7 @@ std::vector<std::string> SideFileNames(std::string_view output,
 }
 
 std::string ProjectNetworkName(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  path.remove_prefix(FileNameStart(path));
   const size_t dot = path.rfind('.');
   if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
   return SectionName(path);

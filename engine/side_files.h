@@ -21,6 +21,10 @@ namespace tabulink {
 // result is cut to at most 64 bytes without splitting a UTF-8 character; "_" when nothing is left.
 std::string SafeFileName(std::string_view name);
 
+// The output name without its ".net" (any letter case), where it has one: what the names of its
+// side files and its project file start with.
+std::string_view WithoutNetExtension(std::string_view output);
+
 // The files of the requests beside the network output `output` (the trimmed output name): "OUT.net"
 // (or any name without ".net", taken whole) gives "OUT.NAME.clu" for a partition, "OUT.NAME.vec"
 // for a vector and "OUT.modes.clu" for the mode partition, NAME made safe. A name that an earlier

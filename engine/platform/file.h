@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tabulink {
 
@@ -64,6 +65,10 @@ bool FileExists(const std::string& path);
 // True when both names lead, after links, to one and the same existing file (same device and
 // inode), so that writing the one would destroy the other.
 bool SameFile(const std::string& a, const std::string& b);
+
+// Where the file's own name starts in `path`: after its last folder separator ('/', and on
+// Windows also '\\' or a drive's ':'), or 0.
+size_t FileNameStart(std::string_view path);
 
 // The process's standard output, not owned.
 Descriptor StandardOutput();

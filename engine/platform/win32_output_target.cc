@@ -126,4 +126,69 @@ void OutputTarget::Commit() {
   temp_.Keep();
 }
 
+void OutputTarget::Prepare() {
+  // The file keeps its handle and its deletion mark until Place(): closed, it would be gone.
+  out_.Sync(path_, direct_);
+  if (direct_ && file_) file_.Close(path_);
+}
+
+void OutputTarget::Place() {
+  if (direct_) return;
+  const std::wstring wide_target = WidePath(target_);
+  const DWORD attributes = GetFileAttributesW(wide_target.c_str());
+  bool moved_aside = false;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    // A second name for the old file, so that it stays whole while the new one takes its place.
+    // Where the file system has no hard links, the old file itself moves aside (onto a placeholder
+    // made under a unique name, so that nothing else is replaced).
+    bool linked = true;
+    backup_ = CreateUnderUniqueName(
+        TemporaryPrefixBeside(target_), path_, [&](const std::string& backup) {
+          const std::wstring wide_backup = WidePath(backup);
+          if (CreateHardLinkW(wide_backup.c_str(), wide_target.c_str(), nullptr)) return 0;
+          const DWORD error = GetLastError();
+          if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+              error != ERROR_TOO_MANY_LINKS) {
+            return ErrnoFromWin32(error);
+          }
+          linked = false;
+          const HANDLE placeholder = CreateFileW(wide_backup.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+          if (placeholder == INVALID_HANDLE_VALUE) return LastErrno();
+          CloseHandle(placeholder);
+          return 0;
+        });
+    if (!linked) {
+      if (!MoveFileExW(wide_target.c_str(), WidePath(backup_.path()).c_str(),
+                       MOVEFILE_REPLACE_EXISTING)) {
+        throw IoError(LastErrno(), path_);  // the placeholder goes with `backup_`
+      }
+      moved_aside = true;
+    }
+  }
+  const HANDLE handle = HandleOf(out_);
+  if (!MarkForDeletion(handle, false) || !RenameOver(handle, AbsoluteWidePath(target_))) {
+    const int error = LastErrno();
+    MarkForDeletion(handle, true);
+    if (moved_aside && MoveFileExW(WidePath(backup_.path()).c_str(), wide_target.c_str(), 0)) {
+      backup_.Keep();  // the old file moved aside is back
+    }
+    throw IoError(error, path_);
+  }
+  file_.Close(path_);
+  temp_.Keep();
+  placed_ = true;
+}
+
+bool OutputTarget::Restore() noexcept {
+  if (!placed_) return true;
+  placed_ = false;
+  const std::wstring wide_target = WidePath(target_);
+  if (backup_.empty()) return DeleteFileW(wide_target.c_str()) != 0;
+  const bool restored = MoveFileExW(WidePath(backup_.path()).c_str(), wide_target.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING) != 0;
+  if (restored) backup_.Keep();
+  return restored;
+}
+
 }  // namespace tabulink

@@ -20,6 +20,7 @@
 #include "engine/number_text.h"
 #include "engine/run_error.h"
 #include "engine/weight.h"
+#include "tests/support/environment.h"
 #include "tests/support/run_fakes.h"
 
 namespace tabulink {
@@ -213,9 +214,7 @@ class SideRunTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
-    const char* tmpdir = getenv("TMPDIR");
-    old_tmpdir_ = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
-    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    temporary_folder_.emplace((dir_ / "tmp").string());
     settings_.input = Path("in.txt");
     settings_.output = Path("out.net");
   }
@@ -224,11 +223,7 @@ class SideRunTest : public ::testing::Test {
     for (const std::string& name : Files()) {
       EXPECT_EQ(name.find(".tabulink-"), std::string::npos) << "left behind: " << name;
     }
-    if (old_tmpdir_) {
-      setenv("TMPDIR", old_tmpdir_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
+    temporary_folder_.reset();
     fs::remove_all(dir_);
   }
 
@@ -236,7 +231,8 @@ class SideRunTest : public ::testing::Test {
   std::string Read(std::string_view name) const { return ReadFile(dir_ / name); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -255,7 +251,7 @@ class SideRunTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::optional<std::string> old_tmpdir_;
+  std::optional<testing::ScopedTemporaryFolder> temporary_folder_;
   FakeSettings settings_;
   SilentFeedback feedback_;
   SideOptions side_;
@@ -421,8 +417,11 @@ TEST_F(SideRunTest, ValuesSurviveBatchesAndCopiedRows) {
     if (seen.emplace(name, true).second) expected.push_back(value);
   };
   for (int row = 0; row < 3000; ++row) {
-    const std::string a = "n" + std::to_string(row * 7 % 1009);
-    const std::string b = "N" + std::to_string(row * 13 % 2003);
+    // Appended rather than "n" + ...: MinGW's GCC 12 warns falsely about the operator+ form.
+    std::string a = "n";
+    a += std::to_string(row * 7 % 1009);
+    std::string b = "N";
+    b += std::to_string(row * 13 % 2003);
     const std::string value = std::to_string(row);
     table += row % 5 == 0 ? "\"" + a + "\";" + b + ";'" + value + "';" + value + ".5\n"
                           : a + ";" + b + ";" + value + ";" + value + ".5\n";
@@ -524,7 +523,9 @@ TEST_F(OutputGroupTest, AFailureWhilePlacingPutsBackWhatWasPlaced) {
 
 TEST_F(OutputGroupTest, ACommittedGroupReplacesEveryFileAndKeepsNoCopy) {
   WriteFile(Path("a.net"), "old a");
+#ifndef _WIN32
   fs::permissions(Path("a.net"), fs::perms(0640));
+#endif
   {
     OutputGroup group;
     group.Add(Path("a.net")).Write("new a");
@@ -533,7 +534,9 @@ TEST_F(OutputGroupTest, ACommittedGroupReplacesEveryFileAndKeepsNoCopy) {
   }
   EXPECT_EQ(Read("a.net"), "new a");
   EXPECT_EQ(Read("b.clu"), "new b");
+#ifndef _WIN32  // Windows files have no permission bits
   EXPECT_EQ(fs::status(Path("a.net")).permissions() & fs::perms::all, fs::perms(0640));
+#endif
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.net", "b.clu", "tmp"}));
 
   // A group that is dropped before its commit leaves nothing.
