@@ -50,7 +50,8 @@ const char* const kHelpText =
     "      --loops POLICY     a row naming one vertex twice: keep (default), drop, error\n"
     "      --duplicates HOW   rows with the same pair: keep (default), sum, count, max\n"
     "      --trim, --no-trim  drop blanks and tabs around cells (default: --trim)\n"
-    "      --fold ascii       names match regardless of the case of a to z\n"
+    "      --fold RULE        ascii (default: names match regardless of the case of\n"
+    "                         a to z), none (names match only byte for byte)\n"
     "      --decimal-comma    weights like 0,5 and 1.000,5 (written 0.5 and 1000.5)\n"
     "      --weights RULE     number (default: checked) or text (copied unchecked)\n"
     "      --append TEMPLATE  text after the weight on every edge line; {COL} is that\n"
@@ -314,11 +315,6 @@ NamedOptions Parse(const std::vector<std::string>& parameters) {
     if (!o.weight || o.weights_text) {
       throw UsageError{"--duplicates=sum and --duplicates=max need -w with checked weights"};
     }
-  }
-  if (!o.fold) {
-    throw UsageError{
-        "--fold=none is not supported yet; names always match regardless of the "
-        "case of a to z"};
   }
   return o;
 }

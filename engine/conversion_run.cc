@@ -204,7 +204,8 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
     }
     VertexObserver* const observer =
         records != nullptr && !records->Columns().empty() ? records.get() : nullptr;
-    NetworkParts parts(options.two_mode);
+    NetworkParts parts(options.two_mode,
+                       options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
     TableReader table(input, options.layout);
     table.Skip(options.top_lines);
     struct NoFeedback : RunFeedback {

@@ -18,9 +18,10 @@ namespace tabulink {
 
 // What the row pass gathers for the network file.
 struct NetworkParts {
-  explicit NetworkParts(bool two_mode_network)
+  explicit NetworkParts(bool two_mode_network, NameFolding folding = NameFolding::kAscii)
       : two_mode(two_mode_network),
-        second(two_mode_network ? std::make_unique<VertexDictionary>() : nullptr) {}
+        first(folding),
+        second(two_mode_network ? std::make_unique<VertexDictionary>(folding) : nullptr) {}
 
   bool two_mode;
   VertexDictionary first;

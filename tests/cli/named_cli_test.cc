@@ -124,6 +124,13 @@ TEST_F(NamedCliTest, OptionsShapeTheNetwork) {
       {{"table.csv", "--quotes=strip", "-d,", "-t", "3", "-q"},
        "*Vertices 3\r\n1 \"Lee\"\r\n2 \"Stone\"\r\n3 \"Carla Diaz\"\r\n*Edges\r\n"
        "1 2\r\n2 3\r\n1 3\r\n"},
+      // Without folding, "Lee, Ann" and "lee, ann" are two vertices; ascii is the default.
+      {{"table.csv", "-w", "3", "--fold=none", "-q"},
+       "*Vertices 4\r\n1 \"Lee, Ann\"\r\n2 \"Stone, Bob\"\r\n3 \"Carla Diaz\"\r\n"
+       "4 \"lee, ann\"\r\n*Edges\r\n1 2 3\r\n2 3 1\r\n4 3 2\r\n"},
+      {{"table.csv", "-w", "3", "--fold", "ascii", "-q"},
+       "*Vertices 3\r\n1 \"Lee, Ann\"\r\n2 \"Stone, Bob\"\r\n3 \"Carla Diaz\"\r\n*Edges\r\n"
+       "1 2 3\r\n2 3 1\r\n1 3 2\r\n"},
       // Lines skipped before the header, and a template after the weight.
       {{"table.csv", "--skip=2", "--no-header", "-w", "3", "--append", "l \"{2}\" {{x}}", "-q"},
        "*Vertices 3\r\n1 \"Stone, Bob\"\r\n2 \"Carla Diaz\"\r\n3 \"lee, ann\"\r\n*Edges\r\n"
@@ -209,6 +216,13 @@ TEST_F(NamedCliTest, PoliciesForEmptyCellsLoopsAndDuplicates) {
        "",
        "tabulink: -:6: loop: 'C' and 'c' name the same vertex; use --loops=keep or "
        "--loops=drop\n"},
+      // Without folding 'C' and 'c' are two vertices, so the row is no loop.
+      {{"--empty=drop", "--loops=error", "--fold=none", "--duplicates=count"},
+       0,
+       "*Vertices 5\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"a\"\r\n4 \"C\"\r\n5 \"c\"\r\n*Edges\r\n"
+       "1 2 2\r\n2 3 1\r\n4 5 1\r\n",
+       "tabulink: 5 vertices, 3 edges from 5 rows; 1 dropped (1 empty cell); 1 duplicate "
+       "merged\n"},
       {{"--empty=drop", "--duplicates=max", "--directed", "--two-mode"},
        0,
        "*Vertices 6 3\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"B\"\r\n5 \"a\"\r\n6 \"c\"\r\n"
@@ -271,6 +285,10 @@ TEST_F(NamedCliTest, ErrorsChangeNothing) {
        2,
        "tabulink: invalid argument 'maybe' for '--empty'\nValid arguments are: 'error', 'drop', "
        "'keep'\n" +
+           try_help},
+      {{"table.csv", "-o", "old.net", "--fold=upper"},
+       2,
+       "tabulink: invalid argument 'upper' for '--fold'\nValid arguments are: 'ascii', 'none'\n" +
            try_help},
       {{"table.csv", "-o", "old.net", "--quiet=yes"},
        2,
