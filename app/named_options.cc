@@ -5,11 +5,13 @@
 #include <charconv>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string_view>
 
+#include "app/progress_bar.h"
 #include "engine/conversion_run.h"
 #include "engine/file_io.h"
 #include "engine/messages.h"
@@ -472,6 +474,16 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed) {
   return text + "\n";
 }
 
+// The size of the input when it is a regular file, for the progress bar's share.
+std::optional<uint64_t> InputSize(const std::string& input, bool from_stdin) {
+  if (from_stdin) return StandardInputSize();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(input, error)) return std::nullopt;
+  const uintmax_t size = std::filesystem::file_size(input, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
 // The file part of a message: INPUT as given.
 std::string Located(std::string_view file, int64_t line) {
   std::string text(kProgram);
@@ -480,7 +492,7 @@ std::string Located(std::string_view file, int64_t line) {
   return text + ": ";
 }
 
-int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
+int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err, int progress_columns) {
   const bool from_stdin = o.input == kStandardInputName;
   std::string output(o.output);
   if (output.empty()) output = "-";
@@ -494,7 +506,13 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
   } else {
     raw = std::make_unique<InputFile>(o.input);
   }
-  DecodingSource decoded(*raw);
+  CountingSource counted(*raw);
+  DecodingSource decoded(counted);
+  std::unique_ptr<ProgressBar> progress;
+  if (progress_columns > 0 && !o.quiet && !o.inspect) {
+    progress = std::make_unique<ProgressBar>(err, counted, InputSize(o.input, from_stdin),
+                                             progress_columns, output == "-");
+  }
 
   // The first rows, read ahead: for the detection, the header and --inspect.
   TableReader::Layout layout;
@@ -603,7 +621,8 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
 
   ReplaySource input(ahead, decoded);
   NamedSettings settings(o.input, output, !o.directed);
-  const RunTotals totals = ConvertSource(input, options, settings);
+  const RunTotals totals = ConvertSource(input, options, settings, nullptr, progress.get());
+  if (progress) progress->Clear();
   if (!o.quiet) err << Summary(totals, o.two_mode, o.directed) << std::flush;
   return 0;
 }
@@ -620,7 +639,7 @@ bool IsNamedOptionForm(const std::vector<std::string>& parameters) {
 }
 
 int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, int progress_columns) {
   NamedOptions options;
   try {
     options = Parse(parameters);
@@ -634,7 +653,7 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
     }
     // A closed pipe on standard output is a write error to report, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
-    return Convert(options, out, err);
+    return Convert(options, out, err, progress_columns);
   } catch (const UsageError& error) {
     err << kProgram << error.message << '\n' << kTryHelp << std::flush;
     return 2;
