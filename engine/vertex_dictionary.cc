@@ -212,7 +212,13 @@ uint32_t VertexDictionary::Insert(std::string_view name, const Key& key, uint64_
 }
 
 uint32_t VertexDictionary::FindOrAdd(std::string_view name) {
-  if (fold_) return Lookup<true>(name, MakeKey(name));
+  // The exact form out of line, so that the folding one stays as small as it was.
+  if (!fold_) [[unlikely]]
+    return FindOrAddExact(name);
+  return Lookup<true>(name, MakeKey(name));
+}
+
+uint32_t VertexDictionary::FindOrAddExact(std::string_view name) {
   return Lookup<false>(name, MakeKeyInline<false>(name));
 }
 

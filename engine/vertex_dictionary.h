@@ -57,8 +57,6 @@ class VertexDictionary {
     }
   }
 
-  NameFolding folding() const { return fold_ ? NameFolding::kAscii : NameFolding::kNone; }
-
   // Names of at most this many bytes are kept, folded, in their slot, so that finding one reads a
   // single slot; longer ones are compared with their label.
   static constexpr size_t kInlineBytes = 27;
@@ -105,14 +103,16 @@ class VertexDictionary {
   void PrefetchLabel(const Key& key) const;
   void Grow();
   size_t AppendLabel(std::string_view name);
+  [[gnu::noinline]] uint32_t FindOrAddExact(std::string_view name);
   template <bool kFold>
   void FindOrAddBatches(const std::string_view* names, size_t count, uint32_t* numbers);
   // FindOrAdd's probe, inline in the batch; a new name goes to Insert, out of line.
   template <bool kFold>
   uint32_t Lookup(std::string_view name, const Key& key);
   [[gnu::noinline]] uint32_t Insert(std::string_view name, const Key& key, uint64_t* slot);
+  // Out of line, as long names are rare: the probe loop stays small.
   template <bool kFold>
-  bool LabelMatches(uint64_t at, std::string_view name) const;
+  [[gnu::noinline]] bool LabelMatches(uint64_t at, std::string_view name) const;
 
   bool fold_;
   PageBlock slots_;
