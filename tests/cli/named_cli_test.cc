@@ -192,6 +192,52 @@ TEST_F(NamedCliTest, StandardInputEncodingsAndDelimiters) {
   }
 }
 
+// --fold=ascii joins spellings that differ in the case of a to z only, in short and long names
+// and beside other bytes; --fold=none keeps every spelling as a vertex of its own, in both modes.
+TEST_F(NamedCliTest, NamesFoldedOrComparedByteForByte) {
+  const std::string table =
+      "a,b\n"
+      "Ann,ANN\n"
+      "\xC3\x89mile,\xC3\x89MILE\n"
+      "\xC3\xA9mile,\xC3\x89mile\n"
+      "a long name of a research group,A LONG NAME OF A RESEARCH GROUP\n";
+  const std::string ann = "\"Ann\"\r\n";
+  const std::string emile = "\"\xC3\x89mile\"\r\n";
+  const std::string emile_upper = "\"\xC3\x89MILE\"\r\n";
+  const std::string emile_lower = "\"\xC3\xA9mile\"\r\n";
+  const std::string group = "\"a long name of a research group\"\r\n";
+  const std::string group_upper = "\"A LONG NAME OF A RESEARCH GROUP\"\r\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string network;
+  } cases[] = {
+      {{"--fold=ascii"},
+       "*Vertices 4\r\n1 " + ann + "2 " + emile + "3 " + emile_lower + "4 " + group +
+           "*Edges\r\n1 1\r\n2 2\r\n3 2\r\n4 4\r\n"},
+      {{"--fold=none"},
+       "*Vertices 7\r\n1 " + ann + "2 \"ANN\"\r\n3 " + emile + "4 " + emile_upper + "5 " +
+           emile_lower + "6 " + group + "7 " + group_upper +
+           "*Edges\r\n1 2\r\n3 4\r\n5 3\r\n6 7\r\n"},
+      {{"--fold=ascii", "--two-mode"},
+       "*Vertices 7 4\r\n1 " + ann + "2 " + emile + "3 " + emile_lower + "4 " + group +
+           "5 \"ANN\"\r\n6 " + emile_upper + "7 " + group_upper +
+           "*Edges\r\n1 5\r\n2 6\r\n3 6\r\n4 7\r\n"},
+      {{"--fold=none", "--two-mode"},
+       "*Vertices 8 4\r\n1 " + ann + "2 " + emile + "3 " + emile_lower + "4 " + group +
+           "5 \"ANN\"\r\n6 " + emile_upper + "7 " + emile + "8 " + group_upper +
+           "*Edges\r\n1 5\r\n2 6\r\n3 7\r\n4 8\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"-", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, table);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.network);
+  }
+}
+
 TEST_F(NamedCliTest, PoliciesForEmptyCellsLoopsAndDuplicates) {
   const std::string table = "from,to,w\nA,B,0.1\n\nB,a,0.2\nA,,5\nC,c,1\nA,B,3\n";
   const struct {
