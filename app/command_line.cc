@@ -34,9 +34,12 @@ class StderrFeedback : public RunFeedback {
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
+                   int progress_columns) {
   std::vector<std::string> parameters(argv + 1, argv + argc);
-  if (IsNamedOptionForm(parameters)) return RunNamedOptions(parameters, out, err);
+  if (IsNamedOptionForm(parameters)) {
+    return RunNamedOptions(parameters, out, err, progress_columns);
+  }
   // A closed pipe on standard output is a write error to report, not a silent end.
   ReportBrokenPipesAsWriteErrors();
   CommandLineSettings settings(parameters);

@@ -10,7 +10,9 @@ namespace tabulink {
 // when a parameter starts with "--" or "-" and a letter (--help and --version among them), else one
 // conversion from the nine positional parameters. Messages go to `err`, usage and version to
 // `out`. Returns the exit status: nine parameters, 0 when the network file was written, else 1;
-// named options, see RunNamedOptions.
-int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
+// named options, see RunNamedOptions, which draws its progress bar on `err` when
+// `progress_columns` (the width of the terminal that `err` writes to) is not 0.
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
+                   int progress_columns = 0);
 
 }  // namespace tabulink

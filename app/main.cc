@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/progress_bar.h"
 #if TABULINK_WITH_UI
 #include "ui/window_mode.h"
 #endif
@@ -10,7 +11,10 @@
 int main(int argc, char** argv) {
   // The mode is decided before any application object exists, so that command-line mode needs no
   // display.
-  if (argc > 1) return tabulink::RunCommandLine(argc, argv, std::cout, std::cerr);
+  if (argc > 1) {
+    return tabulink::RunCommandLine(argc, argv, std::cout, std::cerr,
+                                    tabulink::StandardErrorColumns());
+  }
 #if TABULINK_WITH_UI
   return tabulink::RunWindowMode(argc, argv);
 #else

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string_view>
 
+#include "app/progress_bar.h"
 #include "engine/conversion_run.h"
 #include "engine/file_io.h"
 #include "engine/messages.h"
@@ -53,14 +55,16 @@ const char* const kHelpText =
     "      --loops POLICY     a row naming one vertex twice: keep (default), drop, error\n"
     "      --duplicates HOW   rows with the same pair: keep (default), sum, count, max\n"
     "      --trim, --no-trim  drop blanks and tabs around cells (default: --trim)\n"
-    "      --fold ascii       names match regardless of the case of a to z\n"
+    "      --fold RULE        ascii (default: names match regardless of the case of\n"
+    "                         a to z), none (names match only byte for byte)\n"
     "      --decimal-comma    weights like 0,5 and 1.000,5 (written 0.5 and 1000.5)\n"
     "      --weights RULE     number (default: checked) or text (copied unchecked)\n"
     "      --append TEMPLATE  text after the weight on every edge line; {COL} is that\n"
     "                         column's cell, {{ and }} are braces\n"
     "      --inspect          show the delimiter, quoting and columns (and whether\n"
     "                         they hold integers, numbers or text); write nothing\n"
-    "  -q, --quiet            no summary line\n"
+    "  -q, --quiet            no summary line, no progress bar (a bar is shown on a\n"
+    "                         terminal when a run lasts more than a second)\n"
     "  -h, --help             this text\n"
     "      --version          the version\n"
     "Side files (named after -o OUT.net, so they need -o FILE or --project FILE):\n"
@@ -451,11 +455,6 @@ NamedOptions Parse(const std::vector<std::string>& parameters) {
     }
   }
   CheckSideOptions(o);
-  if (!o.fold) {
-    throw UsageError{
-        "--fold=none is not supported yet; names always match regardless of the "
-        "case of a to z"};
-  }
   return o;
 }
 
@@ -709,6 +708,16 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
   return text + "\n";
 }
 
+// The size of the input when it is a regular file, for the progress bar's share.
+std::optional<uint64_t> InputSize(const std::string& input, bool from_stdin) {
+  if (from_stdin) return StandardInputSize();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(input, error)) return std::nullopt;
+  const uintmax_t size = std::filesystem::file_size(input, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
 // The file part of a message: INPUT as given.
 std::string Located(std::string_view file, int64_t line) {
   std::string text(kProgram);
@@ -744,7 +753,7 @@ void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
   }
 }
 
-int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
+int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err, int progress_columns) {
   const bool from_stdin = o.input == kStandardInputName;
   std::string output(o.output);
   if (output.empty()) output = "-";
@@ -755,7 +764,13 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
   } else {
     raw = std::make_unique<InputFile>(o.input);
   }
-  DecodingSource decoded(*raw);
+  CountingSource counted(*raw);
+  DecodingSource decoded(counted);
+  std::unique_ptr<ProgressBar> progress;
+  if (progress_columns > 0 && !o.quiet && !o.inspect) {
+    progress = std::make_unique<ProgressBar>(err, counted, InputSize(o.input, from_stdin),
+                                             progress_columns, output == "-");
+  }
 
   // The first rows, read ahead: for the detection, the header and --inspect.
   TableReader::Layout layout;
@@ -873,7 +888,7 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
   SideSummary side;
   RunTotals totals;
   try {
-    totals = ConvertSource(input, options, settings, &side);
+    totals = ConvertSource(input, options, settings, &side, progress.get());
   } catch (const RunError& error) {
     if (error.kind() != ErrorKind::kNotANumber) throw;
     // Told as the weights are: the column with its header name, and the hint for commas.
@@ -881,6 +896,7 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err) {
                                         error.text(), messages::ColumnText(error.column(), header),
                                         o.decimal_comma));
   }
+  if (progress) progress->Clear();
   if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side.legends) << std::flush;
   return 0;
 }
@@ -897,7 +913,7 @@ bool IsNamedOptionForm(const std::vector<std::string>& parameters) {
 }
 
 int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, int progress_columns) {
   NamedOptions options;
   try {
     options = Parse(parameters);
@@ -911,7 +927,7 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
     }
     // A closed pipe on standard output is a write error to report, not a silent end.
     ReportBrokenPipesAsWriteErrors();
-    return Convert(options, out, err);
+    return Convert(options, out, err, progress_columns);
   } catch (const UsageError& error) {
     err << kProgram << error.message << '\n' << kTryHelp << std::flush;
     return 2;

@@ -14,10 +14,11 @@ namespace tabulink {
 bool IsNamedOptionForm(const std::vector<std::string>& parameters);
 
 // Runs tabulink with named options. Messages, the summary and the progress go to `err`; --help,
-// --version, --inspect and a network written to "-" to `out`. Returns the exit status: 0 done, 1
-// conversion failed (nothing written), 2 usage error.
+// --version, --inspect and a network written to "-" to `out`. A progress bar is drawn on `err`
+// when `progress_columns` (the width of the terminal `err` writes to) is not 0, unless -q.
+// Returns the exit status: 0 done, 1 conversion failed (nothing written), 2 usage error.
 int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, int progress_columns = 0);
 
 // The text of --help, for both forms.
 extern const char* const kHelpText;

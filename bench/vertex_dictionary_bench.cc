@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The vertex dictionary: lookups of names already present (spread uniformly, so that a large
-// dictionary does not fit in the caches) and of new names, for 1 thousand to 1 million names.
+// dictionary does not fit in the caches) and of new names, for 1 thousand to 1 million names;
+// batched lookups also without folding.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_names.h"
@@ -56,9 +57,9 @@ BENCHMARK(FindExistingNames)
     ->Unit(benchmark::kMillisecond);
 
 // The same lookups through the batch, 256 names at a time, as the row pass does them.
-void FindExistingNamesBatched(benchmark::State& state) {
+void FindNamesBatched(benchmark::State& state, NameFolding folding) {
   const auto names = bench::BenchNames(static_cast<uint64_t>(state.range(0)));
-  VertexDictionary dictionary;
+  VertexDictionary dictionary(folding);
   for (const auto& name : names) dictionary.FindOrAdd(name);
   std::string text;
   const auto order = LookupOrder(names, text);
@@ -71,7 +72,18 @@ void FindExistingNamesBatched(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLookups));
 }
+void FindExistingNamesBatched(benchmark::State& state) {
+  FindNamesBatched(state, NameFolding::kAscii);
+}
 BENCHMARK(FindExistingNamesBatched)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+// ... in a dictionary that compares names byte for byte (--fold=none).
+void FindExistingNamesBatchedExact(benchmark::State& state) {
+  FindNamesBatched(state, NameFolding::kNone);
+}
+BENCHMARK(FindExistingNamesBatchedExact)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->Unit(benchmark::kMillisecond);

@@ -193,7 +193,7 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode m
 }
 
 RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings& settings,
-                        SideSummary* summary) {
+                        SideSummary* summary, RunFeedback* progress) {
   ReserveStandardDescriptors();
   try {
     RunOptions options = given;
@@ -204,7 +204,8 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
     }
     VertexObserver* const observer =
         records != nullptr && !records->Columns().empty() ? records.get() : nullptr;
-    NetworkParts parts(options.two_mode);
+    NetworkParts parts(options.two_mode,
+                       options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
     TableReader table(input, options.layout);
     table.Skip(options.top_lines);
     struct NoFeedback : RunFeedback {
@@ -214,7 +215,8 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
       void MessageBox(std::string_view) override {}
       void ErrorBox(std::string_view) override {}
     } silent;
-    ReadEdges(table, options, settings, silent, 0, parts, observer);
+    ReadEdges(table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
+              observer);
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
     RunTotals totals;
     totals.first_count = parts.first.size();

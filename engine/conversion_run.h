@@ -47,9 +47,10 @@ struct RunTotals {
 // options.output_name ("-": standard output) once the whole input has been read, with the side
 // files of options.side in one group as CreateNetwork writes them (`summary` receives what was
 // written). A row that breaks a rule, or a failed file operation, throws RunError; the output and
-// every side file are then unchanged.
+// every side file are then unchanged. A `progress` hears how many rows have been read
+// (RunFeedback::RowsRead); nothing else of it is used.
 RunTotals ConvertSource(ByteSource& input, const RunOptions& options, RunSettings& settings,
-                        SideSummary* summary = nullptr);
+                        SideSummary* summary = nullptr, RunFeedback* progress = nullptr);
 
 // The number of rows of a file, as the table reader reads them (the window's counting pass). The
 // rows are read again afterwards, so anything but a regular file is refused (ESPIPE).

@@ -320,7 +320,7 @@ std::string_view Sanitize(std::string_view text, std::string& scratch, bool& cha
 
 // The row pass under the row rules of the named-option command line (command-line mode).
 void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkParts& parts,
-                      VertexObserver* observer) {
+                      VertexObserver* observer, RunFeedback& feedback) {
   const RowRules& rules = options.rules;
   const EdgeFormat& format = options.format;
   const bool weighted = format.value == ValueKind::kField;
@@ -329,7 +329,10 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
   RowBatch batch(parts, observer);
-  table.OnBufferMove([&batch] { batch.Flush(); });
+  table.OnBufferMove([&batch, &feedback, &parts] {
+    batch.Flush();
+    feedback.RowsRead(parts.counts.rows, false);
+  });
   struct Unhook {
     TableReader& table;
     ~Unhook() { table.OnBufferMove(nullptr); }
@@ -437,6 +440,7 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
   batch.Flush();
   counts.labels_changed += batch.labels_changed();
   if (merging) merger.WriteTo(parts.edges);
+  feedback.RowsRead(counts.rows, true);
 }
 
 }  // namespace
@@ -445,7 +449,7 @@ bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& setti
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
                VertexObserver* observer) {
   if (options.rules.active) {
-    ReadCheckedEdges(table, options, parts, observer);
+    ReadCheckedEdges(table, options, parts, observer, feedback);
     return true;
   }
   const bool window = options.mode == RunMode::kWindow;

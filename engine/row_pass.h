@@ -18,9 +18,10 @@ namespace tabulink {
 
 // What the row pass gathers for the network file.
 struct NetworkParts {
-  explicit NetworkParts(bool two_mode_network)
+  explicit NetworkParts(bool two_mode_network, NameFolding folding = NameFolding::kAscii)
       : two_mode(two_mode_network),
-        second(two_mode_network ? std::make_unique<VertexDictionary>() : nullptr) {}
+        first(folding),
+        second(two_mode_network ? std::make_unique<VertexDictionary>(folding) : nullptr) {}
 
   bool two_mode;
   VertexDictionary first;
@@ -50,7 +51,8 @@ class VertexObserver {
 // progress up to 50 of `line_count`. Returns false when an empty cell or a loop ended the run; the
 // window has then been told, and nothing is to be written. An `observer` hears of every new vertex
 // (the table's layout must deliver its columns); without one, the pass does nothing more.
-// Under active row rules (command-line mode) a row that breaks one throws a RunError at its line.
+// Under active row rules (command-line mode) a row that breaks one throws a RunError at its line,
+// and `feedback` hears of the rows read (RunFeedback::RowsRead).
 bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
                VertexObserver* observer = nullptr);

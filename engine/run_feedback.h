@@ -4,6 +4,7 @@
 // two boxes to standard error and drops the rest.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tabulink {
@@ -23,6 +24,10 @@ class RunFeedback {
   virtual void MessageBox(std::string_view text) = 0;
   // The error box: `message` is shown with the full-stop rule of messages::ErrorBoxText.
   virtual void ErrorBox(std::string_view message) = 0;
+  // How far a command-line run under the named-option rules has read: `rows` data rows so far.
+  // Called between rows, about once for every block the table reader takes in, and once with
+  // `finished` after the last row, before the network is written. Ignored unless overridden.
+  virtual void RowsRead(int64_t /*rows*/, bool /*finished*/) {}
 };
 
 }  // namespace tabulink

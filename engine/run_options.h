@@ -64,7 +64,7 @@ struct RowRules {
   bool active = false;    // false: the rules below are not looked at
   bool header = false;    // the first non-blank row after the top lines names the columns
   bool trim = false;      // blanks and tabs around a cell are dropped
-  bool fold = true;       // loops compare the letters a to z regardless of case
+  bool fold = true;       // names (vertices and loops) match regardless of the case of a to z
   bool sanitize = false;  // '"' in labels and appended cells becomes '\'', a line break a blank
   EmptyPolicy empty = EmptyPolicy::kReplace;
   LoopPolicy loops = LoopPolicy::kKeep;

@@ -28,6 +28,16 @@ inline uint64_t FoldWord(uint64_t word) {
   return word - (lower >> 2);
 }
 
+// The word as a slot holds it: folded, or as it is.
+template <bool kFold>
+inline uint64_t SlotWord(uint64_t word) {
+  if constexpr (kFold) {
+    return FoldWord(word);
+  } else {
+    return word;
+  }
+}
+
 static_assert(std::endian::native == std::endian::little, "words are read little-endian");
 
 inline uint64_t Load8(const char* data) {
@@ -65,23 +75,29 @@ inline uint64_t Mix(uint64_t a, uint64_t b) {
   return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-bool FoldedEqual(const char* a, const char* b, size_t size) {
-  for (size_t i = 0; i < size; i += 8) {
-    const uint64_t wa = LoadWord(a, i, size);
-    const uint64_t wb = LoadWord(b, i, size);
-    // Most lookups meet the name in the spelling it was stored in; fold only where it differs.
-    if (wa != wb && FoldWord(wa) != FoldWord(wb)) return false;
+template <bool kFold>
+bool NamesEqual(const char* a, const char* b, size_t size) {
+  if constexpr (kFold) {
+    for (size_t i = 0; i < size; i += 8) {
+      const uint64_t wa = LoadWord(a, i, size);
+      const uint64_t wb = LoadWord(b, i, size);
+      // Most lookups meet the name in the spelling it was stored in; fold only where it differs.
+      if (wa != wb && FoldWord(wa) != FoldWord(wb)) return false;
+    }
+    return true;
+  } else {
+    return std::memcmp(a, b, size) == 0;
   }
-  return true;
 }
 
 // Sixteen bytes per multiplication: the two folded words, each mixed with a constant, are
 // multiplied with each other.
+template <bool kFold>
 [[gnu::always_inline]] inline uint64_t HashName(const char* data, size_t size) {
   uint64_t hash = 0x243F6A8885A308D3ULL;
   for (size_t i = 0; i < size; i += 16) {
-    const uint64_t a = FoldWord(LoadWord(data, i, size));
-    const uint64_t b = i + 8 < size ? FoldWord(LoadWord(data, i + 8, size)) : 0;
+    const uint64_t a = SlotWord<kFold>(LoadWord(data, i, size));
+    const uint64_t b = i + 8 < size ? SlotWord<kFold>(LoadWord(data, i + 8, size)) : 0;
     hash = Mix(a ^ hash ^ 0xA0761D6478BD642FULL, b ^ 0xE7037ED1A0B428DBULL);
   }
   return Mix(hash ^ size, 0x9E3779B97F4A7C15ULL);
@@ -101,26 +117,29 @@ inline uint64_t ShortHash(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
 
 }  // namespace
 
+template <bool kFold>
 [[gnu::always_inline]] inline VertexDictionary::Key VertexDictionary::MakeKeyInline(
     std::string_view name) {
   const char* data = name.data();
   const size_t size = name.size();
   if (size > kInlineBytes) {
-    const uint64_t hash = HashName(data, size);
+    const uint64_t hash = HashName<kFold>(data, size);
     return {{hash, 0, kNotAnOffset, kLongMark}, hash};
   }
-  const uint64_t a = size > 0 ? FoldWord(LoadWord(data, 0, size)) : 0;
-  const uint64_t b = size > 8 ? FoldWord(LoadWord(data, 8, size)) : 0;
-  const uint64_t c = size > 16 ? FoldWord(LoadWord(data, 16, size)) : 0;
-  const uint64_t d = (size > 24 ? FoldWord(LoadWord(data, 24, size)) : 0) | uint64_t{size} << 24;
+  const uint64_t a = size > 0 ? SlotWord<kFold>(LoadWord(data, 0, size)) : 0;
+  const uint64_t b = size > 8 ? SlotWord<kFold>(LoadWord(data, 8, size)) : 0;
+  const uint64_t c = size > 16 ? SlotWord<kFold>(LoadWord(data, 16, size)) : 0;
+  const uint64_t d = (size > 24 ? SlotWord<kFold>(LoadWord(data, 24, size)) : 0) | uint64_t{size}
+                                                                                       << 24;
   return {{a, b, c, d}, ShortHash(a, b, c, d)};
 }
 
 VertexDictionary::Key VertexDictionary::MakeKey(std::string_view name) {
-  return MakeKeyInline(name);
+  return MakeKeyInline<true>(name);
 }
 
-VertexDictionary::VertexDictionary() : capacity_(kInitialSlots), spare_(kSpareSlots) {
+VertexDictionary::VertexDictionary(NameFolding folding)
+    : fold_(folding == NameFolding::kAscii), capacity_(kInitialSlots), spare_(kSpareSlots) {
   slots_ = PageBlock(TableBytes());
 }
 
@@ -144,11 +163,12 @@ size_t VertexDictionary::AppendLabel(std::string_view name) {
   return at;
 }
 
+template <bool kFold>
 bool VertexDictionary::LabelMatches(uint64_t at, std::string_view name) const {
   uint32_t length;
   std::memcpy(&length, labels_.get() + at, sizeof length);
   return length == name.size() &&
-         FoldedEqual(labels_.get() + at + kLabelHeader, name.data(), length);
+         NamesEqual<kFold>(labels_.get() + at + kLabelHeader, name.data(), length);
 }
 
 void VertexDictionary::PrefetchLabel(const Key& key) const {
@@ -163,6 +183,7 @@ void VertexDictionary::PrefetchLabel(const Key& key) const {
   }
 }
 
+template <bool kFold>
 inline uint32_t VertexDictionary::Lookup(std::string_view name, const Key& key) {
   const uint32_t last = static_cast<uint32_t>(key.words[3]);
   for (uint64_t i = Home(key.hash);; ++i) {
@@ -170,7 +191,7 @@ inline uint32_t VertexDictionary::Lookup(std::string_view name, const Key& key) 
     const uint64_t top = slot[3];
     if ((top >> 32) == 0) return Insert(name, key, slot);
     if (static_cast<uint32_t>(top) == last && slot[0] == key.words[0] && slot[1] == key.words[1] &&
-        (slot[2] == key.words[2] || (last == kLongMark && LabelMatches(slot[2], name)))) {
+        (slot[2] == key.words[2] || (last == kLongMark && LabelMatches<kFold>(slot[2], name)))) {
       return static_cast<uint32_t>(top >> 32);
     }
   }
@@ -190,16 +211,35 @@ uint32_t VertexDictionary::Insert(std::string_view name, const Key& key, uint64_
   return number;
 }
 
-uint32_t VertexDictionary::FindOrAdd(std::string_view name) { return Lookup(name, MakeKey(name)); }
+uint32_t VertexDictionary::FindOrAdd(std::string_view name) {
+  // The exact form out of line, so that the folding one stays as small as it was.
+  if (!fold_) [[unlikely]]
+    return FindOrAddExact(name);
+  return Lookup<true>(name, MakeKey(name));
+}
+
+uint32_t VertexDictionary::FindOrAddExact(std::string_view name) {
+  return Lookup<false>(name, MakeKeyInline<false>(name));
+}
 
 void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
                                     uint32_t* numbers) {
+  if (fold_) {
+    FindOrAddBatches<true>(names, count, numbers);
+  } else {
+    FindOrAddBatches<false>(names, count, numbers);
+  }
+}
+
+template <bool kFold>
+void VertexDictionary::FindOrAddBatches(const std::string_view* names, size_t count,
+                                        uint32_t* numbers) {
   Key keys[kHashBatch];
   for (size_t start = 0; start < count; start += kHashBatch) {
     const size_t n = count - start < kHashBatch ? count - start : kHashBatch;
     const std::string_view* batch = names + start;
     for (size_t i = 0; i < n; ++i) {
-      keys[i] = MakeKeyInline(batch[i]);
+      keys[i] = MakeKeyInline<kFold>(batch[i]);
       if (i < kSlotsAhead) Prefetch(keys[i].hash);
     }
     for (size_t i = 0; i < n && i < kLabelsAhead; ++i) {
@@ -210,7 +250,7 @@ void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
       if (i + kLabelsAhead < n && keys[i + kLabelsAhead].words[3] == kLongMark) {
         PrefetchLabel(keys[i + kLabelsAhead]);
       }
-      numbers[start + i] = Lookup(batch[i], keys[i]);
+      numbers[start + i] = Lookup<kFold>(batch[i], keys[i]);
     }
   }
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The vertex dictionary: gives every distinct name a vertex number, in order of first appearance.
-// Names match when they are equal after folding the letters a to z to A to Z; every other byte is
-// compared as it is. The first spelling of a name is its label.
+// By default names match when they are equal after folding the letters a to z to A to Z; every
+// other byte is compared as it is. Without folding, names match only when all their bytes are
+// equal. The first spelling of a name is its label.
 #pragma once
 
 #include <cstddef>
@@ -13,14 +14,20 @@
 
 namespace tabulink {
 
+// How a dictionary compares names; chosen once, when it is made.
+enum class NameFolding {
+  kAscii,  // the letters a to z match A to Z
+  kNone,   // every byte as it is
+};
+
 class VertexDictionary {
  public:
-  VertexDictionary();
+  explicit VertexDictionary(NameFolding folding = NameFolding::kAscii);
   ~VertexDictionary();
   VertexDictionary(const VertexDictionary&) = delete;
   VertexDictionary& operator=(const VertexDictionary&) = delete;
 
-  // The hash of the folded name; equal for names that match.
+  // The hash of the folded name; equal for names that match when folding.
   static uint64_t Hash(std::string_view name);
 
   // Asks the memory system for the slot that a lookup of `hash` reads first.
@@ -63,9 +70,9 @@ class VertexDictionary {
 
  private:
   // A slot is four words, two to a cache line. For a name of up to kInlineBytes bytes: its folded
-  // bytes 0-7, 8-15, 16-23 (zero-padded), and a word of bytes 24-26, the size (byte 3) and the
-  // vertex number (the upper half). For a longer name: its hash, 0, the offset of its label, and
-  // kLongMark with the number. A number of 0 marks an empty slot.
+  // (without folding: its own) bytes 0-7, 8-15, 16-23 (zero-padded), and a word of bytes 24-26, the
+  // size (byte 3) and the vertex number (the upper half). For a longer name: its hash, 0, the
+  // offset of its label, and kLongMark with the number. A number of 0 marks an empty slot.
   //
   // A hash's first slot is its place in the range [0, capacity_), so the slots hold the names
   // about in the order of their hashes, and a lookup goes on to the next slots without wrapping
@@ -78,6 +85,9 @@ class VertexDictionary {
   // A label: its length (4 bytes) and its bytes, in order of the vertex numbers.
   static constexpr size_t kLabelHeader = 4;
 
+  // The members that read a name's bytes come in a folding and an exact form; the public calls
+  // pick one once per call (a batch in FindOrAddAll), never per byte.
+  template <bool kFold>
   static Key MakeKeyInline(std::string_view name);
   uint64_t Home(uint64_t hash) const {
     __extension__ using U128 = unsigned __int128;
@@ -93,11 +103,18 @@ class VertexDictionary {
   void PrefetchLabel(const Key& key) const;
   void Grow();
   size_t AppendLabel(std::string_view name);
+  [[gnu::noinline]] uint32_t FindOrAddExact(std::string_view name);
+  template <bool kFold>
+  void FindOrAddBatches(const std::string_view* names, size_t count, uint32_t* numbers);
   // FindOrAdd's probe, inline in the batch; a new name goes to Insert, out of line.
+  template <bool kFold>
   uint32_t Lookup(std::string_view name, const Key& key);
   [[gnu::noinline]] uint32_t Insert(std::string_view name, const Key& key, uint64_t* slot);
-  bool LabelMatches(uint64_t at, std::string_view name) const;
+  // Out of line, as long names are rare: the probe loop stays small.
+  template <bool kFold>
+  [[gnu::noinline]] bool LabelMatches(uint64_t at, std::string_view name) const;
 
+  bool fold_;
   PageBlock slots_;
   uint64_t capacity_ = 0;
   uint64_t spare_ = 0;

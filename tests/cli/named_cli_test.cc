@@ -124,6 +124,13 @@ TEST_F(NamedCliTest, OptionsShapeTheNetwork) {
       {{"table.csv", "--quotes=strip", "-d,", "-t", "3", "-q"},
        "*Vertices 3\r\n1 \"Lee\"\r\n2 \"Stone\"\r\n3 \"Carla Diaz\"\r\n*Edges\r\n"
        "1 2\r\n2 3\r\n1 3\r\n"},
+      // Without folding, "Lee, Ann" and "lee, ann" are two vertices; ascii is the default.
+      {{"table.csv", "-w", "3", "--fold=none", "-q"},
+       "*Vertices 4\r\n1 \"Lee, Ann\"\r\n2 \"Stone, Bob\"\r\n3 \"Carla Diaz\"\r\n"
+       "4 \"lee, ann\"\r\n*Edges\r\n1 2 3\r\n2 3 1\r\n4 3 2\r\n"},
+      {{"table.csv", "-w", "3", "--fold", "ascii", "-q"},
+       "*Vertices 3\r\n1 \"Lee, Ann\"\r\n2 \"Stone, Bob\"\r\n3 \"Carla Diaz\"\r\n*Edges\r\n"
+       "1 2 3\r\n2 3 1\r\n1 3 2\r\n"},
       // Lines skipped before the header, and a template after the weight.
       {{"table.csv", "--skip=2", "--no-header", "-w", "3", "--append", "l \"{2}\" {{x}}", "-q"},
        "*Vertices 3\r\n1 \"Stone, Bob\"\r\n2 \"Carla Diaz\"\r\n3 \"lee, ann\"\r\n*Edges\r\n"
@@ -185,6 +192,52 @@ TEST_F(NamedCliTest, StandardInputEncodingsAndDelimiters) {
   }
 }
 
+// --fold=ascii joins spellings that differ in the case of a to z only, in short and long names
+// and beside other bytes; --fold=none keeps every spelling as a vertex of its own, in both modes.
+TEST_F(NamedCliTest, NamesFoldedOrComparedByteForByte) {
+  const std::string table =
+      "a,b\n"
+      "Ann,ANN\n"
+      "\xC3\x89mile,\xC3\x89MILE\n"
+      "\xC3\xA9mile,\xC3\x89mile\n"
+      "a long name of a research group,A LONG NAME OF A RESEARCH GROUP\n";
+  const std::string ann = "\"Ann\"\r\n";
+  const std::string emile = "\"\xC3\x89mile\"\r\n";
+  const std::string emile_upper = "\"\xC3\x89MILE\"\r\n";
+  const std::string emile_lower = "\"\xC3\xA9mile\"\r\n";
+  const std::string group = "\"a long name of a research group\"\r\n";
+  const std::string group_upper = "\"A LONG NAME OF A RESEARCH GROUP\"\r\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string network;
+  } cases[] = {
+      {{"--fold=ascii"},
+       "*Vertices 4\r\n1 " + ann + "2 " + emile + "3 " + emile_lower + "4 " + group +
+           "*Edges\r\n1 1\r\n2 2\r\n3 2\r\n4 4\r\n"},
+      {{"--fold=none"},
+       "*Vertices 7\r\n1 " + ann + "2 \"ANN\"\r\n3 " + emile + "4 " + emile_upper + "5 " +
+           emile_lower + "6 " + group + "7 " + group_upper +
+           "*Edges\r\n1 2\r\n3 4\r\n5 3\r\n6 7\r\n"},
+      {{"--fold=ascii", "--two-mode"},
+       "*Vertices 7 4\r\n1 " + ann + "2 " + emile + "3 " + emile_lower + "4 " + group +
+           "5 \"ANN\"\r\n6 " + emile_upper + "7 " + group_upper +
+           "*Edges\r\n1 5\r\n2 6\r\n3 6\r\n4 7\r\n"},
+      {{"--fold=none", "--two-mode"},
+       "*Vertices 8 4\r\n1 " + ann + "2 " + emile + "3 " + emile_lower + "4 " + group +
+           "5 \"ANN\"\r\n6 " + emile_upper + "7 " + emile + "8 " + group_upper +
+           "*Edges\r\n1 5\r\n2 6\r\n3 7\r\n4 8\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"-", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, table);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.network);
+  }
+}
+
 TEST_F(NamedCliTest, PoliciesForEmptyCellsLoopsAndDuplicates) {
   const std::string table = "from,to,w\nA,B,0.1\n\nB,a,0.2\nA,,5\nC,c,1\nA,B,3\n";
   const struct {
@@ -209,6 +262,13 @@ TEST_F(NamedCliTest, PoliciesForEmptyCellsLoopsAndDuplicates) {
        "",
        "tabulink: -:6: loop: 'C' and 'c' name the same vertex; use --loops=keep or "
        "--loops=drop\n"},
+      // Without folding 'C' and 'c' are two vertices, so the row is no loop.
+      {{"--empty=drop", "--loops=error", "--fold=none", "--duplicates=count"},
+       0,
+       "*Vertices 5\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"a\"\r\n4 \"C\"\r\n5 \"c\"\r\n*Edges\r\n"
+       "1 2 2\r\n2 3 1\r\n4 5 1\r\n",
+       "tabulink: 5 vertices, 3 edges from 5 rows; 1 dropped (1 empty cell); 1 duplicate "
+       "merged\n"},
       {{"--empty=drop", "--duplicates=max", "--directed", "--two-mode"},
        0,
        "*Vertices 6 3\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"B\"\r\n5 \"a\"\r\n6 \"c\"\r\n"
@@ -271,6 +331,10 @@ TEST_F(NamedCliTest, ErrorsChangeNothing) {
        2,
        "tabulink: invalid argument 'maybe' for '--empty'\nValid arguments are: 'error', 'drop', "
        "'keep'\n" +
+           try_help},
+      {{"table.csv", "-o", "old.net", "--fold=upper"},
+       2,
+       "tabulink: invalid argument 'upper' for '--fold'\nValid arguments are: 'ascii', 'none'\n" +
            try_help},
       {{"table.csv", "-o", "old.net", "--quiet=yes"},
        2,

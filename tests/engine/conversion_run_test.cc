@@ -12,6 +12,7 @@
 #include "engine/messages.h"
 #include "engine/run_error.h"
 #include "tests/support/environment.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/run_fakes.h"
 
 namespace tabulink {
@@ -86,6 +87,76 @@ class ConversionRunTest : public ::testing::Test {
 };
 
 constexpr std::string_view kAnnTable = "Ann;Oslo;5\r\nBob;Rome;2\r\nAnn;Rome;7\r\n";
+
+// Under the named-option rules the dictionaries fold a to z or compare names exactly, in both
+// modes, for the batched pass and for the merging one; loops follow the same comparison.
+TEST_F(ConversionRunTest, NamedRulesFoldNamesOrKeepEverySpelling) {
+  const std::string table = "Ann;ANN\nann;Bob\nBOB;bob\n\xC9mile;\xE9mile\nbob;ANN\n";
+  const auto vertices = [](std::initializer_list<const char*> labels) {
+    std::string text;
+    int number = 0;
+    for (const char* label : labels) {
+      text += std::to_string(++number) + " \"" + label + "\"\r\n";
+    }
+    return text;
+  };
+  const std::string exact_labels =
+      vertices({"Ann", "ANN", "ann", "Bob", "BOB", "bob", "\xC9mile", "\xE9mile"});
+  const struct {
+    bool fold;
+    bool two_mode;
+    LoopPolicy loops;
+    DuplicatePolicy duplicates;
+    std::string network;
+    int64_t dropped_loops;
+  } cases[] = {
+      {true, false, LoopPolicy::kDrop, DuplicatePolicy::kKeep,
+       // A dropped loop makes no vertex: the first spelling is that of the second row.
+       "*Vertices 4\r\n" + vertices({"ann", "Bob", "\xC9mile", "\xE9mile"}) +
+           "*Edges\r\n1 2\r\n3 4\r\n2 1\r\n",
+       2},
+      {false, false, LoopPolicy::kDrop, DuplicatePolicy::kKeep,
+       "*Vertices 8\r\n" + exact_labels + "*Edges\r\n1 2\r\n3 4\r\n5 6\r\n7 8\r\n6 2\r\n", 0},
+      {true, false, LoopPolicy::kKeep, DuplicatePolicy::kCount,
+       "*Vertices 4\r\n" + vertices({"Ann", "Bob", "\xC9mile", "\xE9mile"}) +
+           "*Edges\r\n1 1 1\r\n1 2 2\r\n2 2 1\r\n3 4 1\r\n",
+       0},
+      {false, false, LoopPolicy::kKeep, DuplicatePolicy::kCount,
+       "*Vertices 8\r\n" + exact_labels + "*Edges\r\n1 2 1\r\n3 4 1\r\n5 6 1\r\n7 8 1\r\n6 2 1\r\n",
+       0},
+      {true, true, LoopPolicy::kError, DuplicatePolicy::kKeep,
+       "*Vertices 6 3\r\n" + vertices({"Ann", "BOB", "\xC9mile", "ANN", "Bob", "\xE9mile"}) +
+           "*Edges\r\n1 4\r\n1 5\r\n2 5\r\n3 6\r\n2 4\r\n",
+       0},
+      {false, true, LoopPolicy::kError, DuplicatePolicy::kKeep,
+       "*Vertices 9 5\r\n" +
+           vertices({"Ann", "ann", "BOB", "\xC9mile", "bob", "ANN", "Bob", "bob", "\xE9mile"}) +
+           "*Edges\r\n1 6\r\n2 7\r\n3 8\r\n4 9\r\n5 6\r\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "fold " << c.fold << ", 2-mode " << c.two_mode
+                                      << ", duplicates " << static_cast<int>(c.duplicates));
+    RunOptions options;
+    options.output_name = settings_.output;
+    options.input_path = "in.txt";
+    options.two_mode = c.two_mode;
+    options.layout.separator = ";";
+    options.layout.quotes = QuoteRule::kCsv;
+    options.layout.max_fields = 2;
+    options.rules.active = true;
+    options.rules.trim = true;
+    options.rules.sanitize = true;
+    options.rules.fold = c.fold;
+    options.rules.empty = EmptyPolicy::kError;
+    options.rules.loops = c.loops;
+    options.rules.duplicates = c.duplicates;
+    testing::MemorySource input(table, 7);
+    const RunTotals totals = ConvertSource(input, options, settings_);
+    EXPECT_EQ(Output(), c.network);
+    EXPECT_EQ(totals.counts.dropped_loops, c.dropped_loops);
+  }
+}
 
 TEST_F(ConversionRunTest, OneModeWorkedExample) {
   settings_.format.value = ValueKind::kField;

@@ -98,5 +98,70 @@ TEST(VertexDictionaryTest, NamesAroundTheInlineLimit) {
   EXPECT_EQ(Labels(names)[kLimit], added[kLimit]);
 }
 
+// The same names under both ways of comparing, looked up one at a time and in one batch: folding
+// joins spellings that differ in the case of a to z only; without folding every spelling is its
+// own vertex, labelled with itself. Bytes outside a to z never fold.
+TEST(VertexDictionaryTest, FoldingAndExactNamesOneAtATimeAndBatched) {
+  const std::string long_lower = "a name longer than twenty-seven bytes";
+  std::string long_upper = long_lower;
+  for (char& c : long_upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  const std::string at_limit(VertexDictionary::kInlineBytes, 'k');
+  const std::string at_limit_upper(VertexDictionary::kInlineBytes, 'K');
+  const struct {
+    std::vector<std::string> names;
+    std::vector<uint32_t> folding;
+    std::vector<uint32_t> exact;
+  } cases[] = {
+      {{"Anna", "ANNA", "anna", "Anna"}, {1, 1, 1, 1}, {1, 2, 3, 1}},
+      {{"\xE9mile", "\xC9MILE", "\xE9MILE", "\xC3\xA9mile", "\xC3\x89mile"},
+       {1, 2, 1, 3, 4},
+       {1, 2, 3, 4, 5}},
+      {{"[x]", "{x}", "@`", "{X}", "[X]"}, {1, 2, 3, 2, 1}, {1, 2, 3, 4, 5}},
+      {{long_lower, long_upper, long_lower, long_upper}, {1, 1, 1, 1}, {1, 2, 1, 2}},
+      {{at_limit, at_limit_upper, at_limit + "k", at_limit_upper + "K", at_limit_upper},
+       {1, 1, 2, 2, 1},
+       {1, 2, 3, 4, 2}},
+      {{std::string("a\0b", 3), std::string("A\0B", 3), "ab", "AB"}, {1, 1, 2, 2}, {1, 2, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.names));
+    for (const NameFolding folding : {NameFolding::kAscii, NameFolding::kNone}) {
+      const std::vector<uint32_t>& expected = folding == NameFolding::kAscii ? c.folding : c.exact;
+      VertexDictionary one(folding);
+      std::vector<uint32_t> numbers;
+      for (const std::string& name : c.names) numbers.push_back(one.FindOrAdd(name));
+      EXPECT_EQ(numbers, expected);
+      VertexDictionary batched(folding);
+      const std::vector<std::string_view> views(c.names.begin(), c.names.end());
+      std::vector<uint32_t> batch_numbers(views.size());
+      batched.FindOrAddAll(views.data(), views.size(), batch_numbers.data());
+      EXPECT_EQ(batch_numbers, expected);
+      // Each vertex is labelled with the spelling that made it.
+      std::vector<std::string> first_spellings;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] > first_spellings.size()) first_spellings.push_back(c.names[i]);
+      }
+      EXPECT_EQ(Labels(one), first_spellings);
+      EXPECT_EQ(Labels(batched), first_spellings);
+    }
+  }
+}
+
+// Without folding, names that fold alike still find their own vertex after the table has grown.
+TEST(VertexDictionaryTest, ExactNamesThroughGrowth) {
+  VertexDictionary names(NameFolding::kNone);
+  constexpr uint32_t kCount = 60000;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(names.FindOrAdd("name-" + std::to_string(i) + std::string(i % 40, 'x')), i + 1);
+  }
+  for (uint32_t i = 0; i < kCount; i += 13) {
+    ASSERT_EQ(names.FindOrAdd("NAME-" + std::to_string(i) + std::string(i % 40, 'X')),
+              kCount + 1 + i / 13);
+  }
+  for (uint32_t i = 0; i < kCount; i += 7) {
+    ASSERT_EQ(names.FindOrAdd("name-" + std::to_string(i) + std::string(i % 40, 'x')), i + 1);
+  }
+}
+
 }  // namespace
 }  // namespace tabulink
