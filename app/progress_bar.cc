@@ -1,30 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/progress_bar.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <ostream>
 #include <utility>
 
 namespace tabulink {
-
-int StandardErrorColumns() {
-  if (isatty(STDERR_FILENO) != 1) return 0;
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
-
-std::optional<uint64_t> StandardInputSize() {
-  struct stat status {};
-  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  // Only what lies after the current offset is read.
-  const off_t at = std::max<off_t>(lseek(STDIN_FILENO, 0, SEEK_CUR), 0);
-  return static_cast<uint64_t>(std::max<off_t>(status.st_size - at, 0));
-}
 
 std::string ByteCountText(uint64_t bytes) {
   if (bytes < 1000) return std::to_string(bytes) + " B";
