@@ -105,8 +105,8 @@ size_t DecodingSource::ReadUtf16(char* buffer, size_t size) {
     }
     size_t i = 0;
     for (; i + 1 < in_.size(); i += 2) {
-      const auto b0 = static_cast<unsigned char>(in_[i]);
-      const auto b1 = static_cast<unsigned char>(in_[i + 1]);
+      const uint32_t b0 = static_cast<unsigned char>(in_[i]);
+      const uint32_t b1 = static_cast<unsigned char>(in_[i + 1]);
       const uint32_t unit = little ? (b0 | b1 << 8) : (b1 | b0 << 8);
       if (high_surrogate_ != 0) {
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
