@@ -9,6 +9,6 @@ jobs=${JOBS:-$(nproc)}
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_BUILD_TESTS=OFF
 cmake --build "$top/build" --parallel "$jobs" --target tabulink tabulink_guide_in_build_tree
 out="$top/build/coauthors.net"
-"$top/build/app/tabulink" "$top/examples/coauthors.csv" "$out" comma 1 2 3 1 1 1
+"$top/build/app/tabulink" "$top/examples/coauthors.csv" -o "$out" -w papers
 echo "Wrote $out:"
 cat "$out"
