@@ -681,7 +681,7 @@ std::string Plural(int64_t n, std::string_view one, std::string_view many) {
 }
 
 std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
-                    const std::vector<SideLegend>& legends) {
+                    const SideSummary& side) {
   const RowCounts& c = totals.counts;
   const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
   std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
@@ -704,7 +704,12 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
     text += "; " + Plural(c.labels_changed, "label", "labels") +
             " changed (\" to ', line breaks to blanks)";
   }
-  for (const SideLegend& legend : legends) text += "; " + LegendText(legend);
+  for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
+  // The side files by the names they got (made safe, numbered when taken), the network's aside.
+  if (side.files.size() > 1) {
+    text += "; wrote";
+    for (size_t i = 1; i < side.files.size(); ++i) text += (i == 1 ? " " : ", ") + side.files[i];
+  }
   return text + "\n";
 }
 
@@ -897,7 +902,7 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err, int pro
                                         o.decimal_comma));
   }
   if (progress) progress->Clear();
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side.legends) << std::flush;
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side) << std::flush;
   return 0;
 }
 

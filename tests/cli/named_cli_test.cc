@@ -455,7 +455,7 @@ TEST_F(NamedCliTest, ADepartmentColumnGivesEachAuthorTheClassOfTheFirstRow) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "tabulink: 4 vertices, 4 edges from 4 rows; partition department: 1 Physics, 2 "
-            "Chemistry\n");
+            "Chemistry; wrote out.department.clu\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"co.csv", "out.department.clu", "out.net"}));
   const std::string network = ReadFile(work_ / "out.net");
   const std::string partition = ReadFile(work_ / "out.department.clu");
@@ -533,7 +533,8 @@ TEST_F(NamedCliTest, SideFileNamesValuesAndLegends) {
         {"out.coauthor department.clu", "*Vertices 4\r\n1\r\n-1\r\n-1\r\n2\r\n"},
         {"out.department.clu", "*Vertices 4\r\n1\r\n-1\r\n-1\r\n2\r\n"}},
        "tabulink: 4 vertices, 4 edges from 4 rows; partition coauthor department: 1 Maths, 2 "
-       "Physics; partition department: 1 Physics, 2 Chemistry\n"},
+       "Physics; partition department: 1 Physics, 2 Chemistry; wrote out.age.vec, out.coauthor "
+       "department.clu, out.department.clu\n"},
       // The age column's whole numbers stay as they are, so there is no legend; a second
       // partition of the same name gets its own file.
       {{"co.csv", "-o", "o", "--partition", "age", "--partition", "AGE", "--legend", "l.txt", "-q"},
