@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Runs the real tabulink binary in a fresh folder and checks its exit status, its messages, the
-// bytes it writes, and that it leaves nothing else behind. TABULINK_TEST_PROGRAM names another
-// build of the program to run instead, and TABULINK_TEST_RUNNER a program that starts it (wine
-// for the Windows build; tests/windows/run-wine-tests.sh runs these cases so).
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+// The nine-parameter command line end to end (tests/cli/program_test.h): its exit status, its
+// messages, the bytes it writes, and that it leaves nothing else behind.
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/cli/program_test.h"
 #include "tests/support/run_fakes.h"
 
 namespace {
@@ -20,101 +13,21 @@ namespace {
 namespace fs = std::filesystem;
 using tabulink::testing::ReadFile;
 using tabulink::testing::WriteFile;
+using Result = tabulink::testing::ProgramResult;
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The program under test and what starts it (empty: it runs by itself).
-const std::string& Program() {
-  static const std::string program = Environment("TABULINK_TEST_PROGRAM").empty()
-                                         ? TABULINK_BINARY
-                                         : Environment("TABULINK_TEST_PROGRAM");
-  return program;
-}
-const std::string& Runner() {
-  static const std::string runner = Environment("TABULINK_TEST_RUNNER");
-  return runner;
-}
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class CliTest : public ::testing::Test {
+class CliTest : public tabulink::testing::ProgramTest {
  protected:
+  CliTest() : ProgramTest("tabulink-cli-") {}
+
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("tabulink-cli-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    work_ = root_ / "work";
-    fs::create_directories(work_);
-    fs::create_directories(root_ / "tmp");
+    ProgramTest::SetUp();
     fs::copy_file(fs::path(TABULINK_TEST_DATA) / "ann.txt", work_ / "ann.txt");
   }
-  void TearDown() override {
-    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary file left in TMPDIR";
-    fs::remove_all(root_);
-  }
 
-  // Runs tabulink in the work folder with these arguments and no standard input; as an unprivileged
-  // user when asked and the test runs as root, so that permissions apply.
+  // Runs tabulink with no standard input; as an unprivileged user when asked.
   Result Run(const std::vector<std::string>& args, bool unprivileged = false) {
-    // An unprivileged user may not reach the build folder: run a copy from the test's own folder.
-    std::string binary = Program();
-    if (unprivileged && geteuid() == 0) {
-      binary = (root_ / "tabulink").string();
-      fs::copy_file(Program(), binary, fs::copy_options::overwrite_existing);
-    }
-    const fs::path out_file = root_ / "stdout";
-    const fs::path err_file = root_ / "stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(work_.c_str()) != 0) _exit(127);
-      // Wine keeps its server's socket under TMPDIR: a runner keeps its own.
-      if (Runner().empty()) setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-      std::string runner = Runner();
-      std::vector<char*> argv;
-      if (!runner.empty()) argv.push_back(runner.data());
-      argv.push_back(binary.data());
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      if (!runner.empty()) execvp(runner.c_str(), argv.data());
-      execv(binary.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(out_file);
-    result.err = ReadFile(err_file);
-    return result;
+    return RunProgram(args, {}, unprivileged);
   }
-
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path root_;
-  fs::path work_;
 };
 
 std::vector<std::string> Args(std::initializer_list<std::string> args) { return args; }

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The named-option command line end to end: the real binary in a fresh folder, its exit status,
 // its messages, the bytes it writes, and nothing else left behind.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/cli/program_test.h"
 #include "tests/support/run_fakes.h"
 
 namespace {
@@ -17,12 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using tabulink::testing::ReadFile;
 using tabulink::testing::WriteFile;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = tabulink::testing::ProgramResult;
 
 // A table as a spreadsheet saves it: a byte order mark, CR LF, quoted names with commas.
 constexpr char kSheet[] =
@@ -33,65 +24,14 @@ constexpr char kSheet[] =
     "\r\n"
     "\"lee, ann\",Carla Diaz,2\r\n";
 
-class NamedCliTest : public ::testing::Test {
+class NamedCliTest : public tabulink::testing::ProgramTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("tabulink-named-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    work_ = root_ / "work";
-    fs::create_directories(work_);
-    fs::create_directories(root_ / "tmp");
-  }
-  void TearDown() override {
-    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary file left in TMPDIR";
-    fs::remove_all(root_);
-  }
+  NamedCliTest() : ProgramTest("tabulink-named-") {}
 
-  // Runs tabulink in the work folder with `input` on standard input.
+  // Runs tabulink with `input` on standard input.
   Result Run(const std::vector<std::string>& args, const std::string& input = {}) {
-    const fs::path in_file = root_ / "stdin";
-    WriteFile(in_file, input);
-    const fs::path out_file = root_ / "stdout";
-    const fs::path err_file = root_ / "stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(work_.c_str()) != 0) _exit(127);
-      setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      const int in = open(in_file.c_str(), O_RDONLY);
-      const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(TABULINK_BINARY)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(TABULINK_BINARY, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(out_file);
-    result.err = ReadFile(err_file);
-    return result;
+    return RunProgram(args, input, false);
   }
-
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work_))
-      names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path root_;
-  fs::path work_;
 };
 
 TEST_F(NamedCliTest, ASpreadsheetTableBecomesTheExpectedNetwork) {
