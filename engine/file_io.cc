@@ -61,6 +61,8 @@ void OutputGroup::Commit() {
     }
     throw;
   }
+  // Every output is in place: from now on an interrupt leaves them all new, not some put back.
+  InterruptHold hold;
   for (const auto& output : outputs_) output->target().Release();
 }
 

@@ -7,10 +7,46 @@
 
 namespace tabulink {
 
-// Installs the handlers that remove the registered temporary files on SIGINT, SIGTERM and SIGHUP,
-// then end the process as the signal normally would. Called before the first named temporary file
-// is made; a signal that is ignored (SIGHUP under nohup) stays ignored.
+// Installs the handlers that, on SIGINT, SIGTERM and SIGHUP (Ctrl-C and the console's closing on
+// Windows), first carry out the registered undo steps (InterruptUndo), then remove the registered
+// temporary files, then end the process as the signal normally would. Called before the first
+// named temporary file is made; a signal that is ignored (SIGHUP under nohup) stays ignored.
 void InstallSignalCleanup();
+
+// Keeps the handlers off while it lives (a signal waits, the console's handler thread waits for
+// it): the steps taken meanwhile, and the registrations that describe them, are seen by the
+// handlers all done or not at all. Holds nest.
+class InterruptHold {
+ public:
+  InterruptHold();
+  ~InterruptHold();
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+};
+
+// A step that the handlers take on an interrupt, registered for as long as this value holds it:
+// the file `from` renamed over `to` (an old file put back over an output), or `from` removed (an
+// output that had no old file). Renames come before the temporary files' removal, so that a backup
+// put back is no longer there to remove. Dropping the value only drops the registration.
+class InterruptUndo {
+ public:
+  InterruptUndo() = default;
+  static InterruptUndo Rename(const std::string& from, const std::string& to);
+  static InterruptUndo Remove(const std::string& path);
+  ~InterruptUndo() { Drop(); }
+  InterruptUndo(InterruptUndo&& other) noexcept;
+  InterruptUndo& operator=(InterruptUndo&& other) noexcept;
+  InterruptUndo(const InterruptUndo&) = delete;
+  InterruptUndo& operator=(const InterruptUndo&) = delete;
+
+  // False when the handlers had no room for the step.
+  bool armed() const { return slot_ >= 0; }
+  void Drop() noexcept;
+
+ private:
+  explicit InterruptUndo(int slot) : slot_(slot) {}
+  int slot_ = -1;
+};
 
 // A temporary file's name, registered with the signal handlers for as long as this value holds
 // it. Dropping it removes the file and the registration together.

@@ -35,11 +35,17 @@ class OutputTarget {
   // keeps the file it replaces under a hidden name beside it (a hard link, or the old file renamed
   // where the file system has no links). Restore() undoes Place(): the old file back, or the new
   // one removed; false when that failed. Release() drops the kept old file. An output written
-  // directly (standard output, a device) has nothing to place or restore.
+  // directly (standard output, a device) has nothing to place or restore. From Place() until
+  // Restore() or Release(), an interrupt undoes Place() as Restore() would (InterruptUndo); a
+  // group releases its outputs within one InterruptHold, so that an interrupt sees every output
+  // placed for good or none.
   void Prepare();
   void Place();
   bool Restore() noexcept;
-  void Release() noexcept { backup_.Remove(); }
+  void Release() noexcept {
+    undo_.Drop();
+    backup_.Remove();
+  }
 
  private:
   // Makes the new directory entry durable; a failure leaves a complete file in place.
@@ -53,6 +59,7 @@ class OutputTarget {
   bool direct_ = false;   // standard output, a device or a FIFO
   bool unnamed_ = false;  // an unnamed temporary file, linked in by Commit()
   TemporaryName backup_;  // the replaced file, kept by Place() until Release()
+  InterruptUndo undo_;    // what an interrupt does to take Place() back
   bool placed_ = false;   // Place() put a file in place of the output
 };
 

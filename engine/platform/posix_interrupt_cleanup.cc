@@ -4,9 +4,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "engine/platform/interrupt_cleanup.h"
@@ -15,16 +16,28 @@
 namespace tabulink {
 namespace {
 
-// Paths of named temporary files that a signal handler must remove. Written only with the signals
-// blocked, read by the handler.
-constexpr int kCleanupSlots = 4;
-char g_cleanup_paths[kCleanupSlots][PATH_MAX];
-volatile sig_atomic_t g_cleanup_used[kCleanupSlots];
+// The handlers' steps: named temporary files to remove, and files to rename back over outputs. The
+// table grows as needed; it and its strings are changed only with the signals blocked, and the
+// handler only reads them.
+struct CleanupEntry {
+  char* path;       // nullptr: a free entry
+  char* rename_to;  // nullptr: `path` is removed, else renamed over this
+};
+CleanupEntry* g_entries = nullptr;
+volatile sig_atomic_t g_entry_count = 0;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveTemporariesAndRaise(int signal_number) {
-  for (int i = 0; i < kCleanupSlots; ++i) {
-    if (g_cleanup_used[i]) unlink(g_cleanup_paths[i]);
+  // The old files go back first: a backup renamed over its output is then no longer removed.
+  for (int i = 0; i < g_entry_count; ++i) {
+    if (g_entries[i].path != nullptr && g_entries[i].rename_to != nullptr) {
+      rename(g_entries[i].path, g_entries[i].rename_to);
+    }
+  }
+  for (int i = 0; i < g_entry_count; ++i) {
+    if (g_entries[i].path != nullptr && g_entries[i].rename_to == nullptr) {
+      unlink(g_entries[i].path);
+    }
   }
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
@@ -46,18 +59,43 @@ class SignalBlock {
   sigset_t old_;
 };
 
-int RegisterCleanup(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  SignalBlock block;
-  for (int i = 0; i < kCleanupSlots; ++i) {
-    if (!g_cleanup_used[i]) {
-      std::memcpy(g_cleanup_paths[i], path.c_str(), path.size() + 1);
-      g_cleanup_used[i] = 1;
-      return i;
-    }
-  }
-  return -1;
+char* CopyOf(const std::string& text) {
+  char* copy = new (std::nothrow) char[text.size() + 1];
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
 }
+
+// Registers a step; -1 when there is no memory for it.
+int RegisterCleanup(const std::string& path, const std::string* rename_to = nullptr) {
+  std::unique_ptr<char[]> copy(CopyOf(path));
+  std::unique_ptr<char[]> to(rename_to != nullptr ? CopyOf(*rename_to) : nullptr);
+  if (copy == nullptr || (rename_to != nullptr && to == nullptr)) return -1;
+  SignalBlock block;
+  int slot = 0;
+  while (slot < g_entry_count && g_entries[slot].path != nullptr) ++slot;
+  if (slot == g_entry_count) {
+    const int count = g_entry_count == 0 ? 8 : g_entry_count * 2;
+    auto* grown = new (std::nothrow) CleanupEntry[count];
+    if (grown == nullptr) return -1;
+    for (int i = 0; i < count; ++i) grown[i] = i < g_entry_count ? g_entries[i] : CleanupEntry{};
+    delete[] std::exchange(g_entries, grown);
+    g_entry_count = count;
+  }
+  g_entries[slot].rename_to = to.release();
+  g_entries[slot].path = copy.release();
+  return slot;
+}
+
+// Drops a registration; the caller blocks the signals.
+void DropCleanup(int slot) {
+  if (slot < 0) return;
+  delete[] std::exchange(g_entries[slot].path, nullptr);
+  delete[] std::exchange(g_entries[slot].rename_to, nullptr);
+}
+
+// The mask before the outermost InterruptHold.
+int g_hold_depth = 0;
+sigset_t g_hold_saved;
 
 std::string UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
@@ -76,6 +114,44 @@ std::string UniqueSuffix() {
 }
 
 }  // namespace
+
+InterruptHold::InterruptHold() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kCleanupSignals) sigaddset(&set, s);
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &set, &old);
+  if (g_hold_depth++ == 0) g_hold_saved = old;
+}
+
+InterruptHold::~InterruptHold() {
+  if (--g_hold_depth == 0) pthread_sigmask(SIG_SETMASK, &g_hold_saved, nullptr);
+}
+
+InterruptUndo InterruptUndo::Rename(const std::string& from, const std::string& to) {
+  return InterruptUndo(RegisterCleanup(from, &to));
+}
+
+InterruptUndo InterruptUndo::Remove(const std::string& path) {
+  return InterruptUndo(RegisterCleanup(path));
+}
+
+InterruptUndo::InterruptUndo(InterruptUndo&& other) noexcept
+    : slot_(std::exchange(other.slot_, -1)) {}
+
+InterruptUndo& InterruptUndo::operator=(InterruptUndo&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    slot_ = std::exchange(other.slot_, -1);
+  }
+  return *this;
+}
+
+void InterruptUndo::Drop() noexcept {
+  if (slot_ < 0) return;
+  SignalBlock block;
+  DropCleanup(std::exchange(slot_, -1));
+}
 
 void InstallSignalCleanup() {
   static bool installed = false;
@@ -117,7 +193,7 @@ void TemporaryName::Remove() noexcept {
     // The file and its registration go together, so that the handler never sees only one of them.
     SignalBlock block;
     unlink(path_.c_str());
-    if (slot_ >= 0) g_cleanup_used[slot_] = 0;
+    DropCleanup(slot_);
   }
   path_.clear();
   slot_ = -1;
@@ -126,7 +202,7 @@ void TemporaryName::Remove() noexcept {
 void TemporaryName::Keep() noexcept {
   if (slot_ >= 0) {
     SignalBlock block;
-    g_cleanup_used[slot_] = 0;
+    DropCleanup(slot_);
   }
   path_.clear();
   slot_ = -1;

@@ -177,9 +177,20 @@ void OutputTarget::Place() {
       close(fd);
       return 0;
     });
+    // From here an interrupt puts the backup back over the output. While both names hold the old
+    // file that renames nothing, and the backup's own entry removes the second name; a placeholder
+    // must never go over the old file, so it is registered and replaced in one step.
+    InterruptHold hold;
+    undo_ = InterruptUndo::Rename(backup_.path(), target_);
+    if (!undo_.armed()) throw IoError(ENOMEM, path_);
     if (!linked && rename(target_.c_str(), backup_.path().c_str()) != 0) {
-      throw IoError(errno, path_);  // the placeholder goes with `backup_`
+      const int error = errno;
+      undo_.Drop();
+      throw IoError(error, path_);  // the placeholder goes with `backup_`
     }
+  } else {
+    undo_ = InterruptUndo::Remove(target_);
+    if (!undo_.armed()) throw IoError(ENOMEM, path_);
   }
   if (rename(temp_.path().c_str(), target_.c_str()) != 0) {
     const int error = errno;
@@ -187,6 +198,7 @@ void OutputTarget::Place() {
         rename(backup_.path().c_str(), target_.c_str()) == 0) {
       backup_.Keep();  // the old file moved aside is back
     }
+    undo_.Drop();
     throw IoError(error, path_);
   }
   temp_.Keep();
@@ -204,6 +216,7 @@ bool OutputTarget::Restore() noexcept {
   } else {
     restored = unlink(target_.c_str()) == 0;
   }
+  undo_.Drop();
   SyncFolder();
   return restored;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/platform/interrupt_cleanup.h"
 #include "engine/platform/win32_internal.h"
@@ -11,13 +12,18 @@
 namespace tabulink {
 namespace {
 
-// Names of temporary files that the console's control handler removes. The handler runs on a
-// thread of its own, so a lock keeps it and the registrations apart; it holds the lock until the
-// process has ended, so that no file is made or dropped meanwhile.
-constexpr int kCleanupSlots = 4;
-std::mutex g_cleanup_lock;
-std::wstring g_cleanup_paths[kCleanupSlots];
-bool g_cleanup_used[kCleanupSlots];
+// The handler's steps: temporary files to remove, and files to rename back over outputs. The
+// console's control handler runs on a thread of its own, so a lock keeps it and the registrations
+// apart; it holds the lock until the process has ended, so that no file is made or dropped
+// meanwhile. The lock is recursive for InterruptHold, within which files are registered too.
+struct CleanupEntry {
+  bool used = false;
+  bool rename = false;  // `path` renamed over `rename_to`, else removed
+  std::wstring path;
+  std::wstring rename_to;
+};
+std::recursive_mutex g_cleanup_lock;
+std::vector<CleanupEntry> g_entries;
 
 BOOL WINAPI RemoveTemporariesAndExit(DWORD event) {
   switch (event) {
@@ -31,24 +37,44 @@ BOOL WINAPI RemoveTemporariesAndExit(DWORD event) {
       return FALSE;
   }
   g_cleanup_lock.lock();
-  for (int i = 0; i < kCleanupSlots; ++i) {
-    if (g_cleanup_used[i]) DeleteFileW(g_cleanup_paths[i].c_str());
+  // The old files go back first: a backup moved over its output is then no longer removed.
+  for (const CleanupEntry& entry : g_entries) {
+    if (entry.used && entry.rename) {
+      MoveFileExW(entry.path.c_str(), entry.rename_to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+  }
+  for (const CleanupEntry& entry : g_entries) {
+    if (entry.used && !entry.rename) DeleteFileW(entry.path.c_str());
   }
   // The files still open are marked for deletion and go with their handles.
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
-int RegisterCleanup(const std::string& path) {
-  std::wstring wide = WidePath(path);
-  std::lock_guard<std::mutex> hold(g_cleanup_lock);
-  for (int i = 0; i < kCleanupSlots; ++i) {
-    if (!g_cleanup_used[i]) {
-      g_cleanup_paths[i] = std::move(wide);
-      g_cleanup_used[i] = true;
-      return i;
+// Registers a step; -1 when there is no memory for it.
+int RegisterCleanup(const std::string& path, const std::string* rename_to = nullptr) noexcept {
+  try {
+    CleanupEntry entry;
+    entry.used = true;
+    entry.rename = rename_to != nullptr;
+    entry.path = WidePath(path);
+    if (rename_to != nullptr) entry.rename_to = WidePath(*rename_to);
+    std::lock_guard<std::recursive_mutex> hold(g_cleanup_lock);
+    for (size_t i = 0; i < g_entries.size(); ++i) {
+      if (!g_entries[i].used) {
+        g_entries[i] = std::move(entry);
+        return static_cast<int>(i);
+      }
     }
+    g_entries.push_back(std::move(entry));
+    return static_cast<int>(g_entries.size() - 1);
+  } catch (...) {
+    return -1;
   }
-  return -1;
+}
+
+// Drops a registration; the caller holds the lock.
+void DropCleanup(int slot) {
+  if (slot >= 0) g_entries[static_cast<size_t>(slot)].used = false;
 }
 
 std::string UniqueSuffix() {
@@ -68,6 +94,35 @@ std::string UniqueSuffix() {
 }
 
 }  // namespace
+
+InterruptHold::InterruptHold() { g_cleanup_lock.lock(); }
+
+InterruptHold::~InterruptHold() { g_cleanup_lock.unlock(); }
+
+InterruptUndo InterruptUndo::Rename(const std::string& from, const std::string& to) {
+  return InterruptUndo(RegisterCleanup(from, &to));
+}
+
+InterruptUndo InterruptUndo::Remove(const std::string& path) {
+  return InterruptUndo(RegisterCleanup(path));
+}
+
+InterruptUndo::InterruptUndo(InterruptUndo&& other) noexcept
+    : slot_(std::exchange(other.slot_, -1)) {}
+
+InterruptUndo& InterruptUndo::operator=(InterruptUndo&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    slot_ = std::exchange(other.slot_, -1);
+  }
+  return *this;
+}
+
+void InterruptUndo::Drop() noexcept {
+  if (slot_ < 0) return;
+  std::lock_guard<std::recursive_mutex> hold(g_cleanup_lock);
+  DropCleanup(std::exchange(slot_, -1));
+}
 
 void InstallSignalCleanup() {
   static bool installed = false;
@@ -97,9 +152,9 @@ TemporaryName& TemporaryName::operator=(TemporaryName&& other) noexcept {
 void TemporaryName::Remove() noexcept {
   if (path_.empty()) return;
   {
-    std::lock_guard<std::mutex> hold(g_cleanup_lock);
+    std::lock_guard<std::recursive_mutex> hold(g_cleanup_lock);
     DeleteFileW(WidePath(path_).c_str());
-    if (slot_ >= 0) g_cleanup_used[slot_] = false;
+    DropCleanup(slot_);
   }
   path_.clear();
   slot_ = -1;
@@ -107,8 +162,8 @@ void TemporaryName::Remove() noexcept {
 
 void TemporaryName::Keep() noexcept {
   if (slot_ >= 0) {
-    std::lock_guard<std::mutex> hold(g_cleanup_lock);
-    g_cleanup_used[slot_] = false;
+    std::lock_guard<std::recursive_mutex> hold(g_cleanup_lock);
+    DropCleanup(slot_);
   }
   path_.clear();
   slot_ = -1;

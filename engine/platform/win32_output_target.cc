@@ -158,14 +158,28 @@ void OutputTarget::Place() {
           CloseHandle(placeholder);
           return 0;
         });
+    // From here an interrupt puts the backup back over the output. While both names hold the old
+    // file that changes nothing, and the backup's own entry removes the second name; a placeholder
+    // must never go over the old file, so it is registered and replaced in one step.
+    InterruptHold hold;
+    undo_ = InterruptUndo::Rename(backup_.path(), target_);
+    if (!undo_.armed()) throw IoError(ENOMEM, path_);
     if (!linked) {
       if (!MoveFileExW(wide_target.c_str(), WidePath(backup_.path()).c_str(),
                        MOVEFILE_REPLACE_EXISTING)) {
-        throw IoError(LastErrno(), path_);  // the placeholder goes with `backup_`
+        const int error = LastErrno();
+        undo_.Drop();
+        throw IoError(error, path_);  // the placeholder goes with `backup_`
       }
       moved_aside = true;
     }
+  } else {
+    undo_ = InterruptUndo::Remove(target_);
+    if (!undo_.armed()) throw IoError(ENOMEM, path_);
   }
+  // The handler sees the new file under the output's name and closed, or still under its temporary
+  // name and marked for deletion: an output held open could not be replaced by the old file.
+  InterruptHold hold;
   const HANDLE handle = HandleOf(out_);
   if (!MarkForDeletion(handle, false) || !RenameOver(handle, AbsoluteWidePath(target_))) {
     const int error = LastErrno();
@@ -173,21 +187,27 @@ void OutputTarget::Place() {
     if (moved_aside && MoveFileExW(WidePath(backup_.path()).c_str(), wide_target.c_str(), 0)) {
       backup_.Keep();  // the old file moved aside is back
     }
+    undo_.Drop();
     throw IoError(error, path_);
   }
-  file_.Close(path_);
   temp_.Keep();
   placed_ = true;
+  file_.Close(path_);
 }
 
 bool OutputTarget::Restore() noexcept {
   if (!placed_) return true;
   placed_ = false;
   const std::wstring wide_target = WidePath(target_);
-  if (backup_.empty()) return DeleteFileW(wide_target.c_str()) != 0;
-  const bool restored = MoveFileExW(WidePath(backup_.path()).c_str(), wide_target.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING) != 0;
-  if (restored) backup_.Keep();
+  bool restored;
+  if (backup_.empty()) {
+    restored = DeleteFileW(wide_target.c_str()) != 0;
+  } else {
+    restored = MoveFileExW(WidePath(backup_.path()).c_str(), wide_target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING) != 0;
+    if (restored) backup_.Keep();
+  }
+  undo_.Drop();
   return restored;
 }
 

@@ -11,8 +11,8 @@
 //   TABULINK_FAULT_LOG=path        every call is appended to `path` as "kind n what"
 //   TABULINK_FAULT_NO_TMPFILE=1    open() with O_TMPFILE fails with EOPNOTSUPP (not counted), as on
 //                                  file systems without unnamed files
-// Kinds: open, read, write, fsync, close, rename, link, unlink. A failing close still releases the
-// descriptor, as close() on Linux always does.
+// Kinds: open, read, write, fsync, close, rename, link (link and linkat), unlink. A failing close
+// still releases the descriptor, as close() on Linux always does.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -234,6 +234,17 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
     return -1;
   }
   const int result = REAL(linkat)(from_dir, from, to_dir, to, flags);
+  Leave(kLink);
+  return result;
+}
+
+int link(const char* from, const char* to) {
+  const int error = Enter(kLink, to);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  const int result = REAL(link)(from, to);
   Leave(kLink);
   return result;
 }
