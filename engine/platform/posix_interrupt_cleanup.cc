@@ -75,7 +75,7 @@ int RegisterCleanup(const std::string& path, const std::string* rename_to = null
   while (slot < g_entry_count && g_entries[slot].path != nullptr) ++slot;
   if (slot == g_entry_count) {
     const int count = g_entry_count == 0 ? 8 : g_entry_count * 2;
-    auto* grown = new (std::nothrow) CleanupEntry[count];
+    auto* grown = new (std::nothrow) CleanupEntry[static_cast<size_t>(count)];
     if (grown == nullptr) return -1;
     for (int i = 0; i < count; ++i) grown[i] = i < g_entry_count ? g_entries[i] : CleanupEntry{};
     delete[] std::exchange(g_entries, grown);
