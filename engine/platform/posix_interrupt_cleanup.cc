@@ -2,16 +2,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
 #include <utility>
 
+#include "engine/platform/cleanup_registry.h"
 #include "engine/platform/interrupt_cleanup.h"
-#include "engine/run_error.h"
 
 namespace tabulink {
 namespace {
@@ -65,8 +64,9 @@ char* CopyOf(const std::string& text) {
   return copy;
 }
 
-// Registers a step; -1 when there is no memory for it.
-int RegisterCleanup(const std::string& path, const std::string* rename_to = nullptr) {
+}  // namespace
+
+int RegisterCleanup(const std::string& path, const std::string* rename_to) noexcept {
   std::unique_ptr<char[]> copy(CopyOf(path));
   std::unique_ptr<char[]> to(rename_to != nullptr ? CopyOf(*rename_to) : nullptr);
   if (copy == nullptr || (rename_to != nullptr && to == nullptr)) return -1;
@@ -86,34 +86,25 @@ int RegisterCleanup(const std::string& path, const std::string* rename_to = null
   return slot;
 }
 
-// Drops a registration; the caller blocks the signals.
-void DropCleanup(int slot) {
+void DropCleanup(int slot) noexcept {
   if (slot < 0) return;
   delete[] std::exchange(g_entries[slot].path, nullptr);
   delete[] std::exchange(g_entries[slot].rename_to, nullptr);
 }
 
+namespace {
+
 // The mask before the outermost InterruptHold.
 int g_hold_depth = 0;
 sigset_t g_hold_saved;
 
-std::string UniqueSuffix() {
-  static std::atomic<unsigned> counter{0};
-  const unsigned long long mix =
-      (static_cast<unsigned long long>(getpid()) << 32) ^
-      static_cast<unsigned long long>(std::time(nullptr)) ^
-      (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ULL);
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  unsigned long long v = mix;
-  for (int i = 0; i < 8; ++i) {
-    suffix += kDigits[v % 36];
-    v /= 36;
-  }
-  return suffix;
-}
-
 }  // namespace
+
+void RemoveFileNow(const std::string& path) noexcept { unlink(path.c_str()); }
+
+uint64_t UniqueSeed() {
+  return static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(std::time(nullptr));
+}
 
 InterruptHold::InterruptHold() {
   sigset_t set;
@@ -126,31 +117,6 @@ InterruptHold::InterruptHold() {
 
 InterruptHold::~InterruptHold() {
   if (--g_hold_depth == 0) pthread_sigmask(SIG_SETMASK, &g_hold_saved, nullptr);
-}
-
-InterruptUndo InterruptUndo::Rename(const std::string& from, const std::string& to) {
-  return InterruptUndo(RegisterCleanup(from, &to));
-}
-
-InterruptUndo InterruptUndo::Remove(const std::string& path) {
-  return InterruptUndo(RegisterCleanup(path));
-}
-
-InterruptUndo::InterruptUndo(InterruptUndo&& other) noexcept
-    : slot_(std::exchange(other.slot_, -1)) {}
-
-InterruptUndo& InterruptUndo::operator=(InterruptUndo&& other) noexcept {
-  if (this != &other) {
-    Drop();
-    slot_ = std::exchange(other.slot_, -1);
-  }
-  return *this;
-}
-
-void InterruptUndo::Drop() noexcept {
-  if (slot_ < 0) return;
-  SignalBlock block;
-  DropCleanup(std::exchange(slot_, -1));
 }
 
 void InstallSignalCleanup() {
@@ -166,56 +132,6 @@ void InstallSignalCleanup() {
     sigemptyset(&action.sa_mask);
     for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
     sigaction(s, &action, nullptr);
-  }
-}
-
-TemporaryName::TemporaryName(std::string path)
-    : path_(std::move(path)), slot_(RegisterCleanup(path_)) {}
-
-TemporaryName::TemporaryName(TemporaryName&& other) noexcept
-    : path_(std::move(other.path_)), slot_(std::exchange(other.slot_, -1)) {
-  other.path_.clear();
-}
-
-TemporaryName& TemporaryName::operator=(TemporaryName&& other) noexcept {
-  if (this != &other) {
-    Remove();
-    path_ = std::move(other.path_);
-    other.path_.clear();
-    slot_ = std::exchange(other.slot_, -1);
-  }
-  return *this;
-}
-
-void TemporaryName::Remove() noexcept {
-  if (path_.empty()) return;
-  {
-    // The file and its registration go together, so that the handler never sees only one of them.
-    SignalBlock block;
-    unlink(path_.c_str());
-    DropCleanup(slot_);
-  }
-  path_.clear();
-  slot_ = -1;
-}
-
-void TemporaryName::Keep() noexcept {
-  if (slot_ >= 0) {
-    SignalBlock block;
-    DropCleanup(slot_);
-  }
-  path_.clear();
-  slot_ = -1;
-}
-
-TemporaryName CreateUnderUniqueName(const std::string& prefix, const std::string& name,
-                                    const std::function<int(const std::string& path)>& create) {
-  for (int attempt = 0;; ++attempt) {
-    TemporaryName temp(prefix + UniqueSuffix());
-    const int error = create(temp.path());
-    if (error == 0) return temp;
-    temp.Keep();  // not ours: another file has the name, or none was made
-    if (error != EEXIST || attempt > 100) throw IoError(error, name);
   }
 }
 

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include <atomic>
-#include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "engine/platform/cleanup_registry.h"
 #include "engine/platform/interrupt_cleanup.h"
 #include "engine/platform/win32_internal.h"
-#include "engine/run_error.h"
 
 namespace tabulink {
 namespace {
@@ -50,8 +49,9 @@ BOOL WINAPI RemoveTemporariesAndExit(DWORD event) {
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
-// Registers a step; -1 when there is no memory for it.
-int RegisterCleanup(const std::string& path, const std::string* rename_to = nullptr) noexcept {
+}  // namespace
+
+int RegisterCleanup(const std::string& path, const std::string* rename_to) noexcept {
   try {
     CleanupEntry entry;
     entry.used = true;
@@ -72,112 +72,25 @@ int RegisterCleanup(const std::string& path, const std::string* rename_to = null
   }
 }
 
-// Drops a registration; the caller holds the lock.
-void DropCleanup(int slot) {
+void DropCleanup(int slot) noexcept {
   if (slot >= 0) g_entries[static_cast<size_t>(slot)].used = false;
 }
 
-std::string UniqueSuffix() {
-  static std::atomic<unsigned> counter{0};
-  const unsigned long long mix =
-      (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-      static_cast<unsigned long long>(GetTickCount64()) ^
-      (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ULL);
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  unsigned long long v = mix;
-  for (int i = 0; i < 8; ++i) {
-    suffix += kDigits[v % 36];
-    v /= 36;
-  }
-  return suffix;
-}
+void RemoveFileNow(const std::string& path) noexcept { DeleteFileW(WidePath(path).c_str()); }
 
-}  // namespace
+uint64_t UniqueSeed() {
+  return static_cast<uint64_t>(GetCurrentProcessId()) << 32 ^ GetTickCount64();
+}
 
 InterruptHold::InterruptHold() { g_cleanup_lock.lock(); }
 
 InterruptHold::~InterruptHold() { g_cleanup_lock.unlock(); }
-
-InterruptUndo InterruptUndo::Rename(const std::string& from, const std::string& to) {
-  return InterruptUndo(RegisterCleanup(from, &to));
-}
-
-InterruptUndo InterruptUndo::Remove(const std::string& path) {
-  return InterruptUndo(RegisterCleanup(path));
-}
-
-InterruptUndo::InterruptUndo(InterruptUndo&& other) noexcept
-    : slot_(std::exchange(other.slot_, -1)) {}
-
-InterruptUndo& InterruptUndo::operator=(InterruptUndo&& other) noexcept {
-  if (this != &other) {
-    Drop();
-    slot_ = std::exchange(other.slot_, -1);
-  }
-  return *this;
-}
-
-void InterruptUndo::Drop() noexcept {
-  if (slot_ < 0) return;
-  std::lock_guard<std::recursive_mutex> hold(g_cleanup_lock);
-  DropCleanup(std::exchange(slot_, -1));
-}
 
 void InstallSignalCleanup() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   SetConsoleCtrlHandler(RemoveTemporariesAndExit, TRUE);
-}
-
-TemporaryName::TemporaryName(std::string path)
-    : path_(std::move(path)), slot_(RegisterCleanup(path_)) {}
-
-TemporaryName::TemporaryName(TemporaryName&& other) noexcept
-    : path_(std::move(other.path_)), slot_(std::exchange(other.slot_, -1)) {
-  other.path_.clear();
-}
-
-TemporaryName& TemporaryName::operator=(TemporaryName&& other) noexcept {
-  if (this != &other) {
-    Remove();
-    path_ = std::move(other.path_);
-    other.path_.clear();
-    slot_ = std::exchange(other.slot_, -1);
-  }
-  return *this;
-}
-
-void TemporaryName::Remove() noexcept {
-  if (path_.empty()) return;
-  {
-    std::lock_guard<std::recursive_mutex> hold(g_cleanup_lock);
-    DeleteFileW(WidePath(path_).c_str());
-    DropCleanup(slot_);
-  }
-  path_.clear();
-  slot_ = -1;
-}
-
-void TemporaryName::Keep() noexcept {
-  if (slot_ >= 0) {
-    std::lock_guard<std::recursive_mutex> hold(g_cleanup_lock);
-    DropCleanup(slot_);
-  }
-  path_.clear();
-  slot_ = -1;
-}
-
-TemporaryName CreateUnderUniqueName(const std::string& prefix, const std::string& name,
-                                    const std::function<int(const std::string& path)>& create) {
-  for (int attempt = 0;; ++attempt) {
-    TemporaryName temp(prefix + UniqueSuffix());
-    const int error = create(temp.path());
-    if (error == 0) return temp;
-    temp.Keep();  // not ours: another file has the name, or none was made
-    if (error != EEXIST || attempt > 100) throw IoError(error, name);
-  }
 }
 
 }  // namespace tabulink
