@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tabulink {
 
@@ -42,7 +43,15 @@ class File {
   explicit File(Descriptor descriptor) : descriptor_(descriptor) {}
   ~File();
   File(File&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = {}; }
-  File& operator=(File&& other) noexcept;
+  // Closes the file held before, as the destructor does.
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      File old(std::move(*this));
+      descriptor_ = other.descriptor_;
+      other.descriptor_ = {};
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 

@@ -45,15 +45,6 @@ File::~File() {
   if (descriptor_.valid()) close(descriptor_.number());
 }
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    File old(std::move(*this));
-    descriptor_ = other.descriptor_;
-    other.descriptor_ = {};
-  }
-  return *this;
-}
-
 void File::Close(const std::string& name) {
   const int fd = descriptor_.number();
   descriptor_ = {};

@@ -169,15 +169,6 @@ File::~File() {
   if (descriptor_.valid()) CloseHandle(HandleOf(descriptor_));
 }
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    File old(std::move(*this));
-    descriptor_ = other.descriptor_;
-    other.descriptor_ = {};
-  }
-  return *this;
-}
-
 void File::Close(const std::string& name) {
   const HANDLE handle = HandleOf(descriptor_);
   descriptor_ = {};
