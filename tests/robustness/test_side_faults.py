@@ -12,31 +12,15 @@ a fault (a best-effort sync after the last rename) must have written every file 
 import os
 import unittest
 
-from common import FAULT_SHIM, WorkspaceTest
+from side_common import ARGS, MODES, OUTPUTS, SideRunTest
 
-ARGS = ["in.csv", "-o", "out.net", "--partition", "dept", "--vector", "size", "-q"]
-TABLE = b"a;b;dept;size\n" + b"".join(
-    b"name%d;name%d;d%d;%d.5\n" % (i, (i * 7) % 5000, i % 13, i) for i in range(20000))
-OUTPUTS = ["out.net", "out.dept.clu", "out.size.vec"]
 OLD = {name: b"old " + name.encode() for name in OUTPUTS}
-MODES = {"unnamed temporary files": {}, "named temporary files": {"TABULINK_FAULT_NO_TMPFILE": "1"}}
 PUT_BACK = "; the files written before it were put back as they were"
 
 
-class SideFaultTest(WorkspaceTest):
-    def setUp(self):
-        super().setUp()
-        self.assertTrue(FAULT_SHIM and os.path.exists(FAULT_SHIM), "set TABULINK_FAULT_SHIM")
-        self.ws.write("in.csv", TABLE)
-        good = self.ws.run(ARGS)
-        self.assertEqual(good.returncode, 0, good.stderr)
-        self.good = {name: self.ws.read(name) for name in OUTPUTS}
-        self.remove_outputs()
-
-    def remove_outputs(self):
-        for name in OUTPUTS:
-            if os.path.exists(self.ws.path(name)):
-                os.remove(self.ws.path(name))
+class SideFaultTest(SideRunTest):
+    ROWS = 20000
+    NAMES = 5000
 
     def operations(self, mode_env):
         log = os.path.join(self.ws.root, "operations.log")
@@ -70,7 +54,7 @@ class SideFaultTest(WorkspaceTest):
                         if run.returncode == 0:
                             self.assertEqual(stderr, "")
                             for name in OUTPUTS:
-                                self.assertEqual(self.ws.read(name), self.good[name], name)
+                                self.assertEqual(self.ws.read(name), self.new[name], name)
                             continue
                         self.assertEqual(run.returncode, 1, stderr)
                         self.assertTrue(stderr.startswith("tabulink: "), stderr)

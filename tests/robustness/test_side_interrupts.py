@@ -12,34 +12,20 @@ import os
 import signal
 import unittest
 
-from common import FAULT_SHIM, WorkspaceTest, signal_name
+from common import signal_name
+from side_common import ARGS, MODES, OUTPUTS, SideRunTest
 
-ARGS = ["in.csv", "-o", "out.net", "--partition", "dept", "--vector", "size", "-q"]
-TABLE = b"a;b;dept;size\n" + b"".join(
-    b"name%d;name%d;d%d;%d.5\n" % (i, (i * 7) % 500, i % 13, i) for i in range(2000))
-OUTPUTS = ["out.net", "out.dept.clu", "out.size.vec"]
 # Old files for every output, and for the network only (the side files are new).
 OLD_SETS = {
     "all old": {name: b"old " + name.encode() for name in OUTPUTS},
     "network old": {"out.net": b"old out.net"},
 }
-MODES = {"unnamed temporary files": {}, "named temporary files": {"TABULINK_FAULT_NO_TMPFILE": "1"}}
 SIGNALS = [signal.SIGINT, signal.SIGTERM]
 
 
-class SideInterruptTest(WorkspaceTest):
-    def setUp(self):
-        super().setUp()
-        self.assertTrue(FAULT_SHIM and os.path.exists(FAULT_SHIM), "set TABULINK_FAULT_SHIM")
-        self.ws.write("in.csv", TABLE)
-        good = self.ws.run(ARGS)
-        self.assertEqual(good.returncode, 0, good.stderr)
-        self.new = {name: self.ws.read(name) for name in OUTPUTS}
-
+class SideInterruptTest(SideRunTest):
     def put_old(self, old):
-        for name in OUTPUTS:
-            if os.path.exists(self.ws.path(name)):
-                os.remove(self.ws.path(name))
+        self.remove_outputs()
         for name, data in old.items():
             self.ws.write(name, data)
 
