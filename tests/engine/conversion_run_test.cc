@@ -11,9 +11,9 @@
 
 #include "engine/messages.h"
 #include "engine/run_error.h"
-#include "tests/support/environment.h"
 #include "tests/support/memory_source.h"
 #include "tests/support/run_fakes.h"
+#include "tests/support/run_folder.h"
 
 namespace tabulink {
 namespace {
@@ -47,23 +47,14 @@ class RecordingFeedback : public RunFeedback {
   }
 };
 
-// Each test runs in a fresh folder with its own TMPDIR, so leftovers show.
-class ConversionRunTest : public ::testing::Test {
+class ConversionRunTest : public testing::RunFolderTest {
  protected:
+  ConversionRunTest() : RunFolderTest("tabulink-run-") {}
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tabulink-run-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
-    temporary_folder_.emplace((dir_ / "tmp").string());
-    settings_.input = (dir_ / "in.txt").string();
-    settings_.output = (dir_ / "out.net").string();
-  }
-  void TearDown() override {
-    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "temporary file left behind";
-    temporary_folder_.reset();
-    fs::remove_all(dir_);
+    RunFolderTest::SetUp();
+    settings_.input = Path("in.txt");
+    settings_.output = Path("out.net");
   }
 
   RunOutcome Run(std::string_view table) {
@@ -71,16 +62,7 @@ class ConversionRunTest : public ::testing::Test {
     return CreateNetwork(settings_, feedback_, mode_);
   }
   std::string Output() const { return ReadFile(settings_.output); }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
-  fs::path dir_;
-  std::optional<testing::ScopedTemporaryFolder> temporary_folder_;
   FakeSettings settings_;
   RecordingFeedback feedback_;
   RunMode mode_ = RunMode::kCommandLine;

@@ -20,8 +20,8 @@
 #include "engine/number_text.h"
 #include "engine/run_error.h"
 #include "engine/weight.h"
-#include "tests/support/environment.h"
 #include "tests/support/run_fakes.h"
+#include "tests/support/run_folder.h"
 
 namespace tabulink {
 namespace {
@@ -205,37 +205,24 @@ Project ReadProject(const std::string& bytes) {
   return project;
 }
 
-// Each test runs in a fresh folder with its own TMPDIR, so leftovers show.
-class SideRunTest : public ::testing::Test {
+// No hidden temporary file or backup may be left beside the outputs either.
+class SideRunTest : public testing::RunFolderTest {
  protected:
+  SideRunTest() : RunFolderTest("tabulink-side-") {}
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tabulink-side-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
-    temporary_folder_.emplace((dir_ / "tmp").string());
+    RunFolderTest::SetUp();
     settings_.input = Path("in.txt");
     settings_.output = Path("out.net");
   }
   void TearDown() override {
-    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "temporary file left behind";
     for (const std::string& name : Files()) {
       EXPECT_EQ(name.find(".tabulink-"), std::string::npos) << "left behind: " << name;
     }
-    temporary_folder_.reset();
-    fs::remove_all(dir_);
+    RunFolderTest::TearDown();
   }
 
-  std::string Path(std::string_view name) const { return (dir_ / name).string(); }
   std::string Read(std::string_view name) const { return ReadFile(dir_ / name); }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   RunOutcome Run(std::string_view table, RunMode mode = RunMode::kCommandLine) {
     WriteFile(settings_.input, table);
     summary_ = {};
@@ -250,8 +237,6 @@ class SideRunTest : public ::testing::Test {
     return request;
   }
 
-  fs::path dir_;
-  std::optional<testing::ScopedTemporaryFolder> temporary_folder_;
   FakeSettings settings_;
   SilentFeedback feedback_;
   SideOptions side_;
