@@ -101,6 +101,16 @@ void WriteWithSideFiles(NetworkParts& parts, const RunOptions& options, RunSetti
   }
 }
 
+// The side records that the options ask for (none without side files), and the observer that the
+// row pass tells of new vertices (none when no request takes a column: mode partitions only).
+std::unique_ptr<SideRecords> SideRecordsFor(const RunOptions& options) {
+  if (options.side.empty()) return nullptr;
+  return std::make_unique<SideRecords>(options.side, options.two_mode, options.input_path);
+}
+VertexObserver* ObserverOf(SideRecords* records) {
+  return records != nullptr && !records->Columns().empty() ? records : nullptr;
+}
+
 // Writes the network file from what the row pass gathered, replacing the output once complete.
 void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
                   RunFeedback& feedback, const SideRecords* side, SideSummary* summary) {
@@ -157,12 +167,8 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   }
   ReadColumns(settings, options);
 
-  std::unique_ptr<SideRecords> records;
-  if (!options.side.empty()) {
-    records = std::make_unique<SideRecords>(options.side, options.two_mode, options.input_path);
-  }
-  VertexObserver* const observer =
-      records != nullptr && !records->Columns().empty() ? records.get() : nullptr;
+  const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
+  VertexObserver* const observer = ObserverOf(records.get());
 
   InputFile input(options.input_path);
   NetworkParts parts(options.two_mode);
@@ -198,12 +204,8 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
   try {
     RunOptions options = given;
     options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
-    std::unique_ptr<SideRecords> records;
-    if (!options.side.empty()) {
-      records = std::make_unique<SideRecords>(options.side, options.two_mode, options.input_path);
-    }
-    VertexObserver* const observer =
-        records != nullptr && !records->Columns().empty() ? records.get() : nullptr;
+    const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
+    VertexObserver* const observer = ObserverOf(records.get());
     NetworkParts parts(options.two_mode,
                        options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
     TableReader table(input, options.layout);
