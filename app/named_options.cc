@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/progress_bar.h"
+#include "engine/ascii_case.h"
 #include "engine/conversion_run.h"
 #include "engine/file_io.h"
 #include "engine/messages.h"
@@ -215,12 +216,6 @@ Enum Choice(std::string_view value, std::string_view option,
   throw UsageError{text};
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() &&
-         std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()),
-                    [](char a, char b) { return (a | 0x20) == (b | 0x20); });
-}
-
 bool Asks(const NamedOptions& o, SideKind kind) {
   return std::any_of(o.side.begin(), o.side.end(),
                      [kind](const SideArgument& given) { return given.kind == kind; });
@@ -409,7 +404,7 @@ NamedOptions Parse(const std::vector<std::string>& parameters) {
       } else if (equals != std::string::npos) {
         apply(name, std::string_view(p).substr(equals + 1));
       } else if (found->takes == Takes::kOptional) {
-        if (i + 1 < parameters.size() && EndsWithNoCase(parameters[i + 1], ".paj")) {
+        if (i + 1 < parameters.size() && EndsWithFoldedAscii(parameters[i + 1], ".paj")) {
           apply(name, parameters[++i]);
         } else {
           apply(name, {});
@@ -484,17 +479,10 @@ int64_t ResolveColumn(std::string_view value, std::string_view option,
   for (size_t k = 0; k < header.size(); ++k) {
     if (header[k] == value) return static_cast<int64_t>(k + 1);
   }
-  const auto folded = [](std::string_view text) {
-    std::string f(text);
-    for (char& c : f) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return f;
-  };
   int64_t match = 0;
   int matches = 0;
   for (size_t k = 0; k < header.size(); ++k) {
-    if (folded(header[k]) == folded(value)) {
+    if (EqualFoldedAscii(header[k], value)) {
       match = static_cast<int64_t>(k + 1);
       ++matches;
     }

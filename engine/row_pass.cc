@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ascii_case.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "engine/run_error.h"
@@ -280,18 +281,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool EqualFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A double quote becomes an apostrophe, and a line break (CR LF, LF or CR) one blank. Returns
 // `text` itself when nothing changes, else the changed text in `scratch`.
 std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed) {
@@ -376,7 +365,7 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
       if (weighted && weight.empty()) weight = "0";
     }
     if (rules.loops != LoopPolicy::kKeep && !parts.two_mode &&
-        (rules.fold ? EqualFolded(first_cell, second_cell) : first_cell == second_cell)) {
+        (rules.fold ? EqualFoldedAscii(first_cell, second_cell) : first_cell == second_cell)) {
       if (rules.loops == LoopPolicy::kError) {
         throw BadRowError(table.line(), messages::LoopText(first_cell, second_cell));
       }

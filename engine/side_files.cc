@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/ascii_case.h"
 #include "engine/field_splitter.h"
 #include "engine/messages.h"
 #include "engine/pajek_writer.h"
@@ -15,20 +16,6 @@ namespace tabulink {
 namespace {
 
 constexpr size_t kLongestSafeName = 64;
-
-bool EndsWithNoCase(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  return std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()),
-                    [](char a, char b) { return (a | 0x20) == (b | 0x20); });
-}
-
-std::string FoldCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
 
 std::string_view SideName(const SideRequest& request) {
   return request.kind == SideKind::kModePartition ? messages::kModesName
@@ -76,7 +63,7 @@ std::string SafeFileName(std::string_view name) {
 
 std::string_view WithoutNetExtension(std::string_view output) {
   const std::string_view last = output.substr(FileNameStart(output));
-  if (last.size() > 4 && EndsWithNoCase(last, ".net")) output.remove_suffix(4);
+  if (last.size() > 4 && EndsWithFoldedAscii(last, ".net")) output.remove_suffix(4);
   return output;
 }
 
@@ -89,10 +76,10 @@ std::vector<std::string> SideFileNames(std::string_view output,
     const std::string stem = std::string(base) + "." + SafeFileName(SideName(request));
     const std::string extension = request.kind == SideKind::kVector ? ".vec" : ".clu";
     std::string name = stem + extension;
-    for (int n = 2; std::find(taken.begin(), taken.end(), FoldCase(name)) != taken.end(); ++n) {
+    for (int n = 2; std::find(taken.begin(), taken.end(), FoldedAscii(name)) != taken.end(); ++n) {
       name = stem + "-" + std::to_string(n) + extension;
     }
-    taken.push_back(FoldCase(name));
+    taken.push_back(FoldedAscii(name));
     names.push_back(std::move(name));
   }
   return names;
