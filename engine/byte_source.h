@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tabulink {
 
@@ -12,6 +13,17 @@ class ByteSource {
   // Fills `buffer` with up to `size` bytes and returns how many, 0 at the end. Throws RunError when
   // the read fails.
   virtual size_t Read(char* buffer, size_t size) = 0;
+};
+
+// Bytes read by their place, by several threads at once: a regular file, or memory in tests.
+class PositionalSource {
+ public:
+  virtual ~PositionalSource() = default;
+  // The number of bytes, fixed while the source is read.
+  virtual uint64_t size() const = 0;
+  // Reads up to `size` bytes from `offset`, fewer only at the end. Throws RunError when the read
+  // fails.
+  virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) const = 0;
 };
 
 }  // namespace tabulink

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/file_io.h"
 
+#include <cerrno>
+
 #include "engine/messages.h"
 #include "engine/run_error.h"
 
@@ -16,6 +18,13 @@ size_t InputFile::Read(char* buffer, size_t size) {
 }
 
 void InputFile::Close() { file_.Close(path_); }
+
+PositionalFile::PositionalFile(const std::string& path)
+    : file_(File::OpenForReading(path, /*regular_only=*/true)), path_(path) {
+  const std::optional<uint64_t> size = file_.descriptor().RegularFileSize(path_);
+  if (!size) throw IoError(ESPIPE, path_);
+  size_ = *size;
+}
 
 OutputFile::OutputFile(const std::string& path)
     : target_(path),

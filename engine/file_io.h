@@ -37,6 +37,24 @@ class InputFile : public ByteSource {
   std::string path_;
 };
 
+// A regular file read by position, by several threads at once. Anything but a regular file is
+// refused with ESPIPE, as InputFile does with `regular_only`.
+class PositionalFile : public PositionalSource {
+ public:
+  explicit PositionalFile(const std::string& path);
+  uint64_t size() const override { return size_; }
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size) const override {
+    return file_.descriptor().ReadAt(offset, buffer, size, path_);
+  }
+  // Closes the file, reporting a failure.
+  void Close() { file_.Close(path_); }
+
+ private:
+  File file_;
+  std::string path_;
+  uint64_t size_ = 0;
+};
+
 // The process's standard input; failures name `name`.
 class StandardInputSource : public ByteSource {
  public:

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +33,14 @@ class Descriptor {
   void Sync(const std::string& name, bool tolerate_unsyncable) const;
   // Moves the file position back to the start.
   void Rewind(const std::string& name) const;
+
+  // Positional calls, which threads may make on one file at once; the file position is undefined
+  // after them (Windows moves it, POSIX does not). ReadAt reads up to `size` bytes from `offset`, fewer only at the end of the file (0 there).
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size, const std::string& name) const;
+  // Writes all `size` bytes at `offset`.
+  void WriteAllAt(uint64_t offset, const char* data, size_t size, const std::string& name) const;
+  // The size of a regular file; none for anything else (a pipe, a terminal, a device).
+  std::optional<uint64_t> RegularFileSize(const std::string& name) const;
 
  private:
   int number_ = -1;

@@ -41,6 +41,40 @@ void Descriptor::Rewind(const std::string& name) const {
   if (lseek(number_, 0, SEEK_SET) != 0) throw IoError(errno, name);
 }
 
+size_t Descriptor::ReadAt(uint64_t offset, char* buffer, size_t size,
+                          const std::string& name) const {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = RetryOnInterrupt([&] {
+      return pread(number_, buffer + done, size - done, static_cast<off_t>(offset + done));
+    });
+    if (got < 0) throw IoError(errno, name);
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+void Descriptor::WriteAllAt(uint64_t offset, const char* data, size_t size,
+                            const std::string& name) const {
+  while (size > 0) {
+    const ssize_t done = RetryOnInterrupt(
+        [&] { return pwrite(number_, data, size, static_cast<off_t>(offset)); });
+    if (done < 0) throw IoError(errno, name);
+    if (done == 0) throw IoError(ENOSPC, name);
+    data += done;
+    offset += static_cast<uint64_t>(done);
+    size -= static_cast<size_t>(done);
+  }
+}
+
+std::optional<uint64_t> Descriptor::RegularFileSize(const std::string& name) const {
+  struct stat st;
+  if (fstat(number_, &st) != 0) throw IoError(errno, name);
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
 File::~File() {
   if (descriptor_.valid()) close(descriptor_.number());
 }

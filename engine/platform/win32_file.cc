@@ -165,6 +165,54 @@ void Descriptor::Rewind(const std::string& name) const {
   }
 }
 
+size_t Descriptor::ReadAt(uint64_t offset, char* buffer, size_t size,
+                          const std::string& name) const {
+  size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset + done);
+    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    DWORD got = 0;
+    const size_t left = size - done;
+    const DWORD wanted = static_cast<DWORD>(left < kLargestTransfer ? left : kLargestTransfer);
+    if (!ReadFile(HandleOf(*this), buffer + done, wanted, &got, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      throw IoError(ErrnoFromWin32(error), name);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void Descriptor::WriteAllAt(uint64_t offset, const char* data, size_t size,
+                            const std::string& name) const {
+  while (size > 0) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(size < kLargestTransfer ? size : kLargestTransfer);
+    if (!WriteFile(HandleOf(*this), data, chunk, &done, &at)) {
+      const DWORD error = GetLastError();
+      throw IoError(error == ERROR_ACCESS_DENIED ? EBADF : ErrnoFromWin32(error), name);
+    }
+    if (done == 0) throw IoError(ENOSPC, name);
+    data += done;
+    offset += done;
+    size -= done;
+  }
+}
+
+std::optional<uint64_t> Descriptor::RegularFileSize(const std::string& name) const {
+  const HANDLE handle = HandleOf(*this);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(handle, &size)) throw IoError(LastErrno(), name);
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
 File::~File() {
   if (descriptor_.valid()) CloseHandle(HandleOf(descriptor_));
 }

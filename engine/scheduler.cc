@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "engine/scheduler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/platform/threads.h"
+
+namespace tabulink {
+
+std::optional<int> ParseThreadCount(std::string_view text) {
+  int count = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, count);
+  if (text.empty() || error != std::errc() || stop != end || count < 1 || count > kMostThreads) {
+    return std::nullopt;
+  }
+  return count;
+}
+
+int ThreadsForInput(int requested, std::optional<uint64_t> regular_size) {
+  if (!regular_size || *regular_size < kSmallestSplitInput) return 1;
+  const int wanted = requested > 0 ? requested : HardwareThreads();
+  return std::clamp(wanted, 1, kMostThreads);
+}
+
+Scheduler::Scheduler(int threads) : threads_(std::clamp(threads, 1, kMostThreads)) {}
+
+void Scheduler::Run(size_t count, const std::function<void(size_t)>& task) const {
+  const auto workers_wanted = std::min<size_t>(static_cast<size_t>(threads_), count);
+  if (workers_wanted <= 1) {
+    for (size_t i = 0; i < count; ++i) task(i);
+    return;
+  }
+  // Tasks are taken in their order, so once one above the lowest failure is taken, every later
+  // one is above it too.
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> lowest_failed{count};
+  std::mutex error_lock;
+  std::exception_ptr error;
+  const auto work = [&] {
+    for (;;) {
+      const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count || i > lowest_failed.load(std::memory_order_relaxed)) return;
+      try {
+        task(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(error_lock);
+        if (i < lowest_failed.load(std::memory_order_relaxed)) {
+          error = std::current_exception();
+          lowest_failed.store(i, std::memory_order_relaxed);
+        }
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(workers_wanted - 1);
+  try {
+    for (size_t t = 1; t < workers_wanted; ++t) {
+      workers.emplace_back([&] {
+        PrepareWorkerThread();
+        work();
+      });
+    }
+  } catch (...) {
+    // The system gives no more threads: the ones started and this one do all the tasks.
+  }
+  work();
+  for (std::thread& worker : workers) worker.join();
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace tabulink
