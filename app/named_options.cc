@@ -852,6 +852,13 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err, int pro
   layout.max_fields = needed;
   options.layout = layout;
   options.side = ResolveSide(o, header);
+  // A file read as it is (after a UTF-8 byte order mark) can be read by position, on threads.
+  const TextEncoding encoding = decoded.encoding();
+  if (!from_stdin && (encoding == TextEncoding::kPlain || encoding == TextEncoding::kUtf8Bom)) {
+    options.input_path = o.input;
+    options.threads.by_position = true;
+    options.threads.start = encoding == TextEncoding::kUtf8Bom ? 3 : 0;
+  }
 
   if (o.inspect) {
     out << "delimiter: " << DelimiterName(layout.separator) << (o.delimiter ? "" : " (detected)")

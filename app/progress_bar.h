@@ -82,6 +82,7 @@ class ProgressBar : public RunFeedback {
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   void RowsRead(int64_t rows, bool finished) override;
+  void InputBytesRead(uint64_t bytes) override { bytes_read_ = bytes; }
   void Clear();
 
   void AppendReportLine(std::string_view) override {}
@@ -101,6 +102,7 @@ class ProgressBar : public RunFeedback {
   std::function<ProgressClock::time_point()> now_;
   ProgressThrottle throttle_;
   size_t drawn_ = 0;  // the length of the line on the terminal; 0: none
+  std::optional<uint64_t> bytes_read_;  // told by a run that does not read through `input_`
 };
 
 }  // namespace tabulink

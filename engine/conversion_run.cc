@@ -11,8 +11,11 @@
 #include "engine/messages.h"
 #include "engine/network_assembly.h"
 #include "engine/pajek_writer.h"
+#include "engine/parallel_pass.h"
+#include "engine/range_splitter.h"
 #include "engine/row_pass.h"
 #include "engine/run_error.h"
+#include "engine/scheduler.h"
 #include "engine/side_files.h"
 #include "engine/table_reader.h"
 
@@ -132,6 +135,72 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
   }
 }
 
+// The input opened for reads by position, and the threads to read it with; none when the run takes
+// the one-thread pass.
+struct ParallelInput {
+  std::unique_ptr<PositionalFile> file;
+  int threads = 1;
+};
+std::optional<ParallelInput> OpenForThreads(const ThreadOptions& wanted,
+                                            const std::string& path) {
+  const int requested = wanted.count;
+  if (requested == 1 || path.empty()) return std::nullopt;
+  // Decided before the file is opened, so that a run on one thread opens it as it always has.
+  if (ThreadsForInput(requested, RegularFileSizeOf(path), wanted.smallest_input) == 1) {
+    return std::nullopt;
+  }
+  ParallelInput input;
+  input.file = std::make_unique<PositionalFile>(path);
+  input.threads = ThreadsForInput(requested, input.file->size(), wanted.smallest_input);
+  if (input.threads == 1) return std::nullopt;
+  return input;
+}
+
+// The run on several threads where it applies (ParallelPassApplies, a regular file read as it is,
+// more than one thread): the totals, with the network written; none when the one-thread pass is to
+// run. Both give the same output.
+std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& settings,
+                                      RunFeedback& progress) {
+  if (!ParallelPassApplies(options) || !options.threads.by_position) return std::nullopt;
+  std::optional<ParallelInput> input = OpenForThreads(options.threads, options.input_path);
+  if (!input) return std::nullopt;
+  const PositionalFile& file = *input->file;
+  const SplitRule rule = SplitRuleOf(options);
+  const char separator = options.layout.separator[0];
+  const std::optional<DataStart> start =
+      FindDataStart(file, options.threads.start, options.top_lines,
+                    options.rules.active && options.rules.header, rule, separator);
+  if (!start) return std::nullopt;
+  const Scheduler scheduler(input->threads);
+  SplitRequest request;
+  request.rule = rule;
+  request.separator = separator;
+  request.start = start->offset;
+  request.first_line = start->line;
+  request.range_size =
+      options.threads.range_size != 0
+          ? options.threads.range_size
+          : std::max<uint64_t>(size_t{1} << 20, (file.size() - start->offset) / static_cast<uint64_t>(input->threads) + 1);
+  const TableSplit split = SplitTable(file, request, scheduler);
+  ChunkedNetwork network = ReadEdgesInParallel(file, split, options, progress, scheduler);
+  WriteChunkedNetwork(network, std::string(Trim(options.output_name)), settings, scheduler);
+  RunTotals totals;
+  totals.first_count = network.first->size();
+  totals.second_count = network.two_mode ? network.second->size() : 0;
+  totals.edges = network.edges;
+  totals.counts = network.counts;
+  return totals;
+}
+
+// No feedback at all.
+struct NoFeedback : RunFeedback {
+  void AppendReportLine(std::string_view) override {}
+  void SetStatusText(std::string_view) override {}
+  void SetProgress(int) override {}
+  void MessageBox(std::string_view) override {}
+  void ErrorBox(std::string_view) override {}
+};
+
 RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const SideOptions& side,
                SideSummary* summary) {
   const bool window = mode == RunMode::kWindow;
@@ -161,11 +230,16 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   }
   int64_t line_count = 0;
   if (window) {
-    line_count = CountLines(options.input_path);
+    line_count = CountLines(options.input_path, RequestedThreads(0));
     feedback.AppendReportLine(messages::LinesInTextFile(line_count));
     feedback.SetStatusText(messages::kCreateNetwork);
   }
   ReadColumns(settings, options);
+
+  options.threads.count = RequestedThreads(0);
+  options.threads.by_position = true;
+  NoFeedback silent;
+  if (RunOnThreads(options, settings, silent)) return RunOutcome::kWritten;
 
   const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
   VertexObserver* const observer = ObserverOf(records.get());
@@ -204,19 +278,18 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
   try {
     RunOptions options = given;
     options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
+    options.threads.count = RequestedThreads(options.threads.count);
+    NoFeedback silent;
+    if (std::optional<RunTotals> totals =
+            RunOnThreads(options, settings, progress != nullptr ? *progress : silent)) {
+      return *totals;
+    }
     const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
     VertexObserver* const observer = ObserverOf(records.get());
     NetworkParts parts(options.two_mode,
                        options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
     TableReader table(input, options.layout);
     table.Skip(options.top_lines);
-    struct NoFeedback : RunFeedback {
-      void AppendReportLine(std::string_view) override {}
-      void SetStatusText(std::string_view) override {}
-      void SetProgress(int) override {}
-      void MessageBox(std::string_view) override {}
-      void ErrorBox(std::string_view) override {}
-    } silent;
     ReadEdges(table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
               observer);
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
@@ -231,8 +304,20 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
   }
 }
 
-int64_t CountLines(const std::string& file_name) {
-  // The rows are read again after the count, so only a regular file will do.
+int64_t CountLines(const std::string& file_name, int threads) {
+  if (threads != 1 && ThreadsForInput(threads, RegularFileSizeOf(file_name)) > 1) {
+    // The rows are read again after the count, so only a regular file will do.
+    const PositionalFile file(file_name);
+    const int used = ThreadsForInput(threads, file.size());
+    if (used > 1) {
+      SplitRequest request;
+      request.range_size = std::max<uint64_t>(size_t{1} << 20, file.size() / static_cast<uint64_t>(used) + 1);
+      const TableSplit split = SplitTable(file, request, Scheduler(used));
+      char last = '\n';
+      if (split.data_end > 0) file.ReadAt(split.data_end - 1, &last, 1);
+      return split.end_line - 1 + (last != '\n' ? 1 : 0);
+    }
+  }
   InputFile input(file_name, /*regular_only=*/true);
   const int64_t lines = TableReader::CountRows(input);
   input.Close();

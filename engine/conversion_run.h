@@ -52,8 +52,9 @@ struct RunTotals {
 RunTotals ConvertSource(ByteSource& input, const RunOptions& options, RunSettings& settings,
                         SideSummary* summary = nullptr, RunFeedback* progress = nullptr);
 
-// The number of rows of a file, as the table reader reads them (the window's counting pass). The
-// rows are read again afterwards, so anything but a regular file is refused (ESPIPE).
-int64_t CountLines(const std::string& file_name);
+// The number of rows of a file, as the table reader reads them (the window's counting pass), on up
+// to `threads` threads (0: as many as the machine runs; a small file takes one). The rows are read
+// again afterwards, so anything but a regular file is refused (ESPIPE).
+int64_t CountLines(const std::string& file_name, int threads = 1);
 
 }  // namespace tabulink

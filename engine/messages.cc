@@ -147,6 +147,11 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
   return text;
 }
 
+std::string BadThreadCount(std::string_view value) {
+  return "TABULINK_THREADS is '" + std::string(value) +
+         "'; set it to a number of threads from 1 to 256, or unset it to use every core";
+}
+
 std::string TemporaryFileIn(std::string_view folder) {
   return "temporary file in " + std::string(folder);
 }
@@ -188,6 +193,8 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
       return NotAValidNumber(error.text(), shown_file, error.line());
     case ErrorKind::kBadRow:
       return error.text();
+    case ErrorKind::kBadThreadCount:
+      return BadThreadCount(error.text());
   }
   return {};
 }

@@ -63,6 +63,9 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
 inline constexpr std::string_view kStandardOutput = "standard output";
 std::string TemporaryFileIn(std::string_view folder);
 
+// The error of a TABULINK_THREADS that is no thread count.
+std::string BadThreadCount(std::string_view value);
+
 // "N lines in the text file"
 std::string LinesInTextFile(int64_t count);
 // "Info: Dataset contains an empty cell! (row number N: first second)", and the Error and loop

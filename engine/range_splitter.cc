@@ -242,6 +242,65 @@ CsvRecord ScanCsv(const PositionalSource& source, uint64_t begin, uint64_t end, 
 
 }  // namespace
 
+std::optional<DataStart> FindDataStart(const PositionalSource& source, uint64_t from,
+                                       int64_t top_lines, bool skip_header, SplitRule rule,
+                                       char separator) {
+  DataStart start{from, 1};
+  if (top_lines <= 0 && !skip_header) return start;
+  enum class State { kFieldStart, kPlain, kQuoted, kQuoteInQuoted } state = State::kFieldStart;
+  bool blank = true;
+  std::array<char, kSnapBlock> bytes;
+  for (uint64_t at = from;;) {
+    const size_t got = source.ReadAt(at, bytes.data(), bytes.size());
+    if (got == 0) return std::nullopt;
+    for (size_t i = 0; i < got; ++i) {
+      const char c = bytes[i];
+      if (c == '\n') ++start.line;
+      if (top_lines > 0) {
+        if (c == kEndOfData) return std::nullopt;
+        if (c == '\n' && --top_lines == 0) {
+          start.offset = at + i + 1;
+          if (!skip_header) return start;
+        }
+        continue;
+      }
+      // The header: rows up to the first that is not blank, by the rule's row ends.
+      if (state == State::kQuoted) {
+        if (c == '"') state = State::kQuoteInQuoted;
+        continue;
+      }
+      if (state == State::kQuoteInQuoted) {
+        if (c == '"') {
+          state = State::kQuoted;
+          continue;
+        }
+        state = State::kPlain;
+      }
+      if (c == kEndOfData) return std::nullopt;
+      if (c == '\n') {
+        if (!blank) {
+          start.offset = at + i + 1;
+          return start;
+        }
+        state = State::kFieldStart;
+        continue;
+      }
+      if (static_cast<unsigned char>(c) > ' ') blank = false;
+      if (rule != SplitRule::kCsv) continue;
+      if (c == separator) {
+        state = State::kFieldStart;
+      } else if (state == State::kFieldStart) {
+        if (c == '"') {
+          state = State::kQuoted;
+        } else if (c != ' ' && c != '\t') {
+          state = State::kPlain;
+        }
+      }
+    }
+    at += got;
+  }
+}
+
 TableSplit SplitTable(const PositionalSource& source, const SplitRequest& request,
                       const Scheduler& scheduler) {
   const uint64_t size = source.size();

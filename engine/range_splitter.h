@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/byte_source.h"
@@ -59,6 +60,17 @@ struct TableSplit {
   // (its field began there); 0 when every quoted text is closed.
   int64_t unclosed_quote_line = 0;
 };
+
+// Where the rows of a table begin when `top_lines` lines (each up to an LF) are skipped from
+// `from`, and with `skip_header` also the first row after them that is not blank (as the row pass
+// skips a header), and on which line. None when a byte 26 ends the data before, or no row is left.
+struct DataStart {
+  uint64_t offset = 0;
+  int64_t line = 1;
+};
+std::optional<DataStart> FindDataStart(const PositionalSource& source, uint64_t from,
+                                       int64_t top_lines, bool skip_header, SplitRule rule,
+                                       char separator);
 
 // Splits `source` from `request.start` on the threads of `scheduler`. Read errors surface as the
 // scheduler carries them (the first in file order).

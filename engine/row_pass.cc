@@ -171,6 +171,7 @@ class RowBatch {
       if (numbers_[index] > seen) {
         seen = numbers_[index];
         ++labels_changed_;
+        if (parts_.note_changed_labels) parts_.changed_labels[in_second ? 1 : 0].push_back(seen);
       }
     }
     changed_.clear();

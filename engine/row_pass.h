@@ -28,6 +28,11 @@ struct NetworkParts {
   std::unique_ptr<VertexDictionary> second;  // 2-mode only
   EdgeSpool edges;
   RowCounts counts;  // under the named-option row rules
+  // With `note_changed_labels`, the numbers of the vertices whose labels sanitizing changed, of the
+  // first set and of the second (besides counts.labels_changed): for parts of a table read in
+  // pieces, whose vertices are counted once when the pieces are merged.
+  bool note_changed_labels = false;
+  std::vector<uint32_t> changed_labels[2];
 };
 
 // Watches the vertices that the row pass creates, with the row that created each: for the side

@@ -22,6 +22,7 @@ enum class ErrorKind {
   kNotANumber,        // a vector's value is no number: text() is the value, file(), line() and
                       // column() its place in the input
   kBadRow,            // a row breaks a row rule of the run: text() says how, line() where
+  kBadThreadCount,    // TABULINK_THREADS is no thread count: text() is its value
 };
 
 // What became of the outputs that a group had put in place before the error.

@@ -28,6 +28,10 @@ class RunFeedback {
   // Called between rows, about once for every block the table reader takes in, and once with
   // `finished` after the last row, before the network is written. Ignored unless overridden.
   virtual void RowsRead(int64_t /*rows*/, bool /*finished*/) {}
+  // The bytes of the input read so far, when a run on several threads reads the file by position
+  // instead of through the source it was handed; called just before RowsRead. Ignored unless
+  // overridden.
+  virtual void InputBytesRead(uint64_t /*bytes*/) {}
 };
 
 }  // namespace tabulink

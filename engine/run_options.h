@@ -83,6 +83,22 @@ struct RowCounts {
   int64_t labels_changed = 0;  // vertex labels and appended cells that sanitizing changed
 };
 
+// How many threads a run takes and how its table is cut (scheduler.h, range_splitter.h). Only a
+// regular file read as it is, in command-line mode, without side files or merged duplicates, is
+// read on several threads; everything else takes the one-thread pass.
+struct ThreadOptions {
+  // 0: TABULINK_THREADS, or else as many as the machine runs at once; 1: the one-thread pass.
+  int count = 0;
+  // The table's bytes as the file holds them start here (after a byte order mark); false when the
+  // reader sees other bytes than the file's (decoded UTF-16, a stream): one thread then.
+  bool by_position = false;
+  uint64_t start = 0;
+  // About how long a range is; 0: the table shared evenly among the threads.
+  uint64_t range_size = 0;
+  // Smaller inputs take one thread.
+  uint64_t smallest_input = uint64_t{4} << 20;
+};
+
 struct RunOptions {
   RunMode mode = RunMode::kCommandLine;
   std::string input_path;   // trimmed
@@ -96,6 +112,7 @@ struct RunOptions {
   TableReader::Layout layout;  // its max_fields is the highest field the columns above need
   SideOptions side;            // none by default: the network file alone
   RowRules rules;
+  ThreadOptions threads;
 };
 
 }  // namespace tabulink

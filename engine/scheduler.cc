@@ -6,10 +6,12 @@
 #include <charconv>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/platform/threads.h"
+#include "engine/run_error.h"
 
 namespace tabulink {
 
@@ -23,8 +25,17 @@ std::optional<int> ParseThreadCount(std::string_view text) {
   return count;
 }
 
-int ThreadsForInput(int requested, std::optional<uint64_t> regular_size) {
-  if (!regular_size || *regular_size < kSmallestSplitInput) return 1;
+int RequestedThreads(int count) {
+  if (count != 0) return count;
+  const std::string value = ThreadsVariable();
+  if (value.empty()) return 0;
+  const std::optional<int> parsed = ParseThreadCount(value);
+  if (!parsed) throw RunError(ErrorKind::kBadThreadCount, 0, {}, value);
+  return *parsed;
+}
+
+int ThreadsForInput(int requested, std::optional<uint64_t> regular_size, uint64_t smallest) {
+  if (!regular_size || *regular_size < smallest) return 1;
   const int wanted = requested > 0 ? requested : HardwareThreads();
   return std::clamp(wanted, 1, kMostThreads);
 }

@@ -22,10 +22,16 @@ inline constexpr uint64_t kSmallestSplitInput = uint64_t{4} << 20;
 // kMostThreads; none for anything else.
 std::optional<int> ParseThreadCount(std::string_view text);
 
+// The threads asked for: `count` unless it is 0, else TABULINK_THREADS when it is set, else 0 (as
+// many as the machine runs at once). A TABULINK_THREADS that ParseThreadCount refuses throws
+// RunError (kBadThreadCount).
+int RequestedThreads(int count);
+
 // The threads a run uses: `requested` (0: as many as the machine runs at once), capped at
 // kMostThreads; 1 for an input that is not a regular file (`regular_size` none: standard input, a
-// pipe, a device) or is smaller than kSmallestSplitInput.
-int ThreadsForInput(int requested, std::optional<uint64_t> regular_size);
+// pipe, a device) or is smaller than `smallest`.
+int ThreadsForInput(int requested, std::optional<uint64_t> regular_size,
+                    uint64_t smallest = kSmallestSplitInput);
 
 class Scheduler {
  public:

@@ -45,6 +45,10 @@ class VertexDictionary {
   // The number of vertices.
   uint32_t size() const { return count_; }
 
+  // Gives the memory of the lookup table back, for a dictionary whose names are complete: after it
+  // only size() and ForEachVertex may be called.
+  void ReleaseLookups() { slots_ = PageBlock(); }
+
   // Calls `visit(number, label)` for every vertex in number order.
   template <class Visit>
   void ForEachVertex(Visit&& visit) const {

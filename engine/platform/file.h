@@ -81,6 +81,10 @@ class File {
 // True when `path` names something that exists and is not a folder.
 bool FileExists(const std::string& path);
 
+// The size of the regular file that `path` names, without opening it; none for anything else or
+// nothing.
+std::optional<uint64_t> RegularFileSizeOf(const std::string& path);
+
 // True when both names lead, after links, to one and the same existing file (same device and
 // inode), so that writing the one would destroy the other.
 bool SameFile(const std::string& a, const std::string& b);

@@ -27,6 +27,10 @@ class OutputTarget {
 
   // Where the bytes go.
   Descriptor descriptor() const { return out_; }
+  // True when they go straight to the output (standard output, a device, a FIFO), which takes
+  // them only in order; false for the new file that Commit() puts in place, which is empty at the
+  // start and may be written at any offset.
+  bool direct() const { return direct_; }
   // Syncs what was written and puts it in place of the output.
   void Commit();
 

@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "engine/platform/threads.h"
@@ -20,6 +21,11 @@ int HardwareThreads() {
   const unsigned count = std::thread::hardware_concurrency();
   return count > 0 ? static_cast<int>(count) : 1;
 #endif
+}
+
+std::string ThreadsVariable() {
+  const char* value = std::getenv("TABULINK_THREADS");
+  return value != nullptr ? value : "";
 }
 
 void PrepareWorkerThread() {

@@ -16,6 +16,14 @@ int HardwareThreads() {
   return count > 0 ? static_cast<int>(count) : 1;
 }
 
+std::string ThreadsVariable() {
+  char value[64];
+  const DWORD size = GetEnvironmentVariableA("TABULINK_THREADS", value, sizeof value);
+  // Too long for a thread count: a text that the count's parser refuses.
+  if (size >= sizeof value) return "?";
+  return std::string(value, size);
+}
+
 // The console's control handler runs on a thread of its own; workers need no preparing.
 void PrepareWorkerThread() {}
 

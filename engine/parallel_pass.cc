@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: MIT
+#include "engine/parallel_pass.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+#include "engine/buffered_writer.h"
+#include "engine/byte_sink.h"
+#include "engine/file_io.h"
+#include "engine/pajek_writer.h"
+#include "engine/run_error.h"
+#include "engine/table_reader.h"
+
+namespace tabulink {
+namespace {
+
+// The rows and bytes of all ranges read so far, told to the feedback by one thread at a time;
+// a thread that finds another one telling goes on with its rows.
+class SharedProgress {
+ public:
+  explicit SharedProgress(RunFeedback& feedback) : feedback_(feedback) {}
+
+  void AddBytes(uint64_t bytes) { bytes_.fetch_add(bytes, std::memory_order_relaxed); }
+  void AddRows(int64_t rows) {
+    rows_.fetch_add(rows, std::memory_order_relaxed);
+    const std::unique_lock<std::mutex> hold(lock_, std::try_to_lock);
+    if (!hold.owns_lock()) return;
+    const int64_t now = rows_.load(std::memory_order_relaxed);
+    if (now <= told_) return;
+    told_ = now;
+    feedback_.InputBytesRead(bytes_.load(std::memory_order_relaxed));
+    feedback_.RowsRead(now, false);
+  }
+
+ private:
+  RunFeedback& feedback_;
+  std::atomic<uint64_t> bytes_{0};
+  std::atomic<int64_t> rows_{0};
+  std::mutex lock_;
+  int64_t told_ = 0;
+};
+
+// The bytes [begin, end) of a source, read in order.
+class RangeSource : public ByteSource {
+ public:
+  RangeSource(const PositionalSource& source, const TableRange& range, SharedProgress& progress)
+      : source_(source), at_(range.begin), end_(range.end), progress_(progress) {}
+  size_t Read(char* buffer, size_t size) override {
+    const auto want = static_cast<size_t>(std::min<uint64_t>(size, end_ - at_));
+    const size_t got = want == 0 ? 0 : source_.ReadAt(at_, buffer, want);
+    at_ += got;
+    progress_.AddBytes(got);
+    return got;
+  }
+
+ private:
+  const PositionalSource& source_;
+  uint64_t at_;
+  uint64_t end_;
+  SharedProgress& progress_;
+};
+
+// A range's feedback: its row counts go into the shared ones.
+class RangeFeedback : public RunFeedback {
+ public:
+  explicit RangeFeedback(SharedProgress& progress) : progress_(progress) {}
+  void RowsRead(int64_t rows, bool) override {
+    if (rows > told_) progress_.AddRows(rows - std::exchange(told_, rows));
+  }
+  void AppendReportLine(std::string_view) override {}
+  void SetStatusText(std::string_view) override {}
+  void SetProgress(int) override {}
+  void MessageBox(std::string_view) override {}
+  void ErrorBox(std::string_view) override {}
+
+ private:
+  SharedProgress& progress_;
+  int64_t told_ = 0;
+};
+
+// Writes at an offset of the output file and on from there.
+class OffsetSink : public ByteSink {
+ public:
+  OffsetSink(Descriptor out, uint64_t offset, const std::string& name)
+      : out_(out), offset_(offset), name_(name) {}
+  void Write(const char* data, size_t size) override {
+    out_.WriteAllAt(offset_, data, size, name_);
+    offset_ += size;
+  }
+  uint64_t offset() const { return offset_; }
+
+ private:
+  Descriptor out_;
+  uint64_t offset_;
+  const std::string& name_;
+};
+
+uint64_t Digits(uint64_t value) {
+  uint64_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}
+
+// One stretch of the network file: how long it is, and how it is written.
+struct Region {
+  std::function<uint64_t()> measure;
+  std::function<void(BufferedWriter&)> write;
+  uint64_t size = 0;  // measure()'s answer
+};
+
+// The lines' lengths as PajekWriter writes them.
+uint64_t VertexLineSize(uint64_t number, std::string_view label) {
+  return Digits(number) + 2 + label.size() + 1 + kLineEnd.size();
+}
+uint64_t EdgeLineSize(uint64_t from, uint64_t to, std::string_view further) {
+  return Digits(from) + 1 + Digits(to) + further.size() + kLineEnd.size();
+}
+
+std::string Text(const std::function<void(PajekWriter&)>& write) {
+  StringSink sink;
+  BufferedWriter out(sink);
+  PajekWriter pajek(out);
+  write(pajek);
+  out.Flush();
+  return sink.bytes();
+}
+
+// Writes `regions` one after another from `offset`, each on a thread of its own.
+void WriteRegionsAt(std::vector<Region>& regions, uint64_t offset, Descriptor out,
+                    const std::string& name, const Scheduler& scheduler) {
+  std::vector<uint64_t> starts(regions.size());
+  for (size_t r = 0; r < regions.size(); ++r) {
+    starts[r] = offset;
+    offset += regions[r].size;
+  }
+  scheduler.Run(regions.size(), [&](size_t r) {
+    if (regions[r].size == 0) return;
+    OffsetSink sink(out, starts[r], name);
+    BufferedWriter writer(sink);
+    regions[r].write(writer);
+    writer.Flush();
+    // A region of another size than was counted would leave a gap or overwrite its neighbour.
+    if (sink.offset() != starts[r] + regions[r].size) {
+      throw RunError(ErrorKind::kDamagedTemporary);
+    }
+  });
+}
+
+}  // namespace
+
+bool ParallelPassApplies(const RunOptions& options) {
+  if (options.mode != RunMode::kCommandLine || !options.side.empty()) return false;
+  if (options.rules.active && options.rules.duplicates != DuplicatePolicy::kKeep) return false;
+  if (options.layout.quotes == QuoteRule::kCsv && options.layout.separator.size() != 1) {
+    return false;
+  }
+  return !options.layout.separator.empty();
+}
+
+SplitRule SplitRuleOf(const RunOptions& options) {
+  return options.layout.quotes == QuoteRule::kCsv ? SplitRule::kCsv : SplitRule::kLines;
+}
+
+ChunkedNetwork ReadEdgesInParallel(const PositionalSource& source, const TableSplit& split,
+                                   const RunOptions& options, RunFeedback& feedback,
+                                   const Scheduler& scheduler) {
+  ChunkedNetwork network;
+  network.two_mode = options.two_mode;
+  const NameFolding folding = options.rules.active && !options.rules.fold ? NameFolding::kNone
+                                                                          : NameFolding::kAscii;
+  // The header and the top lines lie before the ranges.
+  RunOptions range_options = options;
+  range_options.rules.header = false;
+  range_options.top_lines = 0;
+  SharedProgress progress(feedback);
+  const size_t count = split.ranges.size();
+  network.chunks.resize(count);
+  // Never asked in command-line mode, the only mode that takes this pass.
+  struct NoQuestions : RunSettings {
+    std::string InputFileName() override { return {}; }
+    std::string OutputFileName() override { return {}; }
+    std::string_view Separator() override { return {}; }
+    int64_t FirstColumn() override { return 0; }
+    int64_t SecondColumn() override { return 0; }
+    int64_t Mode() override { return 0; }
+    int64_t TopLinesToIgnore() override { return 0; }
+    const EdgeFormat& EdgeRecordFormat() override { return format; }
+    bool EmptyCellsAllowed() override { return true; }
+    bool LoopsAllowed() override { return true; }
+    bool Undirected() override { return true; }
+    EdgeFormat format;
+  };
+  scheduler.Run(count, [&](size_t k) {
+    const TableRange& range = split.ranges[k];
+    auto parts = std::make_unique<NetworkParts>(options.two_mode, folding);
+    parts->note_changed_labels = true;
+    RangeSource bytes(source, range, progress);
+    TableReader table(bytes, options.layout);
+    RangeFeedback range_feedback(progress);
+    NoQuestions settings;
+    try {
+      ReadEdges(table, range_options, settings, range_feedback, 0, *parts);
+    } catch (RunError& error) {
+      // The reader counts the range's lines from 1.
+      if (error.line() > 0) error.AtLine(error.line() + range.first_line - 1);
+      throw;
+    }
+    network.chunks[k] = std::move(parts);
+  });
+
+  std::vector<const VertexDictionary*> first;
+  std::vector<const VertexDictionary*> second;
+  for (const auto& parts : network.chunks) {
+    // Every name is in; the lookup tables' memory goes to the merge.
+    parts->first.ReleaseLookups();
+    if (network.two_mode) parts->second->ReleaseLookups();
+    first.push_back(&parts->first);
+    if (network.two_mode) second.push_back(parts->second.get());
+    network.edges += parts->edges.count();
+    const RowCounts& counts = parts->counts;
+    network.counts.rows += counts.rows;
+    network.counts.dropped_empty += counts.dropped_empty;
+    network.counts.dropped_loops += counts.dropped_loops;
+    network.counts.merged += counts.merged;
+    // The vertex labels that sanitizing changed are counted at the merge, once each.
+    network.counts.labels_changed += counts.labels_changed -
+                                     static_cast<int64_t>(parts->changed_labels[0].size() +
+                                                          parts->changed_labels[1].size());
+  }
+  network.first = std::make_unique<ChunkMerge>(first, folding, scheduler);
+  if (network.two_mode) network.second = std::make_unique<ChunkMerge>(second, folding, scheduler);
+  for (size_t c = 0; c < count; ++c) {
+    const NetworkParts& parts = *network.chunks[c];
+    for (const uint32_t local : parts.changed_labels[0]) {
+      if (network.first->IsNew(c, local)) ++network.counts.labels_changed;
+    }
+    for (const uint32_t local : parts.changed_labels[1]) {
+      if (network.second->IsNew(c, local)) ++network.counts.labels_changed;
+    }
+  }
+  feedback.InputBytesRead(split.data_end);
+  feedback.RowsRead(network.counts.rows, true);
+  return network;
+}
+
+void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
+                         RunSettings& settings, const Scheduler& scheduler) {
+  const size_t count = network.chunks.size();
+  const uint64_t first_count = network.first->size();
+  const uint64_t second_count = network.two_mode ? network.second->size() : 0;
+  const ChunkMerge& targets = network.two_mode ? *network.second : *network.first;
+  const uint64_t shift = network.two_mode ? first_count : 0;
+
+  // The regions: the vertices that each chunk brings first, in each set, and each chunk's edges.
+  std::vector<Region> vertices;
+  const auto add_vertices = [&](const ChunkMerge& merge, bool second_set, uint64_t number_shift) {
+    for (size_t c = 0; c < count; ++c) {
+      const VertexDictionary& names =
+          second_set ? *network.chunks[c]->second : network.chunks[c]->first;
+      Region region;
+      region.measure = [&merge, &names, c, number_shift] {
+        uint64_t size = 0;
+        names.ForEachVertex([&](uint32_t local, std::string_view label) {
+          if (merge.IsNew(c, local)) size += VertexLineSize(merge.Global(c, local) + number_shift, label);
+        });
+        return size;
+      };
+      region.write = [&merge, &names, c, number_shift](BufferedWriter& out) {
+        PajekWriter pajek(out);
+        names.ForEachVertex([&](uint32_t local, std::string_view label) {
+          if (merge.IsNew(c, local)) pajek.VertexLine(merge.Global(c, local) + number_shift, label);
+        });
+      };
+      vertices.push_back(std::move(region));
+    }
+  };
+  add_vertices(*network.first, false, 0);
+  if (network.two_mode) add_vertices(*network.second, true, first_count);
+  std::vector<Region> edges;
+  for (size_t c = 0; c < count; ++c) {
+    EdgeSpool& spool = network.chunks[c]->edges;
+    const std::vector<uint32_t>& from_map = network.first->Map(c);
+    const std::vector<uint32_t>& to_map = targets.Map(c);
+    // Calls line(from, to, further) for every edge of the chunk, in the merged numbering.
+    const auto each_edge = [&spool, &from_map, &to_map, shift](auto&& line) {
+      EdgeSpool::Reader records = spool.ReadBack();
+      uint32_t from;
+      uint32_t to;
+      std::string_view further;
+      while (records.Next(from, to, further)) {
+        line(uint64_t{from_map[from - 1]}, to_map[to - 1] + shift, further);
+      }
+    };
+    Region region;
+    region.measure = [each_edge] {
+      uint64_t size = 0;
+      each_edge([&](uint64_t from, uint64_t to, std::string_view further) {
+        size += EdgeLineSize(from, to, further);
+      });
+      return size;
+    };
+    region.write = [each_edge](BufferedWriter& out) {
+      PajekWriter pajek(out);
+      each_edge([&](uint64_t from, uint64_t to, std::string_view further) {
+        pajek.EdgeLine(from, to, further);
+      });
+    };
+    edges.push_back(std::move(region));
+  }
+
+  const std::string head = Text([&](PajekWriter& pajek) {
+    pajek.VerticesLine(first_count, second_count, network.two_mode);
+  });
+  OutputFile output(output_path);
+  OutputTarget& target = output.target();
+  if (target.direct()) {
+    // Standard output, a pipe or a device takes the bytes in order only.
+    BufferedWriter& out = output.writer();
+    out.Write(head);
+    for (Region& region : vertices) region.write(out);
+    PajekWriter(out).DirectionLine(settings.Undirected());
+    for (Region& region : edges) region.write(out);
+    output.Commit();
+    return;
+  }
+
+  const size_t vertex_regions = vertices.size();
+  scheduler.Run(vertex_regions + count, [&](size_t r) {
+    Region& region = r < vertex_regions ? vertices[r] : edges[r - vertex_regions];
+    region.size = region.measure();
+  });
+  const std::string& name = output_path;
+  const Descriptor out = target.descriptor();
+  out.WriteAllAt(0, head.data(), head.size(), name);
+  WriteRegionsAt(vertices, head.size(), out, name, scheduler);
+  uint64_t offset = head.size();
+  for (const Region& region : vertices) offset += region.size;
+  const bool undirected = settings.Undirected();
+  const std::string direction = Text([&](PajekWriter& pajek) { pajek.DirectionLine(undirected); });
+  out.WriteAllAt(offset, direction.data(), direction.size(), name);
+  WriteRegionsAt(edges, offset + direction.size(), out, name, scheduler);
+  output.Commit();
+}
+
+}  // namespace tabulink

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// The row pass on several threads. The table's ranges (range_splitter.h) are read at the same
+// time, each into parts of its own: its own dictionaries, numbering its names by their first
+// appearance in the range, and its own edge spool. The ranges' names are then merged in range
+// order (chunk_merge.h), which gives every name the number and the label of one pass over the
+// whole table, and the network file is written from the ranges' spools through that numbering,
+// its regions formatted at the same time and written at their offsets. The output is the same,
+// byte for byte, as the one-thread run's, at any number of threads and any range sizes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/byte_source.h"
+#include "engine/chunk_merge.h"
+#include "engine/range_splitter.h"
+#include "engine/row_pass.h"
+#include "engine/run_feedback.h"
+#include "engine/run_options.h"
+#include "engine/run_settings.h"
+#include "engine/scheduler.h"
+
+namespace tabulink {
+
+// What the parallel row pass gathered.
+struct ChunkedNetwork {
+  bool two_mode = false;
+  std::vector<std::unique_ptr<NetworkParts>> chunks;  // in table order
+  std::unique_ptr<ChunkMerge> first;
+  std::unique_ptr<ChunkMerge> second;  // 2-mode only
+  RowCounts counts;                    // of the whole table
+  int64_t edges = 0;
+};
+
+// True when the run of `options` can take the parallel pass: command-line mode, no side files, no
+// merging of duplicates (their merger keeps the first row's order in one table), and under the CSV
+// rule a one-byte separator.
+bool ParallelPassApplies(const RunOptions& options);
+
+// The split rule for the layout of `options`.
+SplitRule SplitRuleOf(const RunOptions& options);
+
+// Reads the ranges of `split` into a ChunkedNetwork. The first error in table order is thrown,
+// with the line of the input where the one-thread run meets it. `feedback` hears RowsRead (the
+// rows of all ranges so far, growing only) and InputBytesRead, from whichever thread, one call at
+// a time; nothing else of it is used.
+ChunkedNetwork ReadEdgesInParallel(const PositionalSource& source, const TableSplit& split,
+                                   const RunOptions& options, RunFeedback& feedback,
+                                   const Scheduler& scheduler);
+
+// Writes the network file of `network` to `output_path` (trimmed; "-": standard output) and puts
+// it in place. The header and the vertices are written first; `undirected` is asked for then, as
+// the one-thread run asks when the direction line is due.
+void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
+                         RunSettings& settings, const Scheduler& scheduler);
+
+}  // namespace tabulink

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: MIT
+// The determinism harness: every table is converted on one thread and on 2, 3, 7 and 15, with
+// ranges of a few bytes, so that range boundaries fall on quotes, CR LF pairs, bytes 26 and
+// errors; the network file, the totals and the error must be the same byte for byte.
+#include "engine/parallel_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/conversion_run.h"
+#include "engine/messages.h"
+#include "engine/run_error.h"
+#include "tests/support/memory_source.h"
+#include "tests/support/run_fakes.h"
+#include "tests/support/run_folder.h"
+
+namespace tabulink {
+namespace {
+
+struct Outcome {
+  std::string network;  // "(none)" when no file was written
+  std::string error;    // the error's text and line
+  RunTotals totals;
+};
+
+// The run's settings: the named-option rules, or the nine parameters'.
+struct Variant {
+  const char* name;
+  bool named;
+  bool two_mode = false;
+  EmptyPolicy empty = EmptyPolicy::kError;
+  LoopPolicy loops = LoopPolicy::kKeep;
+  bool fold = true;
+  bool header = true;
+  int64_t top_lines = 0;
+};
+
+const Variant kVariants[] = {
+    {"named", true},
+    {"named two-mode, empty cells dropped", true, true, EmptyPolicy::kDrop},
+    {"named, loops dropped, exact names", true, false, EmptyPolicy::kReplace, LoopPolicy::kDrop,
+     false},
+    {"named, loops an error, no header, top line", true, false, EmptyPolicy::kReplace,
+     LoopPolicy::kError, true, false, 1},
+    {"nine parameters", false},
+    {"nine parameters two-mode, two top lines", false, true, EmptyPolicy::kReplace,
+     LoopPolicy::kKeep, true, false, 2},
+};
+
+class ParallelPassTest : public testing::RunFolderTest {
+ protected:
+  ParallelPassTest() : RunFolderTest("tabulink-parallel-") {}
+
+  RunOptions OptionsFor(const Variant& variant) const {
+    RunOptions options;
+    options.input_path = Path("in.csv");
+    options.output_name = Path("out.net");
+    options.two_mode = variant.two_mode;
+    options.top_lines = variant.top_lines;
+    options.format.value = ValueKind::kField;
+    options.format.value_column = 3;
+    options.layout.separator = ",";
+    options.layout.max_fields = 3;
+    if (variant.named) {
+      options.layout.quotes = QuoteRule::kCsv;
+      options.rules.active = true;
+      options.rules.header = variant.header;
+      options.rules.trim = true;
+      options.rules.sanitize = true;
+      options.rules.fold = variant.fold;
+      options.rules.empty = variant.empty;
+      options.rules.loops = variant.loops;
+      options.rules.weights = WeightRule::kNumber;
+      options.rules.append = {{"at ", 0}, {"", 1}};
+    } else {
+      options.layout.quotes = QuoteRule::kStrip;
+      options.format.info1 = {2, "[", "]"};
+    }
+    options.threads.by_position = true;
+    options.threads.smallest_input = 0;
+    return options;
+  }
+
+  Outcome Convert(const std::string& table, RunOptions options, int threads,
+                  uint64_t range_size) {
+    std::filesystem::remove(Path("out.net"));
+    options.threads.count = threads;
+    options.threads.range_size = range_size;
+    testing::FakeSettings settings;
+    testing::MemorySource input(table);
+    Outcome outcome;
+    try {
+      outcome.totals = ConvertSource(input, options, settings);
+    } catch (const RunError& error) {
+      outcome.error = messages::ErrorText(error) + " at line " + std::to_string(error.line());
+    }
+    outcome.network = std::filesystem::exists(Path("out.net")) ? testing::ReadFile(Path("out.net"))
+                                                                : "(none)";
+    return outcome;
+  }
+
+  // The table converted on one thread, then on several with small ranges: the same outcome.
+  void ExpectSameOnThreads(const std::string& table, const Variant& variant,
+                           std::vector<uint64_t> range_sizes = {1, 5, 64}) {
+    SCOPED_TRACE(variant.name);
+    testing::WriteFile(Path("in.csv"), table);
+    const RunOptions options = OptionsFor(variant);
+    const Outcome one = Convert(table, options, 1, 0);
+    for (const int threads : {2, 3, 7, 15}) {
+      for (const uint64_t range_size : range_sizes) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + ", ranges of " +
+                     std::to_string(range_size));
+        const Outcome many = Convert(table, options, threads, range_size);
+        EXPECT_EQ(many.network, one.network);
+        EXPECT_EQ(many.error, one.error);
+        EXPECT_EQ(many.totals.first_count, one.totals.first_count);
+        EXPECT_EQ(many.totals.second_count, one.totals.second_count);
+        EXPECT_EQ(many.totals.edges, one.totals.edges);
+        EXPECT_EQ(many.totals.counts.rows, one.totals.counts.rows);
+        EXPECT_EQ(many.totals.counts.dropped_empty, one.totals.counts.dropped_empty);
+        EXPECT_EQ(many.totals.counts.dropped_loops, one.totals.counts.dropped_loops);
+        EXPECT_EQ(many.totals.counts.labels_changed, one.totals.counts.labels_changed);
+      }
+    }
+  }
+};
+
+struct TableCase {
+  const char* name;
+  std::string table;
+};
+
+std::string Numbered(const char* pattern, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    for (const char* c = pattern; *c != '\0'; ++c) out += *c == '#' ? static_cast<char>('0' + i % 7) : *c;
+  }
+  return out;
+}
+
+const TableCase kTables[] = {
+    {"PlainRows", "from,to,w\n" + Numbered("a#,b#,1\nB#,c#,2\n", 6)},
+    {"QuotesAcrossRangeBoundaries",
+     "from,to,w\n\"Ann\nLee\",Bob,1\n\"x,\"\"y\"\"\",\"Ann\nLee\",2\n  \"q\",r,3\n" +
+         Numbered("\"n#\",\"m\n#\",4\n", 5)},
+    {"CrLfSplitAcrossBoundaries", "from,to,w\r\n" + Numbered("a#,b#,1\r\nb#,a,2\r\n", 5)},
+    {"EndOfDataInEveryRange", "from,to,w\n" + Numbered("a#,b,1\nc\x1a#,d,2\n", 4)},
+    {"EndOfDataInQuotes", "from,to,w\na,\"b\x1a\",1\nc,d,2\ne\x1a,f,3\ng,h,4\n"},
+    {"ErrorInTheLastRange", "from,to,w\n" + Numbered("a#,b#,1\n", 8) + "c,,2\n"},
+    {"ErrorsInTwoRanges",
+     "from,to,w\n" + Numbered("a#,b#,1\n", 3) + "x,y,oops\n" + Numbered("a#,b#,1\n", 5) +
+         "c,,2\n"},
+    {"LoopRows", "from,to,w\n" + Numbered("a#,A#,1\na#,b,2\n", 4)},
+    {"EmptyRanges", "\n\nfrom,to,w\n\n\n\na,b,1\n\n\n\n\n\nb,c,2\n\n\n"},
+    {"OneHugeRow", "from,to,w\n" + std::string(300, 'x') + ",\"" + std::string(200, 'y') +
+                       "\n\",1\na,b,2\n"},
+    {"AllNamesDistinct", "from,to,w\n" + [] {
+       std::string out;
+       for (int i = 0; i < 40; ++i) {
+         const std::string number = std::to_string(i);
+         out.append("n").append(number).append(",m").append(number).append(",1\n");
+       }
+       return out;
+     }()},
+    {"OneNameOnly", "from,to,w\n" + Numbered("a,A,1\n", 20)},
+    {"LabelsChangedBySanitizing",
+     "from,to,w\n" + Numbered("\"a\"\"#\",\"b\n#\",1\n\"a\"\"#\",c,2\n", 6)},
+    {"UnclosedQuoteAtTheEnd", "from,to,w\na,b,1\nc,\"d\ne,f,2\ng,h,3\n"},
+    {"NoFinalLineEnd", "from,to,w\na,b,1\nc,d,2"},
+    {"HeaderOnly", "from,to,w\n"},
+};
+
+TEST_F(ParallelPassTest, SameOutputOnAnyNumberOfThreads) {
+  for (const TableCase& table : kTables) {
+    SCOPED_TRACE(table.name);
+    for (const Variant& variant : kVariants) ExpectSameOnThreads(table.table, variant);
+  }
+}
+
+// Random tables over the bytes the rules care about, with rows of names that repeat.
+TEST_F(ParallelPassTest, RandomTables) {
+  std::mt19937 random(17);
+  const std::vector<std::string> pieces = {"a", "B", "b", "c,", ",", ",1", "\"", "\n", "\n",
+                                           "\r\n", " ", "\"x\"\"y\"", "2.5", "\x1a"};
+  for (int round = 0; round < 60; ++round) {
+    std::string table = "from,to,w\n";
+    const int count = 5 + static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) {
+      // Bytes 26 are rare, so that most tables have rows after them.
+      table += pieces[random() % (pieces.size() - (random() % 10 == 0 ? 0 : 1))];
+    }
+    SCOPED_TRACE(::testing::PrintToString(table));
+    const Variant& variant = kVariants[random() % std::size(kVariants)];
+    ExpectSameOnThreads(table, variant, {1 + random() % 9});
+  }
+}
+
+// A table of some size in ranges of a few kilobytes: many chunks, each with many names.
+TEST_F(ParallelPassTest, ManyChunks) {
+  std::string table = "from,to,w\n";
+  std::mt19937 random(3);
+  for (int i = 0; i < 20000; ++i) {
+    table.append("n").append(std::to_string(random() % 3000));
+    table.append(",N").append(std::to_string(random() % 500));
+    table.append(i % 50 == 0 ? ",\"2\n\"\n" : ",1.5\n");
+  }
+  ExpectSameOnThreads(table, kVariants[0], {4096});
+  ExpectSameOnThreads(table, kVariants[1], {4096});
+  ExpectSameOnThreads(table, kVariants[4], {4096});
+}
+
+}  // namespace
+}  // namespace tabulink
