@@ -15,15 +15,13 @@ class ByteSource {
   virtual size_t Read(char* buffer, size_t size) = 0;
 };
 
-// Bytes read by their place, by several threads at once: a regular file, or memory in tests.
+// Bytes read by their place, so that several readers can take byte ranges of one file apart.
 class PositionalSource {
  public:
   virtual ~PositionalSource() = default;
-  // The number of bytes, fixed while the source is read.
-  virtual uint64_t size() const = 0;
-  // Reads up to `size` bytes from `offset`, fewer only at the end. Throws RunError when the read
-  // fails.
-  virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) const = 0;
+  // Fills `buffer` with up to `size` bytes from `offset` on and returns how many, 0 at the end.
+  // Throws RunError when the read fails.
+  virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
 };
 
 }  // namespace tabulink

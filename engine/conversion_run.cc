@@ -17,10 +17,32 @@
 #include "engine/run_error.h"
 #include "engine/scheduler.h"
 #include "engine/side_files.h"
+#include "engine/table_opening.h"
 #include "engine/table_reader.h"
 
 namespace tabulink {
 namespace {
+
+// The settings of a run whose options are complete before it starts: the direction is known, and
+// no question is asked.
+class FixedSettings : public RunSettings {
+ public:
+  explicit FixedSettings(const RunOptions& options) : options_(options) {}
+  std::string InputFileName() override { return options_.input_path; }
+  std::string OutputFileName() override { return options_.output_name; }
+  std::string_view Separator() override { return options_.layout.separator; }
+  int64_t FirstColumn() override { return options_.first_column; }
+  int64_t SecondColumn() override { return options_.second_column; }
+  int64_t Mode() override { return options_.two_mode ? 2 : 1; }
+  int64_t TopLinesToIgnore() override { return options_.top_lines; }
+  const EdgeFormat& EdgeRecordFormat() override { return options_.format; }
+  bool EmptyCellsAllowed() override { return true; }
+  bool LoopsAllowed() override { return true; }
+  bool Undirected() override { return options_.undirected; }
+
+ private:
+  const RunOptions& options_;
+};
 
 // A failed check: in window mode a report line, in both modes the message box.
 RunOutcome CheckFailed(RunFeedback& feedback, RunMode mode, std::string_view text) {
@@ -135,53 +157,37 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
   }
 }
 
-// The input opened for reads by position, and the threads to read it with; none when the run takes
-// the one-thread pass.
-struct ParallelInput {
-  std::unique_ptr<PositionalFile> file;
-  int threads = 1;
-};
-std::optional<ParallelInput> OpenForThreads(const ThreadOptions& wanted,
-                                            const std::string& path) {
-  const int requested = wanted.count;
-  if (requested == 1 || path.empty()) return std::nullopt;
-  // Decided before the file is opened, so that a run on one thread opens it as it always has.
-  if (ThreadsForInput(requested, RegularFileSizeOf(path), wanted.smallest_input) == 1) {
-    return std::nullopt;
-  }
-  ParallelInput input;
-  input.file = std::make_unique<PositionalFile>(path);
-  input.threads = ThreadsForInput(requested, input.file->size(), wanted.smallest_input);
-  if (input.threads == 1) return std::nullopt;
-  return input;
+// The threads for a table of `size` bytes (none: not a regular file); 1 takes the one-thread pass.
+int ThreadsFor(const RunOptions& options, std::optional<uint64_t> size) {
+  if (!ParallelPassApplies(options)) return 1;
+  return ThreadsForInput(options.threads.count, size, options.threads.smallest_input);
 }
 
-// The run on several threads where it applies (ParallelPassApplies, a regular file read as it is,
-// more than one thread): the totals, with the network written; none when the one-thread pass is to
-// run. Both give the same output.
+// The run on `threads` threads from byte `start` of `file` (`size` bytes): the totals, with the
+// network written; none when the table must be read by the one-thread pass after all (a byte 26
+// among its top lines or header). Both passes give the same output.
 std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& settings,
-                                      RunFeedback& progress) {
-  if (!ParallelPassApplies(options) || !options.threads.by_position) return std::nullopt;
-  std::optional<ParallelInput> input = OpenForThreads(options.threads, options.input_path);
-  if (!input) return std::nullopt;
-  const PositionalFile& file = *input->file;
+                                      RunFeedback& progress, PositionalSource& file,
+                                      uint64_t size, uint64_t start, int threads) {
   const SplitRule rule = SplitRuleOf(options);
   const char separator = options.layout.separator[0];
-  const std::optional<DataStart> start =
-      FindDataStart(file, options.threads.start, options.top_lines,
-                    options.rules.active && options.rules.header, rule, separator);
-  if (!start) return std::nullopt;
-  const Scheduler scheduler(input->threads);
+  const std::optional<DataStart> data =
+      FindDataStart(file, start, options.top_lines, options.rules.active && options.rules.header,
+                    rule, separator);
+  if (!data) return std::nullopt;
+  const Scheduler scheduler(threads);
   SplitRequest request;
   request.rule = rule;
   request.separator = separator;
-  request.start = start->offset;
-  request.first_line = start->line;
-  request.range_size =
-      options.threads.range_size != 0
-          ? options.threads.range_size
-          : std::max<uint64_t>(size_t{1} << 20, (file.size() - start->offset) / static_cast<uint64_t>(input->threads) + 1);
-  const TableSplit split = SplitTable(file, request, scheduler);
+  request.start = data->offset;
+  request.first_line = data->line;
+  request.range_size = options.threads.range_size;
+  if (request.range_size == 0) {
+    const uint64_t rest = size > data->offset ? size - data->offset : 0;
+    request.range_size =
+        std::max<uint64_t>(uint64_t{1} << 20, rest / static_cast<uint64_t>(threads) + 1);
+  }
+  const TableSplit split = SplitTable(file, size, request, scheduler);
   ChunkedNetwork network = ReadEdgesInParallel(file, split, options, progress, scheduler);
   WriteChunkedNetwork(network, std::string(Trim(options.output_name)), settings, scheduler);
   RunTotals totals;
@@ -191,15 +197,6 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
   totals.counts = network.counts;
   return totals;
 }
-
-// No feedback at all.
-struct NoFeedback : RunFeedback {
-  void AppendReportLine(std::string_view) override {}
-  void SetStatusText(std::string_view) override {}
-  void SetProgress(int) override {}
-  void MessageBox(std::string_view) override {}
-  void ErrorBox(std::string_view) override {}
-};
 
 RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const SideOptions& side,
                SideSummary* summary) {
@@ -237,18 +234,29 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   ReadColumns(settings, options);
 
   options.threads.count = RequestedThreads(0);
-  options.threads.by_position = true;
-  NoFeedback silent;
-  if (RunOnThreads(options, settings, silent)) return RunOutcome::kWritten;
+  // Opened as a regular file when it is one, so that it is the same file in both passes.
+  if (const int threads = ThreadsFor(options, RegularFileSizeOf(options.input_path)); threads > 1) {
+    InputFile file(options.input_path, /*regular_only=*/true);
+    const std::optional<uint64_t> size = file.RegularSize();
+    SilentFeedback silent;
+    if (RunOnThreads(options, settings, silent, file, size.value_or(0), 0, threads)) {
+      file.Close();
+      return RunOutcome::kWritten;
+    }
+  }
 
   const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
   VertexObserver* const observer = ObserverOf(records.get());
 
-  InputFile input(options.input_path);
+  TableRequest request;
+  request.path = options.input_path;
+  request.separator = options.layout.separator;
+  request.quotes = options.layout.quotes;
+  request.top_lines = options.top_lines;
+  OpenedTable input(request);
   NetworkParts parts(options.two_mode);
-  TableReader table(input, options.layout);
-  table.Skip(options.top_lines);
-  if (!ReadEdges(table, options, settings, feedback, line_count, parts, observer)) {
+  const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
+  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer)) {
     return RunOutcome::kAborted;
   }
   input.Close();
@@ -272,25 +280,32 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode m
   }
 }
 
-RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings& settings,
-                        SideSummary* summary, RunFeedback* progress) {
+RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary* summary,
+                       RunFeedback* progress) {
   ReserveStandardDescriptors();
   try {
     RunOptions options = given;
     options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
     options.threads.count = RequestedThreads(options.threads.count);
-    NoFeedback silent;
-    if (std::optional<RunTotals> totals =
-            RunOnThreads(options, settings, progress != nullptr ? *progress : silent)) {
-      return *totals;
+    PositionalSource* const file = input.positional();
+    if (const int threads = ThreadsFor(options, file != nullptr ? input.size() : std::nullopt);
+        threads > 1) {
+      FixedSettings settings(options);
+      SilentFeedback silent;
+      if (std::optional<RunTotals> totals =
+              RunOnThreads(options, settings, progress != nullptr ? *progress : silent, *file,
+                           *input.size(), input.split_start(), threads)) {
+        return *totals;
+      }
     }
     const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
     VertexObserver* const observer = ObserverOf(records.get());
     NetworkParts parts(options.two_mode,
                        options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
-    TableReader table(input, options.layout);
-    table.Skip(options.top_lines);
-    ReadEdges(table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
+    const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
+    FixedSettings settings(options);
+    SilentFeedback silent;
+    ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
               observer);
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
     RunTotals totals;
@@ -307,19 +322,26 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
 int64_t CountLines(const std::string& file_name, int threads) {
   if (threads != 1 && ThreadsForInput(threads, RegularFileSizeOf(file_name)) > 1) {
     // The rows are read again after the count, so only a regular file will do.
-    const PositionalFile file(file_name);
-    const int used = ThreadsForInput(threads, file.size());
+    InputFile file(file_name, /*regular_only=*/true);
+    const uint64_t size = file.RegularSize().value_or(0);
+    const int used = ThreadsForInput(threads, size);
     if (used > 1) {
       SplitRequest request;
-      request.range_size = std::max<uint64_t>(size_t{1} << 20, file.size() / static_cast<uint64_t>(used) + 1);
-      const TableSplit split = SplitTable(file, request, Scheduler(used));
+      request.range_size =
+          std::max<uint64_t>(uint64_t{1} << 20, size / static_cast<uint64_t>(used) + 1);
+      const TableSplit split = SplitTable(file, size, request, Scheduler(used));
       char last = '\n';
-      if (split.data_end > 0) file.ReadAt(split.data_end - 1, &last, 1);
+      if (split.data_end > 0 && file.ReadAt(split.data_end - 1, &last, 1) != 1) last = '\n';
+      file.Close();
       return split.end_line - 1 + (last != '\n' ? 1 : 0);
     }
   }
-  InputFile input(file_name, /*regular_only=*/true);
-  const int64_t lines = TableReader::CountRows(input);
+  TableRequest request;
+  request.path = file_name;
+  request.regular_only = true;
+  request.separator = std::string();
+  OpenedTable input(request);
+  const int64_t lines = input.CountRows();
   input.Close();
   return lines;
 }

@@ -17,14 +17,12 @@ size_t InputFile::Read(char* buffer, size_t size) {
   return file_.descriptor().Read(buffer, size, path_);
 }
 
+size_t InputFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
+  return file_.descriptor().ReadAt(offset, buffer, size, path_);
+}
+
 void InputFile::Close() { file_.Close(path_); }
 
-PositionalFile::PositionalFile(const std::string& path)
-    : file_(File::OpenForReading(path, /*regular_only=*/true)), path_(path) {
-  const std::optional<uint64_t> size = file_.descriptor().RegularFileSize(path_);
-  if (!size) throw IoError(ESPIPE, path_);
-  size_ = *size;
-}
 
 OutputFile::OutputFile(const std::string& path)
     : target_(path),

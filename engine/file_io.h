@@ -17,8 +17,8 @@
 
 namespace tabulink {
 
-// A file opened for reading only.
-class InputFile : public ByteSource {
+// A file opened for reading only, read in turn or by position.
+class InputFile : public ByteSource, public PositionalSource {
  public:
   // With `regular_only`, anything but a regular file is refused with ESPIPE ("I/O error 29"), at
   // once and without waiting for a FIFO's writer: for a file that is read twice, which a FIFO, a
@@ -29,30 +29,15 @@ class InputFile : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
 
   size_t Read(char* buffer, size_t size) override;
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size) override;
+  // The file's size when it is a regular file; none for anything else.
+  std::optional<uint64_t> RegularSize() const { return file_.descriptor().RegularFileSize(path_); }
   // Closes the file, reporting a failure.
   void Close();
 
  private:
   File file_;
   std::string path_;
-};
-
-// A regular file read by position, by several threads at once. Anything but a regular file is
-// refused with ESPIPE, as InputFile does with `regular_only`.
-class PositionalFile : public PositionalSource {
- public:
-  explicit PositionalFile(const std::string& path);
-  uint64_t size() const override { return size_; }
-  size_t ReadAt(uint64_t offset, char* buffer, size_t size) const override {
-    return file_.descriptor().ReadAt(offset, buffer, size, path_);
-  }
-  // Closes the file, reporting a failure.
-  void Close() { file_.Close(path_); }
-
- private:
-  File file_;
-  std::string path_;
-  uint64_t size_ = 0;
 };
 
 // The process's standard input; failures name `name`.

@@ -147,6 +147,34 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
   return text;
 }
 
+std::string DelimiterName(std::string_view separator) {
+  if (separator == "\t") return "tab";
+  if (separator == ",") return "comma";
+  if (separator == ";") return "semicolon";
+  if (separator == " ") return "space";
+  if (separator == "|") return "pipe";
+  std::string quoted(1, '\'');
+  quoted += separator;
+  quoted += '\'';
+  return quoted;
+}
+
+std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields) {
+  std::string text = "cannot detect the delimiter: ";
+  if (!tied.empty()) {
+    text += "with ";
+    for (size_t k = 0; k < tied.size(); ++k) {
+      text += (k == 0 ? "" : k + 1 == tied.size() ? " and " : ", ") + DelimiterName(tied[k]);
+    }
+    text += " every row has " + std::to_string(fields) + " fields";
+  } else {
+    text +=
+        "none of comma, semicolon, tab and pipe splits the first rows into the same number of "
+        "fields";
+  }
+  return text + "; use -d";
+}
+
 std::string BadThreadCount(std::string_view value) {
   return "TABULINK_THREADS is '" + std::string(value) +
          "'; set it to a number of threads from 1 to 256, or unset it to use every core";
@@ -192,6 +220,7 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
     case ErrorKind::kNotANumber:
       return NotAValidNumber(error.text(), shown_file, error.line());
     case ErrorKind::kBadRow:
+    case ErrorKind::kBadTable:
       return error.text();
     case ErrorKind::kBadThreadCount:
       return BadThreadCount(error.text());

@@ -13,6 +13,7 @@
 #include "engine/pajek_writer.h"
 #include "engine/run_error.h"
 #include "engine/table_reader.h"
+#include "engine/text_sources.h"
 
 namespace tabulink {
 namespace {
@@ -43,23 +44,19 @@ class SharedProgress {
   int64_t told_ = 0;
 };
 
-// The bytes [begin, end) of a source, read in order.
-class RangeSource : public ByteSource {
+// The bytes of a range, counted into the shared progress as they are read.
+class CountedRange : public ByteSource {
  public:
-  RangeSource(const PositionalSource& source, const TableRange& range, SharedProgress& progress)
-      : source_(source), at_(range.begin), end_(range.end), progress_(progress) {}
+  CountedRange(PositionalSource& source, const TableRange& range, SharedProgress& progress)
+      : range_(source, range.begin, range.end), progress_(progress) {}
   size_t Read(char* buffer, size_t size) override {
-    const auto want = static_cast<size_t>(std::min<uint64_t>(size, end_ - at_));
-    const size_t got = want == 0 ? 0 : source_.ReadAt(at_, buffer, want);
-    at_ += got;
+    const size_t got = range_.Read(buffer, size);
     progress_.AddBytes(got);
     return got;
   }
 
  private:
-  const PositionalSource& source_;
-  uint64_t at_;
-  uint64_t end_;
+  RangeSource range_;
   SharedProgress& progress_;
 };
 
@@ -164,7 +161,7 @@ SplitRule SplitRuleOf(const RunOptions& options) {
   return options.layout.quotes == QuoteRule::kCsv ? SplitRule::kCsv : SplitRule::kLines;
 }
 
-ChunkedNetwork ReadEdgesInParallel(const PositionalSource& source, const TableSplit& split,
+ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& split,
                                    const RunOptions& options, RunFeedback& feedback,
                                    const Scheduler& scheduler) {
   ChunkedNetwork network;
@@ -197,17 +194,14 @@ ChunkedNetwork ReadEdgesInParallel(const PositionalSource& source, const TableSp
     const TableRange& range = split.ranges[k];
     auto parts = std::make_unique<NetworkParts>(options.two_mode, folding);
     parts->note_changed_labels = true;
-    RangeSource bytes(source, range, progress);
-    TableReader table(bytes, options.layout);
+    CountedRange bytes(source, range, progress);
+    ReaderStart start;
+    start.offset = range.begin;
+    start.first_line = range.first_line;
+    TableReader table(bytes, options.layout, TableReader::kBlockSize, start);
     RangeFeedback range_feedback(progress);
     NoQuestions settings;
-    try {
-      ReadEdges(table, range_options, settings, range_feedback, 0, *parts);
-    } catch (RunError& error) {
-      // The reader counts the range's lines from 1.
-      if (error.line() > 0) error.AtLine(error.line() + range.first_line - 1);
-      throw;
-    }
+    ReadEdges(table, range_options, settings, range_feedback, 0, *parts);
     network.chunks[k] = std::move(parts);
   });
 

@@ -46,7 +46,7 @@ SplitRule SplitRuleOf(const RunOptions& options);
 // with the line of the input where the one-thread run meets it. `feedback` hears RowsRead (the
 // rows of all ranges so far, growing only) and InputBytesRead, from whichever thread, one call at
 // a time; nothing else of it is used.
-ChunkedNetwork ReadEdgesInParallel(const PositionalSource& source, const TableSplit& split,
+ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& split,
                                    const RunOptions& options, RunFeedback& feedback,
                                    const Scheduler& scheduler);
 

@@ -20,7 +20,7 @@ constexpr size_t kSnapBlock = size_t{64} << 10;
 // Reads [begin, end) of `source` a block at a time into `buffer` and calls
 // visit(bytes, size, offset) until it returns false.
 template <class Visit>
-void ForEachBlock(const PositionalSource& source, uint64_t begin, uint64_t end,
+void ForEachBlock(PositionalSource& source, uint64_t begin, uint64_t end,
                   const PageBlock& buffer, Visit&& visit) {
   while (begin < end) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(end - begin, buffer.size()));
@@ -31,7 +31,7 @@ void ForEachBlock(const PositionalSource& source, uint64_t begin, uint64_t end,
   }
 }
 
-int64_t CountLineFeedsIn(const PositionalSource& source, uint64_t begin, uint64_t end,
+int64_t CountLineFeedsIn(PositionalSource& source, uint64_t begin, uint64_t end,
                          const PageBlock& buffer) {
   int64_t lines = 0;
   ForEachBlock(source, begin, end, buffer, [&](const char* bytes, size_t size, uint64_t) {
@@ -43,7 +43,7 @@ int64_t CountLineFeedsIn(const PositionalSource& source, uint64_t begin, uint64_
 
 // The first row start in [from, limit): the byte after the first LF at or after from - 1; kNone
 // when there is none before limit.
-uint64_t SnapToRowStart(const PositionalSource& source, uint64_t from, uint64_t limit) {
+uint64_t SnapToRowStart(PositionalSource& source, uint64_t from, uint64_t limit) {
   std::array<char, kSnapBlock> bytes;
   for (uint64_t at = from - 1; at + 1 < limit;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(limit - 1 - at, bytes.size()));
@@ -64,7 +64,7 @@ struct LinesRecord {
   uint64_t data_end = kNone;
 };
 
-LinesRecord ScanLines(const PositionalSource& source, uint64_t begin, uint64_t end,
+LinesRecord ScanLines(PositionalSource& source, uint64_t begin, uint64_t end,
                       const PageBlock& buffer) {
   LinesRecord record;
   enum class Mode { kRows, kAfterEndOfRow, kToLineEnd } mode = Mode::kRows;
@@ -222,7 +222,7 @@ struct CsvRecord {
   } from[2];
 };
 
-CsvRecord ScanCsv(const PositionalSource& source, uint64_t begin, uint64_t end, char separator,
+CsvRecord ScanCsv(PositionalSource& source, uint64_t begin, uint64_t end, char separator,
                   const PageBlock& buffer) {
   CsvRecord record;
   CsvWalk walks[2] = {CsvWalk(CsvWalk::State::kFieldStart, separator),
@@ -242,7 +242,7 @@ CsvRecord ScanCsv(const PositionalSource& source, uint64_t begin, uint64_t end, 
 
 }  // namespace
 
-std::optional<DataStart> FindDataStart(const PositionalSource& source, uint64_t from,
+std::optional<DataStart> FindDataStart(PositionalSource& source, uint64_t from,
                                        int64_t top_lines, bool skip_header, SplitRule rule,
                                        char separator) {
   DataStart start{from, 1};
@@ -301,9 +301,8 @@ std::optional<DataStart> FindDataStart(const PositionalSource& source, uint64_t 
   }
 }
 
-TableSplit SplitTable(const PositionalSource& source, const SplitRequest& request,
+TableSplit SplitTable(PositionalSource& source, uint64_t size, const SplitRequest& request,
                       const Scheduler& scheduler) {
-  const uint64_t size = source.size();
   TableSplit split;
   split.data_end = std::max(request.start, size);
   split.end_line = request.first_line;

@@ -68,13 +68,13 @@ struct DataStart {
   uint64_t offset = 0;
   int64_t line = 1;
 };
-std::optional<DataStart> FindDataStart(const PositionalSource& source, uint64_t from,
+std::optional<DataStart> FindDataStart(PositionalSource& source, uint64_t from,
                                        int64_t top_lines, bool skip_header, SplitRule rule,
                                        char separator);
 
-// Splits `source` from `request.start` on the threads of `scheduler`. Read errors surface as the
-// scheduler carries them (the first in file order).
-TableSplit SplitTable(const PositionalSource& source, const SplitRequest& request,
+// Splits the `size` bytes of `source` from `request.start` on the threads of `scheduler`, which
+// read it at once. Read errors surface as the scheduler carries them (the first in file order).
+TableSplit SplitTable(PositionalSource& source, uint64_t size, const SplitRequest& request,
                       const Scheduler& scheduler);
 
 }  // namespace tabulink

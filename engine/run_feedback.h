@@ -34,4 +34,14 @@ class RunFeedback {
   virtual void InputBytesRead(uint64_t /*bytes*/) {}
 };
 
+// Feedback that nobody hears; a front end overrides what it shows.
+class SilentFeedback : public RunFeedback {
+ public:
+  void AppendReportLine(std::string_view) override {}
+  void SetStatusText(std::string_view) override {}
+  void SetProgress(int) override {}
+  void MessageBox(std::string_view) override {}
+  void ErrorBox(std::string_view) override {}
+};
+
 }  // namespace tabulink

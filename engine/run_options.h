@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/side_options.h"
-#include "engine/table_reader.h"
+#include "engine/table_layout.h"
 
 namespace tabulink {
 
@@ -89,10 +89,6 @@ struct RowCounts {
 struct ThreadOptions {
   // 0: TABULINK_THREADS, or else as many as the machine runs at once; 1: the one-thread pass.
   int count = 0;
-  // The table's bytes as the file holds them start here (after a byte order mark); false when the
-  // reader sees other bytes than the file's (decoded UTF-16, a stream): one thread then.
-  bool by_position = false;
-  uint64_t start = 0;
   // About how long a range is; 0: the table shared evenly among the threads.
   uint64_t range_size = 0;
   // Smaller inputs take one thread.
@@ -109,7 +105,7 @@ struct RunOptions {
   bool two_mode = false;
   bool undirected = true;  // known before the row pass only under active row rules (merging)
   EdgeFormat format;
-  TableReader::Layout layout;  // its max_fields is the highest field the columns above need
+  TableLayout layout;  // its max_fields is the highest field the columns above need
   SideOptions side;            // none by default: the network file alone
   RowRules rules;
   ThreadOptions threads;

@@ -25,6 +25,9 @@ class Descriptor {
   // Reads up to `size` bytes and returns their number, 0 at the end of the file. An interrupted
   // read is retried.
   size_t Read(char* buffer, size_t size, const std::string& name) const;
+  // Reads up to `size` bytes from `offset` of a file that can seek, as Read does; where the file
+  // position is afterwards is not said.
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size, const std::string& name) const;
   // Writes all `size` bytes, retrying interrupted and partial writes; a write that takes no byte
   // is a full disk (ENOSPC).
   void WriteAll(const char* data, size_t size, const std::string& name) const;
@@ -34,10 +37,8 @@ class Descriptor {
   // Moves the file position back to the start.
   void Rewind(const std::string& name) const;
 
-  // Positional calls, which threads may make on one file at once; the file position is undefined
-  // after them (Windows moves it, POSIX does not). ReadAt reads up to `size` bytes from `offset`, fewer only at the end of the file (0 there).
-  size_t ReadAt(uint64_t offset, char* buffer, size_t size, const std::string& name) const;
-  // Writes all `size` bytes at `offset`.
+  // Writes all `size` bytes at `offset` of a file that can seek; threads may write one file at
+  // once, and where the file position is afterwards is not said.
   void WriteAllAt(uint64_t offset, const char* data, size_t size, const std::string& name) const;
   // The size of a regular file; none for anything else (a pipe, a terminal, a device).
   std::optional<uint64_t> RegularFileSize(const std::string& name) const;

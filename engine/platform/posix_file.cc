@@ -20,6 +20,14 @@ size_t Descriptor::Read(char* buffer, size_t size, const std::string& name) cons
   return static_cast<size_t>(got);
 }
 
+size_t Descriptor::ReadAt(uint64_t offset, char* buffer, size_t size,
+                          const std::string& name) const {
+  const ssize_t got =
+      RetryOnInterrupt([&] { return pread(number_, buffer, size, static_cast<off_t>(offset)); });
+  if (got < 0) throw IoError(errno, name);
+  return static_cast<size_t>(got);
+}
+
 void Descriptor::WriteAll(const char* data, size_t size, const std::string& name) const {
   while (size > 0) {
     const ssize_t done = RetryOnInterrupt([&] { return write(number_, data, size); });
@@ -39,20 +47,6 @@ void Descriptor::Sync(const std::string& name, bool tolerate_unsyncable) const {
 
 void Descriptor::Rewind(const std::string& name) const {
   if (lseek(number_, 0, SEEK_SET) != 0) throw IoError(errno, name);
-}
-
-size_t Descriptor::ReadAt(uint64_t offset, char* buffer, size_t size,
-                          const std::string& name) const {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = RetryOnInterrupt([&] {
-      return pread(number_, buffer + done, size - done, static_cast<off_t>(offset + done));
-    });
-    if (got < 0) throw IoError(errno, name);
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
 }
 
 void Descriptor::WriteAllAt(uint64_t offset, const char* data, size_t size,

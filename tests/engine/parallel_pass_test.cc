@@ -14,6 +14,7 @@
 #include "engine/conversion_run.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/table_opening.h"
 #include "tests/support/memory_source.h"
 #include "tests/support/run_fakes.h"
 #include "tests/support/run_folder.h"
@@ -80,21 +81,26 @@ class ParallelPassTest : public testing::RunFolderTest {
       options.layout.quotes = QuoteRule::kStrip;
       options.format.info1 = {2, "[", "]"};
     }
-    options.threads.by_position = true;
     options.threads.smallest_input = 0;
     return options;
   }
 
-  Outcome Convert(const std::string& table, RunOptions options, int threads,
+  Outcome Convert(RunOptions options, int threads,
                   uint64_t range_size) {
     std::filesystem::remove(Path("out.net"));
     options.threads.count = threads;
     options.threads.range_size = range_size;
-    testing::FakeSettings settings;
-    testing::MemorySource input(table);
     Outcome outcome;
     try {
-      outcome.totals = ConvertSource(input, options, settings);
+      TableRequest request;
+      request.path = Path("in.csv");
+      request.decode = options.rules.active;
+      request.separator = options.layout.separator;
+      request.quotes = options.layout.quotes;
+      request.top_lines = options.top_lines;
+      request.header = options.rules.header;
+      OpenedTable opened(request);
+      outcome.totals = ConvertTable(opened, options);
     } catch (const RunError& error) {
       outcome.error = messages::ErrorText(error) + " at line " + std::to_string(error.line());
     }
@@ -109,12 +115,12 @@ class ParallelPassTest : public testing::RunFolderTest {
     SCOPED_TRACE(variant.name);
     testing::WriteFile(Path("in.csv"), table);
     const RunOptions options = OptionsFor(variant);
-    const Outcome one = Convert(table, options, 1, 0);
+    const Outcome one = Convert(options, 1, 0);
     for (const int threads : {2, 3, 7, 15}) {
       for (const uint64_t range_size : range_sizes) {
         SCOPED_TRACE("threads " + std::to_string(threads) + ", ranges of " +
                      std::to_string(range_size));
-        const Outcome many = Convert(table, options, threads, range_size);
+        const Outcome many = Convert(options, threads, range_size);
         EXPECT_EQ(many.network, one.network);
         EXPECT_EQ(many.error, one.error);
         EXPECT_EQ(many.totals.first_count, one.totals.first_count);
@@ -172,6 +178,7 @@ const TableCase kTables[] = {
     {"UnclosedQuoteAtTheEnd", "from,to,w\na,b,1\nc,\"d\ne,f,2\ng,h,3\n"},
     {"NoFinalLineEnd", "from,to,w\na,b,1\nc,d,2"},
     {"HeaderOnly", "from,to,w\n"},
+    {"ByteOrderMark", "\xEF\xBB\xBF" "from,to,w\r\n" + Numbered("a#,\"b\n#\",1\r\n", 6)},
 };
 
 TEST_F(ParallelPassTest, SameOutputOnAnyNumberOfThreads) {

@@ -70,13 +70,13 @@ void ExpectSplitReadsAsOne(const std::string& data, SplitRule rule, uint64_t sta
   ReadOut whole;
   ReadInto(std::string_view(data).substr(start), first_line, rule, whole);
 
-  const MemoryPositionalSource source(data);
+  MemoryPositionalSource source(data);
   SplitRequest request;
   request.rule = rule;
   request.start = start;
   request.first_line = first_line;
   request.range_size = range_size;
-  const TableSplit split = SplitTable(source, request, Scheduler(threads));
+  const TableSplit split = SplitTable(source, source.size(), request, Scheduler(threads));
 
   ReadOut parts;
   uint64_t at = start;

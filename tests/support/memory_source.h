@@ -40,8 +40,8 @@ class MemorySource : public ByteSource {
 class MemoryPositionalSource : public PositionalSource {
  public:
   explicit MemoryPositionalSource(std::string_view data) : data_(data) {}
-  uint64_t size() const override { return data_.size(); }
-  size_t ReadAt(uint64_t offset, char* buffer, size_t size) const override {
+  uint64_t size() const { return data_.size(); }
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
     if (offset >= data_.size()) return 0;
     const size_t chunk = std::min(size, data_.size() - static_cast<size_t>(offset));
     std::memcpy(buffer, data_.data() + offset, chunk);
