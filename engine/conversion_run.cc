@@ -187,6 +187,8 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
     request.range_size =
         std::max<uint64_t>(uint64_t{1} << 20, rest / static_cast<uint64_t>(threads) + 1);
   }
+  // A range then holds fewer than 2^32 rows, as the parts' counts need.
+  request.range_size = std::min<uint64_t>(request.range_size, uint64_t{1} << 31);
   const TableSplit split = SplitTable(file, size, request, scheduler);
   ChunkedNetwork network = ReadEdgesInParallel(file, split, options, progress, scheduler);
   WriteChunkedNetwork(network, std::string(Trim(options.output_name)), settings, scheduler);

@@ -96,9 +96,8 @@ class OffsetSink : public ByteSink {
 };
 
 uint64_t Digits(uint64_t value) {
-  uint64_t digits = 1;
-  for (; value >= 10; value /= 10) ++digits;
-  return digits;
+  char digits[kLongestNumber];
+  return PutDecimal(digits, value);
 }
 
 // One stretch of the network file: how long it is, and how it is written.
@@ -111,9 +110,6 @@ struct Region {
 // The lines' lengths as PajekWriter writes them.
 uint64_t VertexLineSize(uint64_t number, std::string_view label) {
   return Digits(number) + 2 + label.size() + 1 + kLineEnd.size();
-}
-uint64_t EdgeLineSize(uint64_t from, uint64_t to, std::string_view further) {
-  return Digits(from) + 1 + Digits(to) + further.size() + kLineEnd.size();
 }
 
 std::string Text(const std::function<void(PajekWriter&)>& write) {
@@ -194,6 +190,7 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     const TableRange& range = split.ranges[k];
     auto parts = std::make_unique<NetworkParts>(options.two_mode, folding);
     parts->note_changed_labels = true;
+    parts->count_endpoints = true;
     CountedRange bytes(source, range, progress);
     ReaderStart start;
     start.offset = range.begin;
@@ -288,12 +285,17 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
         line(uint64_t{from_map[from - 1]}, to_map[to - 1] + shift, further);
       }
     };
+    // The lines' lengths from how often each vertex starts and ends an edge, without reading the
+    // spool.
+    const NetworkParts& parts = *network.chunks[c];
     Region region;
-    region.measure = [each_edge] {
-      uint64_t size = 0;
-      each_edge([&](uint64_t from, uint64_t to, std::string_view further) {
-        size += EdgeLineSize(from, to, further);
-      });
+    region.measure = [&parts, &from_map, &to_map, shift] {
+      uint64_t size = parts.further_bytes + static_cast<uint64_t>(parts.edges.count()) *
+                                                (1 + kLineEnd.size());
+      const std::vector<uint32_t>& starts = parts.endpoint_counts[0];
+      const std::vector<uint32_t>& ends = parts.endpoint_counts[1];
+      for (size_t v = 0; v < starts.size(); ++v) size += uint64_t{starts[v]} * Digits(from_map[v]);
+      for (size_t v = 0; v < ends.size(); ++v) size += uint64_t{ends[v]} * Digits(to_map[v] + shift);
       return size;
     };
     region.write = [each_edge](BufferedWriter& out) {

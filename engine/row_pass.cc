@@ -123,6 +123,7 @@ class RowBatch {
     if (observer_ != nullptr) TellNewVertices(first_before, second_before);
     if (!changed_.empty()) CountChanged(first_before, second_before);
     further_starts_[rows_] = further_.size();
+    if (parts_.count_endpoints) CountEndpoints();
     for (size_t r = 0; r < rows_; ++r) {
       const uint32_t from = two_mode ? numbers_[r] : numbers_[2 * r];
       const uint32_t to = two_mode ? numbers_[kRows + r] : numbers_[2 * r + 1];
@@ -159,6 +160,19 @@ class RowBatch {
         observer_->NewVertex(two_mode, to, true, values, lines_[r]);
       }
     }
+  }
+
+  void CountEndpoints() {
+    const bool two_mode = parts_.two_mode;
+    std::vector<uint32_t>& starts = parts_.endpoint_counts[0];
+    std::vector<uint32_t>& ends = parts_.endpoint_counts[1];
+    starts.resize(parts_.first.size());
+    ends.resize(two_mode ? parts_.second->size() : parts_.first.size());
+    for (size_t r = 0; r < rows_; ++r) {
+      ++starts[(two_mode ? numbers_[r] : numbers_[2 * r]) - 1];
+      ++ends[(two_mode ? numbers_[kRows + r] : numbers_[2 * r + 1]) - 1];
+    }
+    parts_.further_bytes += further_.size();
   }
 
   // Numbers above the count before the flush are new; the first cell to give one created it.

@@ -11,8 +11,9 @@
 //   TABULINK_FAULT_LOG=path        every call is appended to `path` as "kind n what"
 //   TABULINK_FAULT_NO_TMPFILE=1    open() with O_TMPFILE fails with EOPNOTSUPP (not counted), as on
 //                                  file systems without unnamed files
-// Kinds: open, read, write, fsync, close, rename, link (link and linkat), unlink. A failing close
-// still releases the descriptor, as close() on Linux always does.
+// Kinds: open, read (read and pread), write (write and pwrite), fsync, close, rename, link (link and
+// linkat), unlink. A failing close still releases the descriptor, as close() on Linux always does.
+// Calls are counted across threads, each number given once.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -105,7 +106,7 @@ static void DescribeFd(int fd, char* out, size_t size) {
 // Counts the call and returns the errno to fail it with, or 0 to let it run.
 static int Enter(int kind, const char* what) {
   Setup();
-  const long n = ++g_counts[kind];
+  const long n = __atomic_add_fetch(&g_counts[kind], 1, __ATOMIC_SEQ_CST);
   Log(kind, n, what);
   if (g_signal.kind == kind && g_signal.nth == n) raise(g_signal.value);
   if (g_fail.kind == kind && g_fail.nth == n) return g_fail.value;
@@ -114,7 +115,8 @@ static int Enter(int kind, const char* what) {
 
 // Called when a call that Enter() let run has returned.
 static void Leave(int kind) {
-  if (g_signal_after.kind == kind && g_signal_after.nth == g_counts[kind]) {
+  if (g_signal_after.kind == kind &&
+      g_signal_after.nth == __atomic_load_n(&g_counts[kind], __ATOMIC_SEQ_CST)) {
     const int saved = errno;
     raise(g_signal_after.value);
     errno = saved;
@@ -193,6 +195,33 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   Leave(kWrite);
   return result;
 }
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  const int error = EnterFd(kRead, fd);
+  if (error == kShort && size > 1) size /= 2;
+  if (error != 0 && error != kShort) {
+    errno = error;
+    return -1;
+  }
+  const ssize_t result = syscall(SYS_pread64, fd, buffer, size, offset);
+  Leave(kRead);
+  return result;
+}
+ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) __attribute__((alias("pread")));
+
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+  const int error = EnterFd(kWrite, fd);
+  if (error == kShort && size > 1) size /= 2;
+  if (error != 0 && error != kShort) {
+    errno = error;
+    return -1;
+  }
+  const ssize_t result = syscall(SYS_pwrite64, fd, buffer, size, offset);
+  Leave(kWrite);
+  return result;
+}
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset)
+    __attribute__((alias("pwrite")));
 
 int fsync(int fd) {
   const int error = EnterFd(kFsync, fd);

@@ -19,6 +19,8 @@ ARGS = ["in.csv", "out.net", "semicolon", "1", "2", "3", "0", "2", "1"]
 OLD = b"*Vertices 1\r\n1 \"old\"\r\n*Edges\r\n"
 # Larger than the reader's and the writers' blocks, so that reads and writes repeat.
 ROWS = 120000
+# Above the size from which a run takes several threads (4 MB).
+THREADED_ROWS = 240000
 MODES = {"unnamed temporary files": {}, "named temporary files": {"TABULINK_FAULT_NO_TMPFILE": "1"}}
 
 
@@ -89,6 +91,43 @@ class FaultTest(WorkspaceTest):
                                                       "out.net", old)
                         if os.path.exists(self.ws.path("out.net")):
                             os.remove(self.ws.path("out.net"))
+
+    def test_each_operation_fails_in_turn_on_threads(self):
+        # A table large enough for several threads, read and written by position; which range a
+        # numbered call serves varies from run to run, the file it names does not.
+        make_table(self.ws.path("in.csv"), THREADED_ROWS)
+        env = {"TABULINK_THREADS": "3"}
+        good = self.ws.run(ARGS, env)
+        self.assertEqual(good.returncode, 0, good.stderr)
+        self.good = self.ws.read("out.net")
+        os.remove(self.ws.path("out.net"))
+        log = os.path.join(self.ws.root, "operations.log")
+        self.assertEqual(self.ws.run(ARGS, dict(env, TABULINK_FAULT_LOG=log), preload=True).returncode, 0)
+        with open(log) as f:
+            operations = [line.rstrip("\n").split(" ", 2) for line in f]
+        os.remove(log)
+        os.remove(self.ws.path("out.net"))
+        commit = next(i for i, op in enumerate(operations) if op[0] == "rename")
+        for position, (kind, nth, target) in enumerate(operations):
+            if kind == "unlink" or position > commit:
+                continue
+            faults = {"EIO": MESSAGES["EIO"]}
+            if kind in ("read", "write"):
+                faults["SHORT"] = None
+            for error, text in faults.items():
+                self.ws.write("out.net", OLD)
+                with self.subTest(call=f"{kind} #{nth} on {target}", error=error):
+                    run = self.ws.run(ARGS, dict(env, TABULINK_FAULT=f"{kind}:{nth}:{error}"),
+                                      preload=True)
+                    if text is None:
+                        self.assertEqual((run.returncode, run.stderr), (0, b""))
+                        self.assertEqual(self.ws.read("out.net"), self.good)
+                        self.assertEqual(self.ws.temporaries(), [])
+                    else:
+                        self.assertEqual(run.returncode, 1)
+                        self.assertEqual(run.stderr.decode(),
+                                         f"{text} ({self.file_named(target)})\n")
+                        self.assert_untouched(["in.csv", "out.net"], "out.net", OLD)
 
     def test_short_reads_and_writes_lose_nothing(self):
         operations, _ = self.count_operations({})
