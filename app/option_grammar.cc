@@ -8,6 +8,7 @@
 
 #include "engine/ascii_case.h"
 #include "engine/number_text.h"
+#include "engine/scheduler.h"
 
 namespace tabulink {
 
@@ -150,6 +151,7 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
       {"legend", 0, Takes::kValue},
       {"project", 0, Takes::kOptional},
       {"quiet", 'q', Takes::kNothing},
+      {"threads", 0, Takes::kValue},
       {"help", 'h', Takes::kNothing},
       {"version", 0, Takes::kNothing},
   };
@@ -227,6 +229,14 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
       }
     }
     if (name == "quiet") o.quiet = true;
+    if (name == "threads") {
+      const std::optional<int> count = ParseThreadCount(value);
+      if (!count) {
+        throw UsageError{"invalid number " + Quoted(value) + " for '--threads' (1 to " +
+                         std::to_string(kMostThreads) + ")"};
+      }
+      o.threads = *count;
+    }
     if (name == "help") o.help = true;
     if (name == "version") o.version = true;
   };

@@ -64,6 +64,7 @@ struct NamedOptions {
   std::optional<std::string> project_path;
   bool output_given = false;
   bool quiet = false;
+  int threads = 0;  // --threads; 0: TABULINK_THREADS or every core
   bool help = false;
   bool version = false;
 };

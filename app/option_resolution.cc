@@ -176,6 +176,7 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   options.layout = table.layout();
   options.layout.max_fields = needed;
   options.side = ResolveSide(o, header);
+  options.threads.count = o.threads;
   return options;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/cli/program_test.h"
+#include "tests/support/environment.h"
 #include "tests/support/run_fakes.h"
 
 namespace {
@@ -581,4 +582,54 @@ TEST_F(NamedCliTest, SideFileErrorsChangeNothing) {
     EXPECT_EQ(Files(),
               (std::vector<std::string>{"co.csv", "out.age.vec", "out.department.clu", "out.net"}));
   }
+}
+
+// A table of some megabytes, read on one thread and on several: the same network and summary, the
+// same first error with its line, in both command-line forms.
+TEST_F(NamedCliTest, ThreadsGiveTheSameNetwork) {
+  std::string table = "author,coauthor,papers\r\n";
+  for (int i = 0; table.size() < (size_t{5} << 20); ++i) {
+    const std::string a = std::to_string(i % 5003);
+    const std::string b = std::to_string(i % 911);
+    table += i % 13 == 0 ? "\"Lee, " + a + "\",\"Stone\r\n" + b + "\"," : "name " + a + ",B" + b + ",";
+    table += std::to_string(i % 7) + "\r\n";
+  }
+  WriteFile(work_ / "table.csv", table);
+  const auto run = [&](const std::vector<std::string>& args, const char* threads) {
+    if (threads != nullptr) tabulink::testing::SetEnvironment("TABULINK_THREADS", threads);
+    const Result r = Run(args);
+    tabulink::testing::UnsetEnvironment("TABULINK_THREADS");
+    return r;
+  };
+  const Result one = run({"table.csv", "-o", "one.net", "-w", "3", "--threads", "1"}, nullptr);
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::string network = ReadFile(work_ / "one.net");
+  EXPECT_EQ(run({"table.csv", "-o", "seven.net", "-w", "3", "--threads", "7"}, nullptr).err,
+            one.err);
+  EXPECT_EQ(ReadFile(work_ / "seven.net"), network);
+  EXPECT_EQ(run({"table.csv", "-o", "three.net", "-w", "3", "--two-mode"}, "3").status, 0);
+  EXPECT_EQ(run({"table.csv", "-o", "one-two.net", "-w", "3", "--two-mode"}, "1").status, 0);
+  EXPECT_EQ(ReadFile(work_ / "three.net"), ReadFile(work_ / "one-two.net"));
+  EXPECT_EQ(run({"table.csv", "nine-1.net", "comma", "1", "2", "3", "1", "1", "1"}, "1").status, 0);
+  EXPECT_EQ(run({"table.csv", "nine-5.net", "comma", "1", "2", "3", "1", "1", "1"}, "5").status, 0);
+  EXPECT_EQ(ReadFile(work_ / "nine-5.net"), ReadFile(work_ / "nine-1.net"));
+
+  // An empty cell near the end, and a bad weight after it: the first one is told, on its line.
+  table.insert(table.size() - 40000, "x,,2\r\ny,z,oops\r\n");
+  WriteFile(work_ / "table.csv", table);
+  const Result first = run({"table.csv", "-o", "bad.net", "-w", "3"}, "1");
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find("empty cell in column 2"), std::string::npos) << first.err;
+  const Result many = run({"table.csv", "-o", "bad.net", "-w", "3", "--threads", "15"}, nullptr);
+  EXPECT_EQ(many.status, 1);
+  EXPECT_EQ(many.err, first.err);
+  EXPECT_FALSE(fs::exists(work_ / "bad.net"));
+
+  EXPECT_EQ(run({"table.csv", "-o", "x.net", "--threads", "0"}, nullptr).status, 2);
+  const Result bad = run({"table.csv", "-o", "x.net"}, "many");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "tabulink: TABULINK_THREADS is 'many'; set it to a number of threads from 1 to 256, or "
+            "unset it to use every core\n");
+  EXPECT_FALSE(fs::exists(work_ / "x.net"));
 }
