@@ -74,7 +74,8 @@ void ProgressBar::RowsRead(int64_t rows, bool finished) {
 }
 
 void ProgressBar::Draw(int64_t rows) {
-  const std::string line = ProgressLine(rows, bytes_read_.value_or(input_.bytes()), total_bytes_, columns_);
+  const std::string line =
+      ProgressLine(rows, bytes_read_.value_or(input_.bytes()), total_bytes_, columns_);
   err_ << '\r' << line;
   if (line.size() < drawn_) err_ << std::string(drawn_ - line.size(), ' ');
   err_ << std::flush;

@@ -79,7 +79,7 @@ class ProgressBar : public SilentFeedback {
   bool erase_when_read_;
   std::function<ProgressClock::time_point()> now_;
   ProgressThrottle throttle_;
-  size_t drawn_ = 0;  // the length of the line on the terminal; 0: none
+  size_t drawn_ = 0;                    // the length of the line on the terminal; 0: none
   std::optional<uint64_t> bytes_read_;  // told by a run that does not read through `input_`
 };
 

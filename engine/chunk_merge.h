@@ -31,9 +31,7 @@ class ChunkMerge {
   // first(c) + 1 ... first(c + 1), given to its names in its own order.
   uint32_t FirstBefore(size_t chunk) const { return bases_[chunk]; }
   // True when chunk c's vertex n is the first appearance of its name.
-  bool IsNew(size_t chunk, uint32_t local) const {
-    return maps_[chunk][local - 1] > bases_[chunk];
-  }
+  bool IsNew(size_t chunk, uint32_t local) const { return maps_[chunk][local - 1] > bases_[chunk]; }
 
  private:
   std::vector<std::vector<uint32_t>> maps_;

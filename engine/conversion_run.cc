@@ -167,8 +167,8 @@ int ThreadsFor(const RunOptions& options, std::optional<uint64_t> size) {
 // network written; none when the table must be read by the one-thread pass after all (a byte 26
 // among its top lines or header). Both passes give the same output.
 std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& settings,
-                                      RunFeedback& progress, PositionalSource& file,
-                                      uint64_t size, uint64_t start, int threads) {
+                                      RunFeedback& progress, PositionalSource& file, uint64_t size,
+                                      uint64_t start, int threads) {
   const SplitRule rule = SplitRuleOf(options);
   const char separator = options.layout.separator[0];
   const std::optional<DataStart> data =

@@ -162,8 +162,8 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
                                    const Scheduler& scheduler) {
   ChunkedNetwork network;
   network.two_mode = options.two_mode;
-  const NameFolding folding = options.rules.active && !options.rules.fold ? NameFolding::kNone
-                                                                          : NameFolding::kAscii;
+  const NameFolding folding =
+      options.rules.active && !options.rules.fold ? NameFolding::kNone : NameFolding::kAscii;
   // The header and the top lines lie before the ranges.
   RunOptions range_options = options;
   range_options.rules.header = false;
@@ -217,9 +217,9 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     network.counts.dropped_loops += counts.dropped_loops;
     network.counts.merged += counts.merged;
     // The vertex labels that sanitizing changed are counted at the merge, once each.
-    network.counts.labels_changed += counts.labels_changed -
-                                     static_cast<int64_t>(parts->changed_labels[0].size() +
-                                                          parts->changed_labels[1].size());
+    network.counts.labels_changed +=
+        counts.labels_changed -
+        static_cast<int64_t>(parts->changed_labels[0].size() + parts->changed_labels[1].size());
   }
   network.first = std::make_unique<ChunkMerge>(first, folding, scheduler);
   if (network.two_mode) network.second = std::make_unique<ChunkMerge>(second, folding, scheduler);
@@ -255,7 +255,8 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
       region.measure = [&merge, &names, c, number_shift] {
         uint64_t size = 0;
         names.ForEachVertex([&](uint32_t local, std::string_view label) {
-          if (merge.IsNew(c, local)) size += VertexLineSize(merge.Global(c, local) + number_shift, label);
+          if (merge.IsNew(c, local))
+            size += VertexLineSize(merge.Global(c, local) + number_shift, label);
         });
         return size;
       };
@@ -290,12 +291,13 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     const NetworkParts& parts = *network.chunks[c];
     Region region;
     region.measure = [&parts, &from_map, &to_map, shift] {
-      uint64_t size = parts.further_bytes + static_cast<uint64_t>(parts.edges.count()) *
-                                                (1 + kLineEnd.size());
+      uint64_t size =
+          parts.further_bytes + static_cast<uint64_t>(parts.edges.count()) * (1 + kLineEnd.size());
       const std::vector<uint32_t>& starts = parts.endpoint_counts[0];
       const std::vector<uint32_t>& ends = parts.endpoint_counts[1];
       for (size_t v = 0; v < starts.size(); ++v) size += uint64_t{starts[v]} * Digits(from_map[v]);
-      for (size_t v = 0; v < ends.size(); ++v) size += uint64_t{ends[v]} * Digits(to_map[v] + shift);
+      for (size_t v = 0; v < ends.size(); ++v)
+        size += uint64_t{ends[v]} * Digits(to_map[v] + shift);
       return size;
     };
     region.write = [each_edge](BufferedWriter& out) {
@@ -307,9 +309,8 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     edges.push_back(std::move(region));
   }
 
-  const std::string head = Text([&](PajekWriter& pajek) {
-    pajek.VerticesLine(first_count, second_count, network.two_mode);
-  });
+  const std::string head = Text(
+      [&](PajekWriter& pajek) { pajek.VerticesLine(first_count, second_count, network.two_mode); });
   OutputFile output(output_path);
   OutputTarget& target = output.target();
   if (target.direct()) {

@@ -20,8 +20,8 @@ constexpr size_t kSnapBlock = size_t{64} << 10;
 // Reads [begin, end) of `source` a block at a time into `buffer` and calls
 // visit(bytes, size, offset) until it returns false.
 template <class Visit>
-void ForEachBlock(PositionalSource& source, uint64_t begin, uint64_t end,
-                  const PageBlock& buffer, Visit&& visit) {
+void ForEachBlock(PositionalSource& source, uint64_t begin, uint64_t end, const PageBlock& buffer,
+                  Visit&& visit) {
   while (begin < end) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(end - begin, buffer.size()));
     const size_t got = source.ReadAt(begin, buffer.get(), want);
@@ -242,9 +242,8 @@ CsvRecord ScanCsv(PositionalSource& source, uint64_t begin, uint64_t end, char s
 
 }  // namespace
 
-std::optional<DataStart> FindDataStart(PositionalSource& source, uint64_t from,
-                                       int64_t top_lines, bool skip_header, SplitRule rule,
-                                       char separator) {
+std::optional<DataStart> FindDataStart(PositionalSource& source, uint64_t from, int64_t top_lines,
+                                       bool skip_header, SplitRule rule, char separator) {
   DataStart start{from, 1};
   if (top_lines <= 0 && !skip_header) return start;
   enum class State { kFieldStart, kPlain, kQuoted, kQuoteInQuoted } state = State::kFieldStart;
@@ -349,8 +348,7 @@ TableSplit SplitTable(PositionalSource& source, uint64_t size, const SplitReques
   } else {
     std::vector<CsvRecord> records(count);
     scheduler.Run(count, [&](size_t k) {
-      records[k] = ScanCsv(source, begins[k], end_of(k), request.separator,
-                           PageBlock(buffer_size));
+      records[k] = ScanCsv(source, begins[k], end_of(k), request.separator, PageBlock(buffer_size));
     });
     const PageBlock buffer(buffer_size);
     int64_t line = request.first_line;

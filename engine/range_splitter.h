@@ -34,9 +34,9 @@ enum class SplitRule {
 
 struct SplitRequest {
   SplitRule rule = SplitRule::kLines;
-  char separator = ',';  // kCsv only
-  uint64_t start = 0;    // a row start outside quoted text: after the header, or 0
-  int64_t first_line = 1;            // the line at `start`, from 1
+  char separator = ',';             // kCsv only
+  uint64_t start = 0;               // a row start outside quoted text: after the header, or 0
+  int64_t first_line = 1;           // the line at `start`, from 1
   uint64_t range_size = 16u << 20;  // about how long a range is; at least 1
 };
 
@@ -68,9 +68,8 @@ struct DataStart {
   uint64_t offset = 0;
   int64_t line = 1;
 };
-std::optional<DataStart> FindDataStart(PositionalSource& source, uint64_t from,
-                                       int64_t top_lines, bool skip_header, SplitRule rule,
-                                       char separator);
+std::optional<DataStart> FindDataStart(PositionalSource& source, uint64_t from, int64_t top_lines,
+                                       bool skip_header, SplitRule rule, char separator);
 
 // Splits the `size` bytes of `source` from `request.start` on the threads of `scheduler`, which
 // read it at once. Read errors surface as the scheduler carries them (the first in file order).

@@ -52,8 +52,8 @@ void Descriptor::Rewind(const std::string& name) const {
 void Descriptor::WriteAllAt(uint64_t offset, const char* data, size_t size,
                             const std::string& name) const {
   while (size > 0) {
-    const ssize_t done = RetryOnInterrupt(
-        [&] { return pwrite(number_, data, size, static_cast<off_t>(offset)); });
+    const ssize_t done =
+        RetryOnInterrupt([&] { return pwrite(number_, data, size, static_cast<off_t>(offset)); });
     if (done < 0) throw IoError(errno, name);
     if (done == 0) throw IoError(ENOSPC, name);
     data += done;

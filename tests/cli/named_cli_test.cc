@@ -591,7 +591,8 @@ TEST_F(NamedCliTest, ThreadsGiveTheSameNetwork) {
   for (int i = 0; table.size() < (size_t{5} << 20); ++i) {
     const std::string a = std::to_string(i % 5003);
     const std::string b = std::to_string(i % 911);
-    table += i % 13 == 0 ? "\"Lee, " + a + "\",\"Stone\r\n" + b + "\"," : "name " + a + ",B" + b + ",";
+    table +=
+        i % 13 == 0 ? "\"Lee, " + a + "\",\"Stone\r\n" + b + "\"," : "name " + a + ",B" + b + ",";
     table += std::to_string(i % 7) + "\r\n";
   }
   WriteFile(work_ / "table.csv", table);

@@ -85,8 +85,7 @@ class ParallelPassTest : public testing::RunFolderTest {
     return options;
   }
 
-  Outcome Convert(RunOptions options, int threads,
-                  uint64_t range_size) {
+  Outcome Convert(RunOptions options, int threads, uint64_t range_size) {
     std::filesystem::remove(Path("out.net"));
     options.threads.count = threads;
     options.threads.range_size = range_size;
@@ -104,8 +103,8 @@ class ParallelPassTest : public testing::RunFolderTest {
     } catch (const RunError& error) {
       outcome.error = messages::ErrorText(error) + " at line " + std::to_string(error.line());
     }
-    outcome.network = std::filesystem::exists(Path("out.net")) ? testing::ReadFile(Path("out.net"))
-                                                                : "(none)";
+    outcome.network =
+        std::filesystem::exists(Path("out.net")) ? testing::ReadFile(Path("out.net")) : "(none)";
     return outcome;
   }
 
@@ -143,7 +142,8 @@ struct TableCase {
 std::string Numbered(const char* pattern, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
-    for (const char* c = pattern; *c != '\0'; ++c) out += *c == '#' ? static_cast<char>('0' + i % 7) : *c;
+    for (const char* c = pattern; *c != '\0'; ++c)
+      out += *c == '#' ? static_cast<char>('0' + i % 7) : *c;
   }
   return out;
 }
@@ -158,27 +158,31 @@ const TableCase kTables[] = {
     {"EndOfDataInQuotes", "from,to,w\na,\"b\x1a\",1\nc,d,2\ne\x1a,f,3\ng,h,4\n"},
     {"ErrorInTheLastRange", "from,to,w\n" + Numbered("a#,b#,1\n", 8) + "c,,2\n"},
     {"ErrorsInTwoRanges",
-     "from,to,w\n" + Numbered("a#,b#,1\n", 3) + "x,y,oops\n" + Numbered("a#,b#,1\n", 5) +
-         "c,,2\n"},
+     "from,to,w\n" + Numbered("a#,b#,1\n", 3) + "x,y,oops\n" + Numbered("a#,b#,1\n", 5) + "c,,2\n"},
     {"LoopRows", "from,to,w\n" + Numbered("a#,A#,1\na#,b,2\n", 4)},
     {"EmptyRanges", "\n\nfrom,to,w\n\n\n\na,b,1\n\n\n\n\n\nb,c,2\n\n\n"},
-    {"OneHugeRow", "from,to,w\n" + std::string(300, 'x') + ",\"" + std::string(200, 'y') +
-                       "\n\",1\na,b,2\n"},
-    {"AllNamesDistinct", "from,to,w\n" + [] {
-       std::string out;
-       for (int i = 0; i < 40; ++i) {
-         const std::string number = std::to_string(i);
-         out.append("n").append(number).append(",m").append(number).append(",1\n");
-       }
-       return out;
-     }()},
+    {"OneHugeRow",
+     "from,to,w\n" + std::string(300, 'x') + ",\"" + std::string(200, 'y') + "\n\",1\na,b,2\n"},
+    {"AllNamesDistinct", "from,to,w\n" +
+                             [] {
+                               std::string out;
+                               for (int i = 0; i < 40; ++i) {
+                                 const std::string number = std::to_string(i);
+                                 out.append("n").append(number).append(",m").append(number).append(
+                                     ",1\n");
+                               }
+                               return out;
+                             }()},
     {"OneNameOnly", "from,to,w\n" + Numbered("a,A,1\n", 20)},
     {"LabelsChangedBySanitizing",
      "from,to,w\n" + Numbered("\"a\"\"#\",\"b\n#\",1\n\"a\"\"#\",c,2\n", 6)},
     {"UnclosedQuoteAtTheEnd", "from,to,w\na,b,1\nc,\"d\ne,f,2\ng,h,3\n"},
     {"NoFinalLineEnd", "from,to,w\na,b,1\nc,d,2"},
     {"HeaderOnly", "from,to,w\n"},
-    {"ByteOrderMark", "\xEF\xBB\xBF" "from,to,w\r\n" + Numbered("a#,\"b\n#\",1\r\n", 6)},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "from,to,w\r\n" +
+         Numbered("a#,\"b\n#\",1\r\n", 6)},
 };
 
 TEST_F(ParallelPassTest, SameOutputOnAnyNumberOfThreads) {
@@ -191,8 +195,8 @@ TEST_F(ParallelPassTest, SameOutputOnAnyNumberOfThreads) {
 // Random tables over the bytes the rules care about, with rows of names that repeat.
 TEST_F(ParallelPassTest, RandomTables) {
   std::mt19937 random(17);
-  const std::vector<std::string> pieces = {"a", "B", "b", "c,", ",", ",1", "\"", "\n", "\n",
-                                           "\r\n", " ", "\"x\"\"y\"", "2.5", "\x1a"};
+  const std::vector<std::string> pieces = {"a",  "B",  "b",    "c,", ",",          ",1",  "\"",
+                                           "\n", "\n", "\r\n", " ",  "\"x\"\"y\"", "2.5", "\x1a"};
   for (int round = 0; round < 60; ++round) {
     std::string table = "from,to,w\n";
     const int count = 5 + static_cast<int>(random() % 60);

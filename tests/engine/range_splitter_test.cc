@@ -65,8 +65,7 @@ void ReadInto(std::string_view bytes, int64_t first_line, SplitRule rule, ReadOu
 // unclosed quote, and ranges that join without gaps.
 void ExpectSplitReadsAsOne(const std::string& data, SplitRule rule, uint64_t start,
                            int64_t first_line, uint64_t range_size, int threads) {
-  SCOPED_TRACE("range size " + std::to_string(range_size) + ", threads " +
-               std::to_string(threads));
+  SCOPED_TRACE("range size " + std::to_string(range_size) + ", threads " + std::to_string(threads));
   ReadOut whole;
   ReadInto(std::string_view(data).substr(start), first_line, rule, whole);
 
@@ -85,8 +84,8 @@ void ExpectSplitReadsAsOne(const std::string& data, SplitRule rule, uint64_t sta
     ASSERT_LT(range.begin, range.end);
     ASSERT_EQ(parts.unclosed_line, 0) << "an unclosed quote before the last range";
     ReadOut part;
-    ReadInto(std::string_view(data).substr(range.begin, range.end - range.begin),
-             range.first_line, rule, part);
+    ReadInto(std::string_view(data).substr(range.begin, range.end - range.begin), range.first_line,
+             rule, part);
     parts.rows.insert(parts.rows.end(), part.rows.begin(), part.rows.end());
     parts.unclosed_line = part.unclosed_line;
     at = range.end;
@@ -127,14 +126,25 @@ const SplitCase kCases[] = {
     {"TextAfterClosingQuote", "\"a\"b\"c\nd\",e\n\"x\" \"y\nz\n"},
     {"UnclosedQuoteAtEnd", "a,b\nc,\"d\ne\nf,g\n"},
     {"UnclosedQuoteOverManyRanges", "a,b\n\"" + Repeat("x\ny,", 40)},
-    {"EndOfDataInEveryLine", Repeat("a\x1a" "b,c\n", 6) + "d,e\n"},
-    {"EndOfDataAtRowStart", "a,b\nc,d\n\x1a" "e,f\ng,h\n"},
-    {"SecondEndOfDataInLine", "a,b\nc\x1a" "d\x1a" "e\nf,g\n"},
-    {"EndOfDataInQuotes", "a,\"b\x1a" "c\nd\",e\nf\x1a" "g,h\ni,j\n"},
+    {"EndOfDataInEveryLine", Repeat("a\x1a"
+                                    "b,c\n",
+                                    6) +
+                                 "d,e\n"},
+    {"EndOfDataAtRowStart",
+     "a,b\nc,d\n\x1a"
+     "e,f\ng,h\n"},
+    {"SecondEndOfDataInLine",
+     "a,b\nc\x1a"
+     "d\x1a"
+     "e\nf,g\n"},
+    {"EndOfDataInQuotes",
+     "a,\"b\x1a"
+     "c\nd\",e\nf\x1a"
+     "g,h\ni,j\n"},
     {"EndOfDataInLastRange", Repeat("a,b\n", 10) + "c\x1a"},
     {"EmptyRows", "\n\n\n\na,b\n\n\n"},
-    {"OneHugeRow", "a," + std::string(3000, 'x') + "\nb,c\n\"" + std::string(2000, 'y') +
-                       "\n\",d\ne,f\n"},
+    {"OneHugeRow",
+     "a," + std::string(3000, 'x') + "\nb,c\n\"" + std::string(2000, 'y') + "\n\",d\ne,f\n"},
     {"AllNamesDistinct", "a,b\nc,d\ne,f\ng,h\ni,j\nk,l\n"},
     {"OneNameOnly", Repeat("a,a\n", 12)},
 };

@@ -61,7 +61,7 @@ TEST(Scheduler, ThreadCounts) {
   }
   constexpr uint64_t kLarge = kSmallestSplitInput;
   EXPECT_EQ(ThreadsForInput(8, kLarge), 8);
-  EXPECT_EQ(ThreadsForInput(8, kLarge - 1), 1);  // small inputs: one thread
+  EXPECT_EQ(ThreadsForInput(8, kLarge - 1), 1);    // small inputs: one thread
   EXPECT_EQ(ThreadsForInput(8, std::nullopt), 1);  // standard input, pipes, devices
   EXPECT_EQ(ThreadsForInput(1000, kLarge), kMostThreads);
   EXPECT_GE(ThreadsForInput(0, kLarge), 1);  // as many as the machine runs

@@ -4,16 +4,17 @@
 //
 // Environment:
 //   TABULINK_FAULT=kind:n:error    the n-th call (from 1) of `kind` fails with `error`
-//                                  (ENOSPC, EACCES, EIO or a number) and does nothing; for read
-//                                  and write, SHORT makes it move only half the bytes instead
+//                                  (ENOSPC, EACCES, EIO or a number) and does nothing; for read,
+//                                  write, pread and pwrite, SHORT makes it move only half the
+//                                  bytes instead
 //   TABULINK_FAULT_SIGNAL=kind:n:s the signal number `s` is raised just before the n-th call
 //   TABULINK_FAULT_SIGNAL_AFTER=kind:n:s                ... just after the n-th call returns
 //   TABULINK_FAULT_LOG=path        every call is appended to `path` as "kind n what"
 //   TABULINK_FAULT_NO_TMPFILE=1    open() with O_TMPFILE fails with EOPNOTSUPP (not counted), as on
 //                                  file systems without unnamed files
-// Kinds: open, read (read and pread), write (write and pwrite), fsync, close, rename, link (link and
-// linkat), unlink. A failing close still releases the descriptor, as close() on Linux always does.
-// Calls are counted across threads, each number given once.
+// Kinds: open, read, write, pread, pwrite, fsync, close, rename, link (link and linkat), unlink. A
+// failing close still releases the descriptor, as close() on Linux always does. Calls are counted
+// across threads, each number given once.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -26,9 +27,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-enum Kind { kOpen, kRead, kWrite, kFsync, kClose, kRename, kLink, kUnlink, kKinds };
-static const char* const kKindNames[kKinds] = {"open",  "read",   "write", "fsync",
-                                               "close", "rename", "link",  "unlink"};
+enum Kind { kOpen, kRead, kWrite, kPread, kPwrite, kFsync, kClose, kRename, kLink, kUnlink, kKinds };
+static const char* const kKindNames[kKinds] = {"open",  "read",  "write",  "pread", "pwrite",
+                                               "fsync", "close", "rename", "link",  "unlink"};
 
 // Not an errno: the call moves only half the bytes it was asked for.
 enum { kShort = -1 };
@@ -197,27 +198,27 @@ ssize_t write(int fd, const void* buffer, size_t size) {
 }
 
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
-  const int error = EnterFd(kRead, fd);
+  const int error = EnterFd(kPread, fd);
   if (error == kShort && size > 1) size /= 2;
   if (error != 0 && error != kShort) {
     errno = error;
     return -1;
   }
   const ssize_t result = syscall(SYS_pread64, fd, buffer, size, offset);
-  Leave(kRead);
+  Leave(kPread);
   return result;
 }
 ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) __attribute__((alias("pread")));
 
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
-  const int error = EnterFd(kWrite, fd);
+  const int error = EnterFd(kPwrite, fd);
   if (error == kShort && size > 1) size /= 2;
   if (error != 0 && error != kShort) {
     errno = error;
     return -1;
   }
   const ssize_t result = syscall(SYS_pwrite64, fd, buffer, size, offset);
-  Leave(kWrite);
+  Leave(kPwrite);
   return result;
 }
 ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset)

@@ -94,7 +94,8 @@ class FaultTest(WorkspaceTest):
 
     def test_each_operation_fails_in_turn_on_threads(self):
         # A table large enough for several threads, read and written by position; which range a
-        # numbered call serves varies from run to run, the file it names does not.
+        # numbered call of a kind serves varies from run to run, the file it names does not (the
+        # table and the output by position, the edge records in turn).
         make_table(self.ws.path("in.csv"), THREADED_ROWS)
         env = {"TABULINK_THREADS": "3"}
         good = self.ws.run(ARGS, env)
@@ -112,7 +113,7 @@ class FaultTest(WorkspaceTest):
             if kind == "unlink" or position > commit:
                 continue
             faults = {"EIO": MESSAGES["EIO"]}
-            if kind in ("read", "write"):
+            if kind in ("read", "write", "pread", "pwrite"):
                 faults["SHORT"] = None
             for error, text in faults.items():
                 self.ws.write("out.net", OLD)
