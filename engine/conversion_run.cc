@@ -289,15 +289,21 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     RunOptions options = given;
     options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
     options.threads.count = RequestedThreads(options.threads.count);
-    PositionalSource* const file = input.positional();
-    if (const int threads = ThreadsFor(options, file != nullptr ? input.size() : std::nullopt);
+    const std::optional<uint64_t> start = input.split_start();
+    if (const int threads = ThreadsFor(options, start ? input.size() : std::nullopt);
         threads > 1) {
-      FixedSettings settings(options);
-      SilentFeedback silent;
-      if (std::optional<RunTotals> totals =
-              RunOnThreads(options, settings, progress != nullptr ? *progress : silent, *file,
-                           *input.size(), input.split_start(), threads)) {
-        return *totals;
+      // A file of its own for the reads by position (which move the file position on Windows), so
+      // that the opened table reads on undisturbed if the one-thread pass is to run after all.
+      InputFile file(input.name(), /*regular_only=*/true);
+      if (file.RegularSize() == input.size()) {
+        FixedSettings settings(options);
+        SilentFeedback silent;
+        if (std::optional<RunTotals> totals =
+                RunOnThreads(options, settings, progress != nullptr ? *progress : silent, file,
+                             *input.size(), *start, threads)) {
+          file.Close();
+          return *totals;
+        }
       }
     }
     const std::unique_ptr<SideRecords> records = SideRecordsFor(options);

@@ -174,17 +174,11 @@ void OpenedTable::ReadRowsAhead(const TableRequest& request) {
   if (request.header && !rows_ahead_.empty()) header_ = rows_ahead_.front().cells;
 }
 
-PositionalSource* OpenedTable::positional() const {
-  if (file_ == nullptr || !regular_) return nullptr;
-  if (decoded_ != nullptr && decoded_->encoding() != TextEncoding::kPlain &&
-      decoded_->encoding() != TextEncoding::kUtf8Bom) {
-    return nullptr;
-  }
-  return file_;
-}
-
-uint64_t OpenedTable::split_start() const {
-  return decoded_ != nullptr && decoded_->encoding() == TextEncoding::kUtf8Bom ? 3 : 0;
+std::optional<uint64_t> OpenedTable::split_start() const {
+  if (file_ == nullptr || !regular_ || !size_) return std::nullopt;
+  if (decoded_ == nullptr || decoded_->encoding() == TextEncoding::kPlain) return 0;
+  if (decoded_->encoding() == TextEncoding::kUtf8Bom) return 3;
+  return std::nullopt;
 }
 
 bool OpenedTable::splittable() const {

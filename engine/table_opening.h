@@ -70,11 +70,10 @@ class OpenedTable {
   // True when the table is a regular file read as it is (no decoding changed its bytes), so that
   // byte ranges of it can be read apart.
   bool splittable() const;
-  // The file by position, for readers of its byte ranges, when the table's bytes are the file's
-  // from split_start() on (a regular file, read as it is after a UTF-8 byte order mark); else
-  // null.
-  PositionalSource* positional() const;
-  uint64_t split_start() const;
+  // Where the table's text starts in the file when its bytes from there on are the file's, so that
+  // readers of its byte ranges can open the file again and read it by position: 0, or 3 after a
+  // UTF-8 byte order mark; none for standard input, decoded UTF-16 and a source handed in.
+  std::optional<uint64_t> split_start() const;
   // The bytes taken from the file or standard input so far, before decoding.
   const CountingSource& raw_bytes() const { return counted_; }
 
