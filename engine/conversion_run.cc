@@ -190,8 +190,10 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
   // A range then holds fewer than 2^32 rows, as the parts' counts need.
   request.range_size = std::min<uint64_t>(request.range_size, uint64_t{1} << 31);
   const TableSplit split = SplitTable(file, size, request, scheduler);
+  if (options.threads.phase_done) options.threads.phase_done("split");
   ChunkedNetwork network = ReadEdgesInParallel(file, split, options, progress, scheduler);
-  WriteChunkedNetwork(network, std::string(Trim(options.output_name)), settings, scheduler);
+  WriteChunkedNetwork(network, std::string(Trim(options.output_name)), settings, scheduler,
+                      options.threads.phase_done);
   RunTotals totals;
   totals.first_count = network.first->size();
   totals.second_count = network.two_mode ? network.second->size() : 0;
@@ -290,8 +292,7 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
     options.threads.count = RequestedThreads(options.threads.count);
     const std::optional<uint64_t> start = input.split_start();
-    if (const int threads = ThreadsFor(options, start ? input.size() : std::nullopt);
-        threads > 1) {
+    if (const int threads = ThreadsFor(options, start ? input.size() : std::nullopt); threads > 1) {
       // A file of its own for the reads by position (which move the file position on Windows), so
       // that the opened table reads on undisturbed if the one-thread pass is to run after all.
       InputFile file(input.name(), /*regular_only=*/true);

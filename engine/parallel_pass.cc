@@ -202,6 +202,10 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     network.chunks[k] = std::move(parts);
   });
 
+  const auto phase_done = [&options](std::string_view phase) {
+    if (options.threads.phase_done) options.threads.phase_done(phase);
+  };
+  phase_done("read");
   std::vector<const VertexDictionary*> first;
   std::vector<const VertexDictionary*> second;
   for (const auto& parts : network.chunks) {
@@ -232,13 +236,18 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
       if (network.second->IsNew(c, local)) ++network.counts.labels_changed;
     }
   }
+  phase_done("merge");
   feedback.InputBytesRead(split.data_end);
   feedback.RowsRead(network.counts.rows, true);
   return network;
 }
 
 void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
-                         RunSettings& settings, const Scheduler& scheduler) {
+                         RunSettings& settings, const Scheduler& scheduler,
+                         const std::function<void(std::string_view)>& phase_done) {
+  const auto done = [&phase_done](std::string_view phase) {
+    if (phase_done) phase_done(phase);
+  };
   const size_t count = network.chunks.size();
   const uint64_t first_count = network.first->size();
   const uint64_t second_count = network.two_mode ? network.second->size() : 0;
@@ -329,17 +338,21 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     Region& region = r < vertex_regions ? vertices[r] : edges[r - vertex_regions];
     region.size = region.measure();
   });
+  done("measure");
   const std::string& name = output_path;
   const Descriptor out = target.descriptor();
   out.WriteAllAt(0, head.data(), head.size(), name);
   WriteRegionsAt(vertices, head.size(), out, name, scheduler);
   uint64_t offset = head.size();
   for (const Region& region : vertices) offset += region.size;
+  done("vertices");
   const bool undirected = settings.Undirected();
   const std::string direction = Text([&](PajekWriter& pajek) { pajek.DirectionLine(undirected); });
   out.WriteAllAt(offset, direction.data(), direction.size(), name);
   WriteRegionsAt(edges, offset + direction.size(), out, name, scheduler);
+  done("edges");
   output.Commit();
+  done("commit");
 }
 
 }  // namespace tabulink

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/byte_source.h"
@@ -53,7 +55,9 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
 // Writes the network file of `network` to `output_path` (trimmed; "-": standard output) and puts
 // it in place. The header and the vertices are written first; `undirected` is asked for then, as
 // the one-thread run asks when the direction line is due.
+// `phase_done`, when given, hears the end of each phase (ThreadOptions::phase_done).
 void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
-                         RunSettings& settings, const Scheduler& scheduler);
+                         RunSettings& settings, const Scheduler& scheduler,
+                         const std::function<void(std::string_view)>& phase_done = {});
 
 }  // namespace tabulink

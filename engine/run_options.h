@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/side_options.h"
@@ -93,6 +95,9 @@ struct ThreadOptions {
   uint64_t range_size = 0;
   // Smaller inputs take one thread.
   uint64_t smallest_input = uint64_t{4} << 20;
+  // For the benchmark: told the name of each phase of a run on threads as it ends ("split",
+  // "read", "merge", "measure", "vertices", "edges", "commit"). Nothing depends on it.
+  std::function<void(std::string_view)> phase_done;
 };
 
 struct RunOptions {
