@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -350,7 +351,14 @@ QString TForm1::ChooseFile(QFileDialog* dialog, QString& last_choice) {
 }
 
 QString TForm1::OutputNameFor(const QString& input_name) {
-  return input_name.chopped(std::min<qsizetype>(4, input_name.size())) + QStringLiteral(".net");
+  const qsizetype dropped = std::min<qsizetype>(4, input_name.size());
+  // A file name of fewer than four characters: dropping four would cut into its folder's name, so
+  // the ending goes behind the whole name and the output stays beside the input.
+  const QStringView last = QStringView(input_name).right(dropped);
+  if (last.contains(QLatin1Char('/')) || last.contains(QDir::separator())) {
+    return input_name + QStringLiteral(".net");
+  }
+  return input_name.chopped(dropped) + QStringLiteral(".net");
 }
 
 void TForm1::Button2Click() {

@@ -65,7 +65,8 @@ class TForm1 : public QWidget {
 
   // The index of the item that a combo box's text shows, -1 when its text shows none.
   static int SelectedIndex(const QComboBox* box);
-  // The output name for an input name: its last four characters replaced by ".net".
+  // The output name for an input name: its last four characters replaced by ".net", or ".net"
+  // appended when a folder separator is among them (a file name shorter than four characters).
   static QString OutputNameFor(const QString& input_name);
 
   QPushButton* Button2;

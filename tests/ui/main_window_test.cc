@@ -236,6 +236,15 @@ class MainWindowTest : public QObject {
                                      << ".net";
     QTest::newRow("shorter") << "ab"
                              << ".net";
+    // A file name shorter than four characters keeps its folder.
+    QTest::newRow("three in a folder") << "data/abc"
+                                       << "data/abc.net";
+    QTest::newRow("two in a folder") << "data/ab"
+                                     << "data/ab.net";
+    QTest::newRow("one in the root") << "/a"
+                                     << "/a.net";
+    QTest::newRow("four in a folder") << "data/abcd"
+                                      << "data/.net";
   }
   void outputNameDropsTheLastFourCharacters() {
     QFETCH(QString, input);
