@@ -30,7 +30,9 @@
 #include "engine/table_reader.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/report_placement.h"
 #include "ui/window_feedback.h"
+#include "ui/window_run.h"
 #include "ui/window_settings.h"
 
 namespace tabulink {
@@ -337,7 +339,8 @@ void TForm1::Button1Click() {
   Guarded([this] {
     WindowSettings settings(*this);
     WindowFeedback feedback;
-    CreateNetwork(settings, feedback, Interactive ? RunMode::kWindow : RunMode::kCommandLine);
+    const RunMode mode = Interactive ? RunMode::kWindow : RunMode::kCommandLine;
+    RunBesideWindows([&](RunFeedback& run) { CreateNetwork(settings, run, mode); }, feedback);
   });
 }
 
@@ -371,8 +374,8 @@ void TForm1::Button2Click() {
     Form3->show();
     Form3->raise();
     Form3->activateWindow();
-    const QRect outer = frameGeometry();
-    Form3->move(outer.left(), outer.top() + outer.height());
+    if (report_placement_ == nullptr) report_placement_ = new ReportPlacement(this, Form3);
+    report_placement_->Place();
     WindowFeedback feedback;
     feedback.AppendReportText(QStringLiteral("Input file selected: ") + SourceFileName->text());
     feedback.AppendReportText(QStringLiteral("Output file selected: ") +
