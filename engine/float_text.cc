@@ -4,12 +4,20 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tabulink {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The bits of a double (std::bit_cast, which some C++ libraries lack).
+uint64_t BitsOf(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
 
 // A nonnegative integer of any size, in base 2^32, the least significant limb first, with no zero
 // limb on top (zero has none). Only what the exact paths below need.
@@ -259,7 +267,7 @@ Decimal Shortest(double value) {
     return {static_cast<uint64_t>(value), 0};  // no shorter decimal lies within half a unit
   }
   // value = mantissa × 2^power exactly, written out in decimal digits × 10^exponent.
-  const auto bits = std::bit_cast<uint64_t>(value);
+  const auto bits = BitsOf(value);
   const auto biased = static_cast<int>(bits >> 52);
   uint64_t mantissa = bits & (kExactMantissa / 2 - 1);
   int power = -1074;
@@ -299,7 +307,7 @@ Decimal Shortest(double value) {
 
 // The decimal digits of a whole number (positive, finite).
 std::string WholeDigits(double value) {
-  const auto bits = std::bit_cast<uint64_t>(value);
+  const auto bits = BitsOf(value);
   BigNumber number((bits & (kExactMantissa / 2 - 1)) | kExactMantissa / 2);
   number.ShiftLeft(static_cast<int>(bits >> 52) - 1075);
   return number.Decimal();

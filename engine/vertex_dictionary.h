@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <utility>
 
 #include "engine/platform/page_memory.h"
 
@@ -93,7 +95,14 @@ class VertexDictionary {
     __extension__ using U128 = unsigned __int128;
     return static_cast<uint64_t>((static_cast<U128>(hash) * capacity_) >> 64);
   }
-  size_t TableBytes() const { return (capacity_ + spare_) * kSlotBytes; }
+  // The bytes of `slots` slots; throws std::bad_alloc where size_t is too narrow for them (32-bit
+  // systems).
+  static size_t SlotBytes(uint64_t slots) {
+    const uint64_t bytes = slots * kSlotBytes;
+    if (!std::in_range<size_t>(bytes)) throw std::bad_alloc();
+    return static_cast<size_t>(bytes);
+  }
+  size_t TableBytes() const { return SlotBytes(capacity_ + spare_); }
   uint64_t* Slots() const { return reinterpret_cast<uint64_t*>(slots_.get()); }
   // Puts a copy of `slot` into the first empty slot from `hash`'s first slot on.
   void Place(const uint64_t* slot, uint64_t hash);

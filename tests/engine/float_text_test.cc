@@ -99,10 +99,12 @@ TEST(FloatText, GivesTheBytesOfTheLibrarysConversions) {
         value = std::bit_cast<double>(random());
         break;
       case 1:
-        value = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 60);
+        value =
+            std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 60);
         break;
       default:
-        value = static_cast<double>(random() % 1000) * 0.1 + static_cast<double>(random() % 1000) * 0.01;
+        value = static_cast<double>(random() % 1000) * 0.1 +
+                static_cast<double>(random() % 1000) * 0.01;
     }
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
