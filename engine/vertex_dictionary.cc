@@ -69,11 +69,7 @@ inline uint64_t LoadWord(const char* data, size_t i, size_t size) {
   return LoadShort(data, left);
 }
 
-inline uint64_t Mix(uint64_t a, uint64_t b) {
-  __extension__ using U128 = unsigned __int128;
-  const U128 product = static_cast<U128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
+inline uint64_t Mix(uint64_t a, uint64_t b) { return a * b ^ MultiplyHigh(a, b); }
 
 template <bool kFold>
 bool NamesEqual(const char* a, const char* b, size_t size) {
