@@ -423,11 +423,41 @@ def take_screenshots(browser, url, folder):
         print(f"wrote {target}")
 
 
+def time_table(browser, url, program, table, work, runs):
+    """Converts `table` in the page and with the command line on one thread, taking turns, and
+    prints the median wall times (the benchmark's measure; no test uses it)."""
+    page_times, native_times = [], []
+    said = ""
+    for _ in range(runs):
+        browser.load(url)
+        browser.set_file(table)
+        browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+        start = time.monotonic()
+        browser.evaluate("document.getElementById('convert').click()")
+        browser.wait_for("!document.getElementById('convert').disabled && "
+                         "(document.getElementById('summary').textContent || "
+                         "document.getElementById('error').textContent)", "the result")
+        page_times.append(time.monotonic() - start)
+        said = browser.evaluate("document.getElementById('summary').textContent || "
+                                "document.getElementById('error').textContent")
+        start = time.monotonic()
+        subprocess.run([str(program), str(table), "-o", str(work / "timed.net"), "-q"],
+                       check=True, env=dict(os.environ, TABULINK_THREADS="1"))
+        native_times.append(time.monotonic() - start)
+    page_median = sorted(page_times)[runs // 2]
+    native_median = sorted(native_times)[runs // 2]
+    print(f"{table.name}: page {page_median:.2f} s, command line {native_median:.2f} s "
+          f"(medians of {runs}), ratio {page_median / native_median:.2f}; {said}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--program", required=True, type=Path)
     parser.add_argument("--screenshots", type=Path)
+    parser.add_argument("--time", type=Path, metavar="TABLE",
+                        help="only time TABLE in the page and with the command line")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each for --time")
     args = parser.parse_args()
     page = args.page.resolve()
     work = Path(tempfile.mkdtemp(prefix="tabulink-web-"))
@@ -438,6 +468,9 @@ def main():
         downloads.mkdir()
         browser = Browser(work / "profile", downloads)
         url = f"http://127.0.0.1:{server.port}/{page.name}"
+        if args.time:
+            time_table(browser, url, args.program.resolve(), args.time.resolve(), work, args.runs)
+            return 0
         for case in CASES:
             check_case(browser, url, args.program.resolve(), work, case)
             check_no_requests(browser, server, page.name, url)
