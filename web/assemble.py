@@ -20,12 +20,14 @@ def main():
     web, engine, output = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     page = (web / "index.html").read_text(encoding="utf-8")
     style = (web / "style.css").read_text(encoding="utf-8")
-    worker = engine.read_text(encoding="utf-8") + "\n" + (web / "worker.js").read_text(encoding="utf-8")
+    worker = (engine.read_text(encoding="utf-8") + "\n"
+              + (web / "worker.js").read_text(encoding="utf-8"))
     script = (web / "page.js").read_text(encoding="utf-8")
     pieces = {
         '<link rel="stylesheet" href="style.css">': "<style>\n" + style + "</style>",
         '<script src="engine.js"></script>':
-            "<script>\nconst TABULINK_WORKER_SOURCE = " + inline_script(json.dumps(worker)) + ";\n</script>",
+            "<script>\nconst TABULINK_WORKER_SOURCE = " + inline_script(json.dumps(worker))
+            + ";\n</script>",
         '<script src="page.js"></script>': "<script>\n" + inline_script(script) + "</script>",
     }
     for placeholder, text in pieces.items():

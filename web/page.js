@@ -79,7 +79,9 @@ function clearResults() {
 }
 
 function encodingOf(bytes) {
-  if (bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF) return 'UTF-8 with byte order mark';
+  if (bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF) {
+    return 'UTF-8 with byte order mark';
+  }
   if (bytes[0] === 0xFF && bytes[1] === 0xFE) return 'UTF-16 little-endian';
   if (bytes[0] === 0xFE && bytes[1] === 0xFF) return 'UTF-16 big-endian';
   return 'UTF-8';
@@ -90,7 +92,8 @@ function encodingOf(bytes) {
 function parseInspect(text, header) {
   const lines = text.split('\n');
   const result = {delimiter: '', columns: []};
-  const pattern = header ? /^ {2}(\d+) {2}(.*) {2}(\S+) {2}\|(.*)$/ : /^ {2}(\d+) {2}()(\S+) {2}\|(.*)$/;
+  const pattern = header ? /^ {2}(\d+) {2}(.*) {2}(\S+) {2}\|(.*)$/
+                         : /^ {2}(\d+) {2}()(\S+) {2}\|(.*)$/;
   for (const line of lines) {
     if (line.startsWith('delimiter: ')) result.delimiter = line.slice(11);
     const match = pattern.exec(line);
@@ -135,6 +138,7 @@ function showPreview(found) {
 }
 
 async function preview() {
+  if (running) cancel();  // a run of the table chosen before
   clearResults();
   $('convert').disabled = true;
   $('detected').textContent = 'Reading the first rows…';
@@ -145,7 +149,8 @@ async function preview() {
     result = await runEngine([table.name, '--inspect', ...readingOptions()]).done;
   } catch (error) {
     $('detected').textContent = '';
-    $('error').textContent = `The engine did not start (${error.message}). Reload the page and try again.`;
+    $('error').textContent =
+        `The engine did not start (${error.message}). Reload the page and try again.`;
     return;
   }
   if (result.status !== 0) {
@@ -154,17 +159,20 @@ async function preview() {
     $('error').textContent = pageText(result.lines.filter((l) => l.stream === 'err'));
     return;
   }
-  const found = parseInspect(result.lines.filter((l) => l.stream === 'out').map((l) => l.text).join('\n'), header);
+  const shown = result.lines.filter((l) => l.stream === 'out').map((l) => l.text);
+  const found = parseInspect(shown.join('\n'), header);
   columns = found.columns;
   if (columns.length < 2) {
     $('preview').replaceChildren();
     $('detected').textContent = '';
-    $('error').textContent = `With the delimiter ${found.delimiter.replace(/ \(detected\)$/, '')} ` +
-        'the table has only one column: choose the delimiter that separates its columns.';
+    const delimiter = found.delimiter.replace(/ \(detected\)$/, '');
+    $('error').textContent = `With the delimiter ${delimiter} the table has only one column: ` +
+        'choose the delimiter that separates its columns.';
     return;
   }
   $('detected').textContent =
-      `${table.name}: delimiter ${found.delimiter}, encoding ${encodingOf(bytes)}, ${columns.length} columns`;
+      `${table.name}: delimiter ${found.delimiter}, encoding ${encodingOf(bytes)}, ` +
+      `${columns.length} columns`;
   showPreview(found);
   fillSelect($('source'), false, columns.length >= 1 ? '1' : '');
   fillSelect($('target'), false, columns.length >= 2 ? '2' : '1');
@@ -199,7 +207,7 @@ function shellWord(word) {
 
 function offer(outputs, network) {
   for (const output of outputs) {
-    const url = URL.createObjectURL(new Blob([output.data], {type: 'application/octet-stream'}));
+    const url = URL.createObjectURL(output.data);
     links.push(url);
     let link = $('download-net');
     if (output.name !== network || !link.hidden) {
@@ -230,7 +238,8 @@ async function convert() {
   try {
     result = await run.done;
   } catch (error) {
-    result = {status: -1, lines: [{stream: 'err', text: `The engine stopped (${error.message}).`}], outputs: []};
+    const text = `The engine stopped (${error.message}).`;
+    result = {status: -1, lines: [{stream: 'err', text}], outputs: []};
   }
   if (running !== run.worker) return;  // cancelled meanwhile
   running = null;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // One run of the engine, in a worker of its own: the page sends the table (the File itself) and the
 // command line's arguments; the worker mounts the File read-only, runs the program as the command
-// line would, and sends back its messages, its exit status and the files it wrote. The table is
-// read in slices of the File as the engine asks for it, never copied whole; the worker reports the
-// share read so far. Ending the worker (Cancel) ends the run and drops everything it wrote.
+// line would, and sends back its messages, its exit status and the files it wrote, as Blobs. The
+// table is read in slices of the File as the engine asks for it, never copied whole; the worker
+// reports the share read so far. Ending the worker (Cancel) ends the run and drops all it wrote.
 /* global createTabulink */
 'use strict';
 
-const kSlice = 4 << 20;  // the File is read in slices this big (small slices are slow)
+const kSlice = 16 << 20;  // the File is read in slices this big (small slices are slow)
 const kProgressStep = 1 << 20;
 
 // Reads from a File through a slice cache, and reports the farthest byte read.
@@ -39,6 +39,80 @@ function cachedReader(read, size) {
   };
 }
 
+const kChunk = 1 << 20;
+
+// Keeps the in-memory files (the engine's temporary edge file, the network and its side files) in
+// chunks of kChunk bytes. The in-memory file system would keep each file in one array and copy it
+// into a larger one as it grows, which for large networks costs more time than the conversion and
+// twice the memory. A file's chunks become the parts of its Blob at the end, without a copy here.
+function useChunkedFiles(FS) {
+  const MEMFS = FS.filesystems.MEMFS;
+  const ops = MEMFS.ops_table.file.stream;
+  const reserve = (node, size) => {
+    if (!node.chunks) node.chunks = [];
+    while (node.chunks.length * kChunk < size) node.chunks.push(new Uint8Array(kChunk));
+  };
+  const copy = (node, position, length, each) => {
+    for (let done = 0; done < length;) {
+      const at = position + done;
+      const chunk = node.chunks[Math.floor(at / kChunk)];
+      const within = at % kChunk;
+      const n = Math.min(length - done, kChunk - within);
+      each(chunk, within, done, n);
+      done += n;
+    }
+  };
+  ops.read = (stream, buffer, offset, length, position) => {
+    const node = stream.node;
+    if (position >= node.usedBytes) return 0;
+    const size = Math.min(node.usedBytes - position, length);
+    copy(node, position, size, (chunk, within, done, n) =>
+      buffer.set(chunk.subarray(within, within + n), offset + done));
+    return size;
+  };
+  ops.write = (stream, buffer, offset, length, position) => {
+    if (length === 0) return 0;
+    const node = stream.node;
+    node.timestamp = Date.now();
+    reserve(node, position + length);
+    copy(node, position, length, (chunk, within, done, n) =>
+      chunk.set(buffer.subarray(offset + done, offset + done + n), within));
+    node.usedBytes = Math.max(node.usedBytes, position + length);
+    return length;
+  };
+  ops.allocate = (stream, offset, length) => {
+    reserve(stream.node, offset + length);
+    stream.node.usedBytes = Math.max(stream.node.usedBytes, offset + length);
+  };
+  MEMFS.expandFileStorage = reserve;
+  MEMFS.resizeFileStorage = (node, size) => {
+    reserve(node, size);
+    if (size < node.usedBytes) {
+      // The bytes past the end read as zero should the file grow again.
+      node.chunks.length = Math.ceil(size / kChunk);
+      if (size % kChunk !== 0) node.chunks[node.chunks.length - 1].fill(0, size % kChunk);
+    }
+    node.usedBytes = size;
+  };
+  MEMFS.getFileDataAsTypedArray = (node) => {
+    const data = new Uint8Array(node.usedBytes);
+    copy(node, 0, node.usedBytes, (chunk, within, done, n) =>
+      data.set(chunk.subarray(within, within + n), done));
+    return data;
+  };
+}
+
+// The file at `path` of the in-memory file system as a Blob of its chunks.
+function fileBlob(FS, path) {
+  const node = FS.lookupPath(path).node;
+  const parts = [];
+  for (let at = 0; at < node.usedBytes; at += kChunk) {
+    const chunk = node.chunks[at / kChunk];
+    parts.push(at + kChunk <= node.usedBytes ? chunk : chunk.subarray(0, node.usedBytes - at));
+  }
+  return new Blob(parts);
+}
+
 onmessage = async (event) => {
   const {file, name, args} = event.data;
   const lines = [];
@@ -47,6 +121,7 @@ onmessage = async (event) => {
     printErr: (text) => lines.push({stream: 'err', text}),
   });
   const {FS, WORKERFS} = module;
+  useChunkedFiles(FS);
   // The table as /table/NAME, and the run in /run, where NAME leads to it: the messages then name
   // the table as the command line in its folder would.
   FS.mkdir('/table');
@@ -68,8 +143,7 @@ onmessage = async (event) => {
   const outputs = [];
   for (const entry of FS.readdir('/run')) {
     if (entry === '.' || entry === '..' || entry === name) continue;
-    const data = FS.readFile('/run/' + entry);
-    outputs.push({name: entry, data: data.buffer});
+    outputs.push({name: entry, data: fileBlob(FS, '/run/' + entry)});
   }
-  postMessage({type: 'done', status, lines, outputs}, outputs.map((o) => o.data));
+  postMessage({type: 'done', status, lines, outputs});
 };

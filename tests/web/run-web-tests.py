@@ -159,7 +159,8 @@ class Browser:
 
     def set_file(self, path):
         root = self.call("DOM.getDocument", session=True)["root"]["nodeId"]
-        node = self.call("DOM.querySelector", session=True, nodeId=root, selector="#table")["nodeId"]
+        node = self.call("DOM.querySelector", session=True, nodeId=root,
+                         selector="#table")["nodeId"]
         self.call("DOM.setFileInputFiles", session=True, nodeId=node, files=[str(path)])
 
     def download(self, selector, name):
@@ -173,7 +174,8 @@ class Browser:
                 params = event.get("params", {})
                 if event["method"] == "Browser.downloadWillBegin":
                     if params.get("suggestedFilename") != name:
-                        raise Failure(f"the link offers {params.get('suggestedFilename')}, not {name}")
+                        offered = params.get("suggestedFilename")
+                        raise Failure(f"the link offers {offered}, not {name}")
                     guid = params["guid"]
                 if (event["method"] == "Browser.downloadProgress" and params.get("guid") == guid
                         and params.get("state") == "completed"):
@@ -241,6 +243,10 @@ CASES = [
 ]
 
 
+# Whether the page shows the network's download link.
+NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).display !== 'none'"
+
+
 def set_controls(browser, controls):
     for key, value in controls.items():
         if key == "delimiter":
@@ -299,6 +305,8 @@ def check_case(browser, url, program, work, case):
     browser.set_file(path)
     browser.wait_for("!document.getElementById('convert').disabled || "
                      "document.getElementById('error').textContent", "the preview")
+    if browser.evaluate(NETWORK_SHOWN):
+        raise Failure(f"{name}: a network is offered before the conversion")
     set_controls(browser, controls)
     browser.evaluate("document.getElementById('convert').click()")
     browser.wait_for("!document.getElementById('convert').disabled && "
@@ -308,12 +316,15 @@ def check_case(browser, url, program, work, case):
     error = browser.evaluate("document.getElementById('error').textContent")
     if succeeds:
         if error or summary != page_text(message):
-            raise Failure(f"{name}: the page says {summary!r} {error!r}, the command line {message!r}")
+            raise Failure(f"{name}: the page says {summary!r} {error!r}, "
+                          f"the command line {message!r}")
         base = name.rsplit(".", 1)[0]
         offered = browser.evaluate(
-            "[...document.querySelectorAll('#downloads a:not([hidden])')].map(a => a.download)")
+            "[...document.querySelectorAll('#downloads a')]"
+            ".filter(a => getComputedStyle(a).display !== 'none').map(a => a.download)")
         if sorted(offered) != sorted(files):
-            raise Failure(f"{name}: the page offers {offered}, the command line wrote {sorted(files)}")
+            raise Failure(f"{name}: the page offers {offered}, "
+                          f"the command line wrote {sorted(files)}")
         network = base + ".paj" if "--project" in options else base + ".net"
         if "--project" not in options:
             got = browser.download("#download-net", network)
@@ -327,8 +338,9 @@ def check_case(browser, url, program, work, case):
                 raise Failure(f"{name}: the page's {other} differs from the command line's")
     else:
         if summary or error != page_text(message):
-            raise Failure(f"{name}: the page says {summary!r} {error!r}, the command line {message!r}")
-        if browser.evaluate("!document.getElementById('download-net').hidden"):
+            raise Failure(f"{name}: the page says {summary!r} {error!r}, "
+                          f"the command line {message!r}")
+        if browser.evaluate(NETWORK_SHOWN):
             raise Failure(f"{name}: a failed run offers a network")
     print(f"ok {name}: {(summary or error).splitlines()[0]}")
 
@@ -383,12 +395,13 @@ def check_cancel(browser, url, work):
     browser.evaluate("document.getElementById('convert').click()")
     # Held at a point of the run: part of the table read, not all of it.
     read = browser.wait_for("(() => { const p = document.getElementById('progress'); "
-                            "return p.dataset.read > 0 && p.value < 1 && Number(p.dataset.read); })()",
+                            "return p.dataset.read > 0 && p.value < 1 && "
+                            "Number(p.dataset.read); })()",
                             "progress")
     browser.evaluate("document.getElementById('cancel').click()")
     state = browser.evaluate(
         "({summary: document.getElementById('summary').textContent,"
-        " offered: !document.getElementById('download-net').hidden,"
+        f" offered: {NETWORK_SHOWN},"
         " convert: !document.getElementById('convert').disabled,"
         " cancel: !document.getElementById('cancel').disabled})")
     if state != {"summary": "Cancelled: nothing was written.", "offered": False, "convert": True,
