@@ -37,6 +37,11 @@ function runEngine(args, onProgress) {
   return {worker, done};
 }
 
+// The table as the command line names it: a name that starts with '-' would read as an option.
+function tableArgument() {
+  return table.name.startsWith('-') ? './' + table.name : table.name;
+}
+
 // The options that shape the reading of the table, for the preview and the conversion alike.
 function readingOptions() {
   const args = [];
@@ -60,10 +65,15 @@ const kHints = [
   ["\nTry 'tabulink --help' for more information.", ''],
 ];
 
+// What a full disk means here: the browser's memory, where the files are kept until downloaded.
+const kFullMemory = 'The browser has no memory left for the files of this run: close other tabs ' +
+    'and try again, or convert this table with the command line.';
+
 // What the engine says, with the page's words where the command line's would not help here.
 function pageText(lines) {
   let text = lines.map((line) => line.text).join('\n');
   for (const [said, meant] of kHints) text = text.split(said).join(meant);
+  if (/: Disk full( \(|$)/m.test(text)) text += '\n' + kFullMemory;
   return text;
 }
 
@@ -146,7 +156,7 @@ async function preview() {
   const header = $('header').checked;
   let result;
   try {
-    result = await runEngine([table.name, '--inspect', ...readingOptions()]).done;
+    result = await runEngine([tableArgument(), '--inspect', ...readingOptions()]).done;
   } catch (error) {
     $('detected').textContent = '';
     $('error').textContent =
@@ -185,7 +195,7 @@ async function preview() {
 // The command line's arguments for the conversion, in the order the page shows them.
 function conversionArgs() {
   const output = baseName(table.name) + '.net';
-  const args = [table.name, '-o', output, ...readingOptions()];
+  const args = [tableArgument(), '-o', output, ...readingOptions()];
   args.push('-s', $('source').value, '-t', $('target').value);
   if ($('weight').value) args.push('-w', $('weight').value);
   if ($('two-mode').checked) args.push('--two-mode');
