@@ -10,6 +10,7 @@ with the command line's. A large run is cancelled once it has reported progress.
 leave the page after it has loaded.
 
     run-web-tests.py --page build-web/index.html --program build/app/tabulink
+        [--zip build-web/tabulink-VERSION-web.zip]   open the unpacked zip's page from its folder
         [--screenshots DIR]   also write the page, light and dark, as PNG pictures into DIR
 """
 import argparse
@@ -24,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 from pathlib import Path
 
 import websocket
@@ -468,6 +470,7 @@ def main():
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--program", required=True, type=Path)
     parser.add_argument("--screenshots", type=Path)
+    parser.add_argument("--zip", type=Path, help="the page's zip, to open the page unpacked")
     parser.add_argument("--time", type=Path, metavar="TABLE",
                         help="only time TABLE in the page and with the command line")
     parser.add_argument("--runs", type=int, default=5, help="runs of each for --time")
@@ -491,8 +494,13 @@ def main():
         check_wrong_delimiter(browser, url, work)
         check_cancel(browser, url, work)
         check_no_requests(browser, server, page.name, url)
-        # The same page opened from its folder, as from the unpacked zip.
-        check_case(browser, page.as_uri(), args.program.resolve(), work,
+        # The page opened from a folder: the unpacked zip's when given, else its own.
+        folder_page = page
+        if args.zip:
+            with zipfile.ZipFile(args.zip) as packed:
+                packed.extractall(work / "unpacked")
+            folder_page = next((work / "unpacked").glob("*/index.html"))
+        check_case(browser, folder_page.as_uri(), args.program.resolve(), work,
                    ("from-folder.csv", b"a,b\nx,y\ny,z\n", {}, ["-s", "1", "-t", "2"], True))
         if args.screenshots:
             take_screenshots(browser, url, args.screenshots)
