@@ -227,6 +227,11 @@ CASES = [
     ("utf16.txt",
      utf16("Name;Gruppe;Wert\nJürgen;Ωmega;1\nZoë;Ωmega;2\n李;Alpha;3\nJürgen;Alpha;4\n"),
      {"weight": "3"}, ["-s", "1", "-t", "2", "-w", "3"], True),
+    ("decimal-comma.csv",
+     "Autor;Ko-Autor;Gewicht\nLee, Ann;Müller, Jo;0,5\nMüller, Jo;Kim;1.000,25\n"
+     "lee, ann;Müller, jo;2\n".encode("utf-8"),
+     {"weight": "3", "decimal-comma": True, "duplicates": "max"},
+     ["-s", "1", "-t", "2", "-w", "3", "--duplicates", "max", "--decimal-comma"], True),
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
@@ -310,6 +315,8 @@ def check_case(browser, url, program, work, case):
     if browser.evaluate(NETWORK_SHOWN):
         raise Failure(f"{name}: a network is offered before the conversion")
     set_controls(browser, controls)
+    # A control that changes how the table reads (the decimal comma) shows the preview again.
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
     browser.evaluate("document.getElementById('convert').click()")
     browser.wait_for("!document.getElementById('convert').disabled && "
                      "(document.getElementById('summary').textContent || "
@@ -409,7 +416,14 @@ def check_cancel(browser, url, work):
     if state != {"summary": "Cancelled: nothing was written.", "offered": False, "convert": True,
                  "cancel": False}:
         raise Failure(f"large.csv: after Cancel the page is in {state}")
-    print(f"ok large.csv: cancelled after {read} of {path.stat().st_size} bytes")
+    # A run after the cancelled one has an engine of its own and finishes.
+    browser.evaluate("document.getElementById('convert').click()")
+    summary = browser.wait_for("document.getElementById('summary').textContent.startsWith("
+                               "'tabulink: ') && document.getElementById('summary').textContent",
+                               "the summary of the next run")
+    if not browser.evaluate(NETWORK_SHOWN):
+        raise Failure("large.csv: the run after Cancel offers no network")
+    print(f"ok large.csv: cancelled after {read} of {path.stat().st_size} bytes; then {summary}")
 
 
 def check_no_requests(browser, server, page, url):
