@@ -70,6 +70,31 @@ std::string NotAValidNumber(std::string_view text, std::string_view file, int64_
   return message;
 }
 
+namespace {
+
+// The number of an error as Linux and Windows number it, which the "I/O error N" texts show on
+// every system: the names are the same everywhere, the values of some C libraries (a browser's) are
+// not. Errors without a name here show their own value.
+int SharedErrorNumber(int errno_value) {
+  static constexpr struct {
+    int value;
+    int shared;
+  } kNumbers[] = {
+      {EPERM, 1},    {ENOENT, 2},  {ESRCH, 3},   {EINTR, 4},   {EIO, 5},     {ENXIO, 6},
+      {E2BIG, 7},    {ENOEXEC, 8}, {EBADF, 9},   {ECHILD, 10}, {EAGAIN, 11}, {ENOMEM, 12},
+      {EACCES, 13},  {EFAULT, 14}, {EBUSY, 16},  {EEXIST, 17}, {EXDEV, 18},  {ENODEV, 19},
+      {ENOTDIR, 20}, {EISDIR, 21}, {EINVAL, 22}, {ENFILE, 23}, {EMFILE, 24}, {ENOTTY, 25},
+      {EFBIG, 27},   {ENOSPC, 28}, {ESPIPE, 29}, {EROFS, 30},  {EMLINK, 31}, {EPIPE, 32},
+      {EDOM, 33},    {ERANGE, 34},
+  };
+  for (const auto& n : kNumbers) {
+    if (n.value == errno_value) return n.shared;
+  }
+  return errno_value;
+}
+
+}  // namespace
+
 std::string IoErrorText(int errno_value) {
   switch (errno_value) {
     case ENOENT:
@@ -90,7 +115,7 @@ std::string IoErrorText(int errno_value) {
     case ENAMETOOLONG:
       return "Invalid filename";
     default:
-      return "I/O error " + std::to_string(errno_value);
+      return "I/O error " + std::to_string(SharedErrorNumber(errno_value));
   }
 }
 
@@ -147,6 +172,34 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
   return text;
 }
 
+std::string DelimiterName(std::string_view separator) {
+  if (separator == "\t") return "tab";
+  if (separator == ",") return "comma";
+  if (separator == ";") return "semicolon";
+  if (separator == " ") return "space";
+  if (separator == "|") return "pipe";
+  std::string quoted(1, '\'');
+  quoted += separator;
+  quoted += '\'';
+  return quoted;
+}
+
+std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields) {
+  std::string text = "cannot detect the delimiter: ";
+  if (!tied.empty()) {
+    text += "with ";
+    for (size_t k = 0; k < tied.size(); ++k) {
+      text += (k == 0 ? "" : k + 1 == tied.size() ? " and " : ", ") + DelimiterName(tied[k]);
+    }
+    text += " every row has " + std::to_string(fields) + " fields";
+  } else {
+    text +=
+        "none of comma, semicolon, tab and pipe splits the first rows into the same number of "
+        "fields";
+  }
+  return text + "; use -d";
+}
+
 std::string TemporaryFileIn(std::string_view folder) {
   return "temporary file in " + std::string(folder);
 }
@@ -187,6 +240,7 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
     case ErrorKind::kNotANumber:
       return NotAValidNumber(error.text(), shown_file, error.line());
     case ErrorKind::kBadRow:
+    case ErrorKind::kBadTable:
       return error.text();
   }
   return {};

@@ -59,6 +59,12 @@ std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 
+// The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
+std::string DelimiterName(std::string_view separator);
+// Why the delimiter could not be detected: `tied` are the candidates that split every row into
+// `fields` fields, or empty when none splits them all alike.
+std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields);
+
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";
 std::string TemporaryFileIn(std::string_view folder);

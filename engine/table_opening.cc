@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include "engine/table_opening.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "engine/file_io.h"
+#include "engine/messages.h"
+#include "engine/run_error.h"
+#include "engine/table_reader.h"
+
+namespace tabulink {
+
+namespace {
+
+std::unique_ptr<ByteSource> OpenRaw(const TableRequest& request) {
+  if (request.standard_input) return std::make_unique<StandardInputSource>("standard input");
+  return std::make_unique<InputFile>(request.path, request.regular_only);
+}
+
+}  // namespace
+
+// A source of rows with the rows that the opening read ahead held back: those first (copies, which
+// last until the next row), then the source's own.
+class OpenedTable::ReplayRows final : public RowSource {
+ public:
+  explicit ReplayRows(std::unique_ptr<RowSource> rest) : rest_(std::move(rest)) {
+    rest_->OnBufferMove([this] { BeforeBufferMove(); });
+  }
+  ~ReplayRows() override { rest_->OnBufferMove(nullptr); }
+  ReplayRows(const ReplayRows&) = delete;
+  ReplayRows& operator=(const ReplayRows&) = delete;
+
+  RowSource& rest() { return *rest_; }
+  // Reads the source's next row and holds it back.
+  Row ReadAndHold(Fields& fields) {
+    const Row row = rest_->Next(fields);
+    if (row == Row::kEnd) return row;
+    Held& held = held_.emplace_back(Held{row, rest_->line(), {}});
+    for (int64_t k = 1; k <= fields.count(); ++k) held.cells.emplace_back(fields[k]);
+    return row;
+  }
+  // Held rows deliver at most `max_fields` fields, as the source's own rows do.
+  void Limit(int64_t max_fields) { max_fields_ = static_cast<size_t>(max_fields); }
+
+  Row Next(Fields& fields) override {
+    if (next_ < held_.size()) {
+      const Held& held = held_[next_++];
+      const size_t count = std::min(held.cells.size(), max_fields_);
+      std::string_view* const out = fields.Room(count);
+      for (size_t k = 0; k < count; ++k) out[k] = held.cells[k];
+      fields.SetCount(count);
+      in_buffer_ = false;
+      clean_row_ = false;
+      row_line_ = held.line;
+      return held.kind;
+    }
+    const Row row = rest_->Next(fields);
+    in_buffer_ = rest_->FieldsInBuffer();
+    clean_row_ = rest_->RowIsClean();
+    row_line_ = rest_->line();
+    return row;
+  }
+
+ private:
+  struct Held {
+    Row kind;
+    int64_t line;
+    std::vector<std::string> cells;
+  };
+  std::unique_ptr<RowSource> rest_;
+  std::vector<Held> held_;
+  size_t next_ = 0;
+  size_t max_fields_ = SIZE_MAX;
+};
+
+OpenedTable::OpenedTable(const TableRequest& request)
+    : OpenedTable(request, OpenRaw(request), nullptr) {}
+
+OpenedTable::OpenedTable(const TableRequest& request, ByteSource& source)
+    : OpenedTable(request, nullptr, &source) {}
+
+OpenedTable::OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource> owned,
+                         ByteSource* given)
+    : name_(request.path), owned_(std::move(owned)), counted_(given != nullptr ? *given : *owned_) {
+  if (given == nullptr && !request.standard_input) {
+    file_ = static_cast<InputFile*>(owned_.get());
+  }
+  layout_.quotes = request.quotes;
+  if (request.separator) layout_.separator = *request.separator;
+  top_lines_ = request.top_lines;
+  if (given == nullptr && !request.standard_input) {
+    std::error_code error;
+    regular_ = std::filesystem::is_regular_file(request.path, error);
+    if (regular_) {
+      const uintmax_t size = std::filesystem::file_size(request.path, error);
+      if (!error) size_ = size;
+    }
+  }
+  text_ = &counted_;
+  if (request.decode) {
+    decoded_ = std::make_unique<DecodingSource>(counted_);
+    text_ = decoded_.get();
+  }
+  if (request.decode || !request.separator || request.header || request.rows_ahead > 0) {
+    ReadAhead(request);
+  }
+}
+
+OpenedTable::OpenedTable(const TableRequest& request, std::unique_ptr<RowSource> rows)
+    : name_(request.path),
+      counted_(no_bytes_),
+      rows_(std::make_unique<ReplayRows>(std::move(rows))) {
+  ReadRowsAhead(request);
+}
+
+OpenedTable::~OpenedTable() = default;
+
+void OpenedTable::ReadAhead(const TableRequest& request) {
+  const size_t wanted = (request.header ? 1 : 0) + request.rows_ahead;
+  bool whole = false;
+  TablePreview preview;
+  for (size_t chunk = 65536;; chunk *= 2) {
+    const size_t had = ahead_.size();
+    ahead_.resize(had + chunk);
+    size_t got = 0;
+    while (got < chunk) {
+      const size_t n = text_->Read(ahead_.data() + had + got, chunk - got);
+      if (n == 0) {
+        whole = true;
+        break;
+      }
+      got += n;
+    }
+    ahead_.resize(had + got);
+    if (!request.separator) {
+      const SeparatorDetection detection =
+          DetectSeparator(ahead_, whole, request.quotes, request.top_lines);
+      if (detection.needs_more) continue;
+      if (detection.separator.empty()) {
+        throw RunError(ErrorKind::kBadTable, 0, name_,
+                       messages::NoDelimiterText(detection.tied, detection.fields));
+      }
+      layout_.separator = detection.separator;
+      separator_detected_ = true;
+    }
+    preview = PreviewRows(ahead_, whole, layout_, request.top_lines, wanted);
+    if (preview.complete) break;
+  }
+  rows_ahead_ = std::move(preview.rows);
+  if (request.header && !rows_ahead_.empty()) header_ = rows_ahead_.front().cells;
+  replay_ = std::make_unique<ReplaySource>(ahead_, *text_);
+  text_ = replay_.get();
+}
+
+void OpenedTable::ReadRowsAhead(const TableRequest& request) {
+  Fields fields;
+  for (int64_t k = 0; k < request.top_lines; ++k) {
+    if (rows_->rest().Next(fields) == RowKind::kEnd) return;
+  }
+  const size_t wanted = (request.header ? 1 : 0) + request.rows_ahead;
+  while (rows_ahead_.size() < wanted) {
+    const RowKind row = rows_->ReadAndHold(fields);
+    if (row == RowKind::kEnd) break;
+    if (row == RowKind::kBlank) continue;
+    PreviewRow& taken = rows_ahead_.emplace_back();
+    taken.line = rows_->rest().line();
+    for (int64_t k = 1; k <= fields.count(); ++k) taken.cells.emplace_back(fields[k]);
+  }
+  if (request.header && !rows_ahead_.empty()) header_ = rows_ahead_.front().cells;
+}
+
+bool OpenedTable::splittable() const {
+  return regular_ && (decoded_ == nullptr || decoded_->encoding() == TextEncoding::kPlain);
+}
+
+std::unique_ptr<RowSource> OpenedTable::Rows(int64_t max_fields, size_t block_size) {
+  if (rows_ != nullptr) {
+    rows_->Limit(std::clamp<int64_t>(max_fields, 0, Fields::kMaxFields));
+    return std::move(rows_);
+  }
+  TableLayout layout = layout_;
+  layout.max_fields = max_fields;
+  auto reader = std::make_unique<TableReader>(*text_, layout, block_size);
+  reader->Skip(top_lines_);
+  return reader;
+}
+
+int64_t OpenedTable::CountRows() { return TableReader::CountRows(*text_); }
+
+void OpenedTable::Close() {
+  if (file_ != nullptr) file_->Close();
+}
+
+}  // namespace tabulink
