@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/run_error.h"
 
@@ -73,12 +74,17 @@ bool EdgeSpool::Reader::Next(EdgeRecord& edge) {
     edge.has_value = value > 0;
     value_size = edge.has_value ? value - 1 : 0;
   }
-  if (value_size > size) throw RunError(ErrorKind::kDamagedTemporary);
-  if (end_ - pos_ < size && !Ensure(size)) throw RunError(ErrorKind::kDamagedTemporary);
+  // A length that size_t cannot hold (on 32-bit systems) was never written.
+  if (value_size > size || !std::in_range<size_t>(size)) {
+    throw RunError(ErrorKind::kDamagedTemporary);
+  }
+  const auto length = static_cast<size_t>(size);
+  const auto value_length = static_cast<size_t>(value_size);
+  if (end_ - pos_ < length && !Ensure(length)) throw RunError(ErrorKind::kDamagedTemporary);
   const char* const text = buffer_.get() + pos_;
-  edge.value = std::string_view(text, value_size);
-  edge.info = std::string_view(text + value_size, size - value_size);
-  pos_ += size;
+  edge.value = std::string_view(text, value_length);
+  edge.info = std::string_view(text + value_length, length - value_length);
+  pos_ += length;
   return true;
 }
 
