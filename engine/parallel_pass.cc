@@ -288,11 +288,13 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     // Calls line(from, to, further) for every edge of the chunk, in the merged numbering.
     const auto each_edge = [&spool, &from_map, &to_map, shift](auto&& line) {
       EdgeSpool::Reader records = spool.ReadBack();
-      uint32_t from;
-      uint32_t to;
-      std::string_view further;
-      while (records.Next(from, to, further)) {
-        line(uint64_t{from_map[from - 1]}, to_map[to - 1] + shift, further);
+      EdgeRecord edge;
+      while (records.Next(edge)) {
+        if (edge.from < 1 || edge.from > from_map.size() || edge.to < 1 ||
+            edge.to > to_map.size()) {
+          throw RunError(ErrorKind::kDamagedTemporary);
+        }
+        line(uint64_t{from_map[edge.from - 1]}, to_map[edge.to - 1] + shift, edge);
       }
     };
     // The lines' lengths from how often each vertex starts and ends an edge, without reading the
@@ -311,9 +313,8 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     };
     region.write = [each_edge](BufferedWriter& out) {
       PajekWriter pajek(out);
-      each_edge([&](uint64_t from, uint64_t to, std::string_view further) {
-        pajek.EdgeLine(from, to, further);
-      });
+      each_edge(
+          [&](uint64_t from, uint64_t to, const EdgeRecord& edge) { pajek.EdgeLine(from, to, edge); });
     };
     edges.push_back(std::move(region));
   }

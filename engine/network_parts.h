@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// What the row pass gathers for the network file: the vertex dictionaries, the edge records and
+// the counts of the row rules.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/edge_spool.h"
+#include "engine/run_options.h"
+#include "engine/vertex_dictionary.h"
+
+namespace tabulink {
+
+struct NetworkParts {
+  explicit NetworkParts(bool two_mode_network, NameFolding folding = NameFolding::kAscii)
+      : two_mode(two_mode_network),
+        first(folding),
+        second(two_mode_network ? std::make_unique<VertexDictionary>(folding) : nullptr) {}
+
+  bool two_mode;
+  VertexDictionary first;
+  std::unique_ptr<VertexDictionary> second;  // 2-mode only
+  EdgeSpool edges;
+  RowCounts counts;  // under the named-option row rules
+  // With `note_changed_labels`, the numbers of the vertices whose labels sanitizing changed, of the
+  // first set and of the second (besides counts.labels_changed): for parts of a table read in
+  // pieces, whose vertices are counted once when the pieces are merged.
+  bool note_changed_labels = false;
+  std::vector<uint32_t> changed_labels[2];
+  // With `count_endpoints`, how many edges start at each vertex ([0][number - 1]) and end at each
+  // vertex of the second cells' set ([1]), and the bytes their values (each with its blank) and
+  // line information take: what the edge lines of a network file take can then be reckoned
+  // before they are written. A part that counts holds fewer than 2^32 rows.
+  bool count_endpoints = false;
+  std::vector<uint32_t> endpoint_counts[2];
+  uint64_t further_bytes = 0;
+};
+
+}  // namespace tabulink
