@@ -307,7 +307,7 @@ TableSplit SplitTable(PositionalSource& source, uint64_t size, const SplitReques
   split.end_line = request.first_line;
   if (request.start >= size) return split;
   const uint64_t range_size = std::max<uint64_t>(request.range_size, 1);
-  const uint64_t nominal = (size - request.start + range_size - 1) / range_size;
+  const auto nominal = static_cast<size_t>((size - request.start + range_size - 1) / range_size);
 
   // The row starts nearest after every nominal cut (none where a row spans the whole of it).
   std::vector<uint64_t> snapped(nominal, kNone);

@@ -25,6 +25,16 @@ std::optional<int> ParseThreadCount(std::string_view text) {
   return count;
 }
 
+namespace {
+
+// kMostThreads, or fewer where the system allows fewer.
+int MostThreadsHere() {
+  const int limit = ThreadLimit();
+  return limit > 0 ? std::min(limit, kMostThreads) : kMostThreads;
+}
+
+}  // namespace
+
 int RequestedThreads(int count) {
   if (count != 0) return count;
   const std::string value = ThreadsVariable();
@@ -37,10 +47,10 @@ int RequestedThreads(int count) {
 int ThreadsForInput(int requested, std::optional<uint64_t> regular_size, uint64_t smallest) {
   if (!regular_size || *regular_size < smallest) return 1;
   const int wanted = requested > 0 ? requested : HardwareThreads();
-  return std::clamp(wanted, 1, kMostThreads);
+  return std::clamp(wanted, 1, MostThreadsHere());
 }
 
-Scheduler::Scheduler(int threads) : threads_(std::clamp(threads, 1, kMostThreads)) {}
+Scheduler::Scheduler(int threads) : threads_(std::clamp(threads, 1, MostThreadsHere())) {}
 
 void Scheduler::Run(size_t count, const std::function<void(size_t)>& task) const {
   const auto workers_wanted = std::min<size_t>(static_cast<size_t>(threads_), count);

@@ -28,14 +28,14 @@ std::optional<int> ParseThreadCount(std::string_view text);
 int RequestedThreads(int count);
 
 // The threads a run uses: `requested` (0: as many as the machine runs at once), capped at
-// kMostThreads; 1 for an input that is not a regular file (`regular_size` none: standard input, a
-// pipe, a device) or is smaller than `smallest`.
+// kMostThreads (and ThreadLimit); 1 for an input that is not a regular file (`regular_size` none:
+// standard input, a pipe, a device) or is smaller than `smallest`.
 int ThreadsForInput(int requested, std::optional<uint64_t> regular_size,
                     uint64_t smallest = kSmallestSplitInput);
 
 class Scheduler {
  public:
-  // At least one thread (the calling one).
+  // At least one thread (the calling one), and no more than the system allows (ThreadLimit).
   explicit Scheduler(int threads);
 
   int threads() const { return threads_; }

@@ -10,9 +10,6 @@
 namespace tabulink {
 
 int HardwareThreads() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  return 1;  // a build without threads
-#else
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
     const int count = CPU_COUNT(&set);
@@ -20,8 +17,9 @@ int HardwareThreads() {
   }
   const unsigned count = std::thread::hardware_concurrency();
   return count > 0 ? static_cast<int>(count) : 1;
-#endif
 }
+
+int ThreadLimit() { return 0; }
 
 std::string ThreadsVariable() {
   const char* value = std::getenv("TABULINK_THREADS");

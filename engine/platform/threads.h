@@ -10,6 +10,10 @@ namespace tabulink {
 // 1; exactly 1 where the build has no threads.
 int HardwareThreads();
 
+// The most threads a run may take here, whatever it is asked for: 1 where the build has no threads
+// (the browser's), else no limit of the system's own (0).
+int ThreadLimit();
+
 // The value of the environment variable TABULINK_THREADS; empty when it is not set.
 std::string ThreadsVariable();
 

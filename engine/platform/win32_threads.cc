@@ -16,6 +16,8 @@ int HardwareThreads() {
   return count > 0 ? static_cast<int>(count) : 1;
 }
 
+int ThreadLimit() { return 0; }
+
 std::string ThreadsVariable() {
   char value[64];
   const DWORD size = GetEnvironmentVariableA("TABULINK_THREADS", value, sizeof value);
