@@ -10,7 +10,8 @@
 namespace tabulink {
 namespace {
 
-constexpr size_t kShards = 256;
+// Enough shards that a shard's table stays in a core's own cache for tables of millions of names.
+constexpr size_t kShards = 4096;
 constexpr uint64_t kNoOwner = UINT64_MAX;
 
 uint64_t Owner(size_t chunk, uint32_t local) { return uint64_t{chunk} << 32 | local; }
@@ -42,7 +43,7 @@ ChunkMerge::ChunkMerge(const std::vector<const VertexDictionary*>& chunks, NameF
     ChunkNames& chunk = names[c];
     const uint32_t size = chunks[c]->size();
     chunk.shards.resize(kShards);
-    for (std::vector<ShardName>& shard : chunk.shards) shard.reserve(size / kShards * 5 / 4 + 4);
+    for (std::vector<ShardName>& shard : chunk.shards) shard.reserve(size / kShards * 5 / 4 + 2);
     chunks[c]->ForEachVertex([&](uint32_t local, std::string_view label) {
       const uint64_t hash = VertexDictionary::Hash(label);
       chunk.shards[ShardOf(hash)].push_back(
@@ -68,11 +69,18 @@ ChunkMerge::ChunkMerge(const std::vector<const VertexDictionary*>& chunks, NameF
     const size_t mask = capacity - 1;
     for (size_t c = 0; c < count; ++c) {
       ChunkNames& chunk = names[c];
-      for (const ShardName& name : chunk.shards[s]) {
+      const std::vector<ShardName>& shard = chunk.shards[s];
+      for (size_t n = 0; n < shard.size(); ++n) {
+        // The slot of a name a few ahead is fetched meanwhile.
+        constexpr size_t kAhead = 8;
+        if (n + kAhead < shard.size()) {
+          __builtin_prefetch(&table[(shard[n + kAhead].hash >> 12) & mask]);
+        }
+        const ShardName& name = shard[n];
         const uint64_t hash = name.hash;
         const std::string_view label(name.label, name.size);
         const uint32_t local = name.local;
-        for (size_t at = (hash >> 8) & mask;; at = (at + 1) & mask) {
+        for (size_t at = (hash >> 12) & mask;; at = (at + 1) & mask) {
           Slot& slot = table[at];
           if (slot.owner == kNoOwner) {
             slot = {hash, Owner(c, local), label};
