@@ -34,6 +34,24 @@ std::string SectionName(std::string_view name) {
 
 }  // namespace
 
+std::vector<std::string> RunOutputNames(std::string_view output, const SideOptions& side,
+                                        bool trim) {
+  const auto given = [trim](std::string_view name) {
+    return std::string(trim ? Trim(name) : name);
+  };
+  std::vector<std::string> files;
+  if (!side.project_path.empty()) {
+    files.push_back(given(side.project_path));
+  } else {
+    files.push_back(given(output));
+    for (std::string& name : SideFileNames(files.front(), side.requests)) {
+      files.push_back(std::move(name));
+    }
+  }
+  if (!side.legend_path.empty()) files.push_back(given(side.legend_path));
+  return files;
+}
+
 std::string SafeFileName(std::string_view name) {
   std::string safe;
   for (const char c : name) {

@@ -33,6 +33,12 @@ std::string_view WithoutNetExtension(std::string_view output);
 std::vector<std::string> SideFileNames(std::string_view output,
                                        const std::vector<SideRequest>& requests);
 
+// Every file a run with side files writes, in the order they are opened: the project file, or the
+// network `output` and its side files (SideFileNames), then the legend table when asked for. With
+// `trim`, the names given are trimmed first, as the run opens them.
+std::vector<std::string> RunOutputNames(std::string_view output, const SideOptions& side,
+                                        bool trim);
+
 // The network's name in a project file: the base name of `path` without its extension.
 std::string ProjectNetworkName(std::string_view path);
 

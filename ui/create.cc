@@ -336,7 +336,7 @@ void TForm1::Button1Click() {
   Guarded([this] {
     WindowSettings settings(*this);
     WindowFeedback feedback;
-    CreateNetwork(settings, feedback, Interactive ? RunMode::kWindow : RunMode::kCommandLine);
+    CreateNetwork(settings, feedback, RunMode::kWindow);
   });
 }
 
