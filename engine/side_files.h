@@ -57,6 +57,13 @@ class SideRecords : public VertexObserver {
   void NewVertex(bool second_set, uint32_t number, bool by_second_cell,
                  const std::string_view* values, int64_t line) override;
 
+  // Adds the values of `part`, the side records of the same requests for a later part of the input
+  // numbered apart: each of its vertices that the maps (VertexDictionary::AddAll's, first_map for
+  // the first set, second_map for a 2-mode network's second) make a new vertex here takes its
+  // value from `part`, in number order; a vertex met before keeps its own.
+  void AddAll(const SideRecords& part, const std::vector<uint32_t>& first_map,
+              const std::vector<uint32_t>* second_map);
+
   // "*Vertices n" and one value a line for request `index` (in the order of the options), in
   // vertex-number order: the second set of a 2-mode network after the first. The counts are the
   // network's.
