@@ -17,6 +17,7 @@ import argparse
 import base64
 import http.server
 import json
+import re
 import os
 import shutil
 import socketserver
@@ -232,6 +233,8 @@ CASES = [
      "lee, ann;Müller, jo;2\n".encode("utf-8"),
      {"weight": "3", "decimal-comma": True, "duplicates": "max"},
      ["-s", "1", "-t", "2", "-w", "3", "--duplicates", "max", "--decimal-comma"], True),
+    ("weights-text.csv", b"a,b,w\nx,y,n/a\ny,z,\"1,5\"\n", {"weight": "3", "weights-text": True},
+     ["-s", "1", "-t", "2", "-w", "3", "--weights", "text"], True),
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
@@ -271,11 +274,16 @@ def set_controls(browser, controls):
 
 # The command line's hints and what the page says in their place.
 HINTS = [
-    ("; use -d", "; choose the delimiter above"),
+    (re.compile(r"use -d (\w+)"), r"choose the delimiter \1 above"),
+    (re.compile(r"; use -d$", re.M), "; choose the delimiter above"),
     ("; use --empty=drop or --empty=keep", "; choose drop or keep for an empty cell"),
     ("; use --loops=keep or --loops=drop", "; choose keep or drop for a loop"),
     ("; use --decimal-comma for decimal commas, or --weights=text to copy weights unchecked",
-     '; tick "Weights with a decimal comma" if the weights have decimal commas'),
+     '; tick "Weights with a decimal comma" if the weights have decimal commas, or '
+     '"Weights copied as they are" to take them unchecked'),
+    ("use --weights=text to copy weights unchecked",
+     'tick "Weights copied as they are" to take them unchecked'),
+    ("use --decimal-comma for decimal commas", 'tick "Weights with a decimal comma"'),
     ("\nTry 'tabulink --help' for more information.", ""),
 ]
 
@@ -284,7 +292,7 @@ def page_text(text):
     """The command line's messages as the page words them."""
     text = text.rstrip("\n")
     for said, meant in HINTS:
-        text = text.replace(said, meant)
+        text = said.sub(meant, text) if isinstance(said, re.Pattern) else text.replace(said, meant)
     return text
 
 
