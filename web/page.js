@@ -75,6 +75,10 @@ function pageText(lines) {
   let text = lines.map((line) => line.text).join('\n');
   for (const [said, meant] of kHints) text = text.split(said).join(meant);
   if (/: Disk full( \(|$)/m.test(text)) text += '\n' + kFullMemory;
+  if (table && text.endsWith(`I/O error 5 (${table.name})`)) {
+    text += '\nThe table could not be read (moved, removed or changed since it was chosen): ' +
+        'choose it again.';
+  }
   return text;
 }
 

@@ -390,6 +390,25 @@ def check_wrong_delimiter(browser, url, work):
     print(f"ok wrong-delimiter.csv: {error}")
 
 
+def check_unreadable(browser, url, work):
+    """A table removed after it was chosen: an I/O error of the table, as on a disk, and no
+    network."""
+    path = work / "gone.csv"
+    path.write_bytes(b"a,b\nx,y\ny,z\n")
+    browser.load(url)
+    browser.set_file(path)
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    path.unlink()
+    browser.evaluate("document.getElementById('convert').click()")
+    error = browser.wait_for("!document.getElementById('convert').disabled && "
+                             "document.getElementById('error').textContent", "the error")
+    expected = ("tabulink: I/O error 5 (gone.csv)\nThe table could not be read (moved, removed "
+                "or changed since it was chosen): choose it again.")
+    if error != expected or browser.evaluate(NETWORK_SHOWN):
+        raise Failure(f"gone.csv: the page says {error!r}")
+    print(f"ok gone.csv: {error.splitlines()[0]}")
+
+
 def check_cancel(browser, url, work):
     """A large table, cancelled once the run has read part of it: no network is offered."""
     path = work / "large.csv"
@@ -516,6 +535,7 @@ def main():
             check_no_requests(browser, server, page.name, url)
         check_detection_failure(browser, url, work)
         check_wrong_delimiter(browser, url, work)
+        check_unreadable(browser, url, work)
         check_cancel(browser, url, work)
         check_no_requests(browser, server, page.name, url)
         # The page opened from a folder: the unpacked zip's when given, else its own.
