@@ -147,6 +147,68 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
   return text;
 }
 
+std::string WorkbookDamaged(std::string_view what) {
+  std::string text = "damaged workbook: ";
+  text += what;
+  return text;
+}
+
+std::string WorkbookBomb(std::string_view part, uint64_t declared) {
+  std::string text = "damaged workbook: part '";
+  text += part;
+  text += "' unpacks to more than the " + std::to_string(declared) +
+          " bytes its directory declares (a zip bomb?)";
+  return text;
+}
+
+std::string WorkbookPathOutside(std::string_view name) {
+  std::string text = "refused: the zip archive holds a path outside itself ('";
+  text += name;
+  text += "')";
+  return text;
+}
+
+std::string WorkbookMethod(std::string_view part, int method) {
+  std::string text = "part '";
+  text += part;
+  text += "' is packed by method " + std::to_string(method) +
+          ", which is not read (only stored and deflated parts are); save the workbook again "
+          "with a spreadsheet program";
+  return text;
+}
+
+std::string WorkbookMissingPart(std::string_view part) {
+  std::string text = "damaged workbook: it has no part '";
+  text += part;
+  text += "'";
+  return text;
+}
+
+std::string WorkbookBadXml(std::string_view part, std::string_view what) {
+  std::string text = "damaged workbook: part '";
+  text += part;
+  text += "' is not well-formed (";
+  text += what;
+  text += ")";
+  return text;
+}
+
+std::string WorkbookTooLarge(std::string_view what, uint64_t limit) {
+  std::string text = "the sheet has ";
+  text += what;
+  text += " beyond " + std::to_string(limit) + ", more than spreadsheet programs keep";
+  return text;
+}
+
+std::string FormulaWithoutValue(std::string_view cell) {
+  std::string text = "the formula in cell ";
+  text += cell;
+  text +=
+      " was saved without its value; open the workbook in a spreadsheet program, let it "
+      "calculate and save it";
+  return text;
+}
+
 std::string TemporaryFileIn(std::string_view folder) {
   return "temporary file in " + std::string(folder);
 }
@@ -188,6 +250,8 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
       return NotAValidNumber(error.text(), shown_file, error.line());
     case ErrorKind::kBadRow:
       return error.text();
+    case ErrorKind::kBadWorkbook:
+      return shown_file.empty() ? error.text() : std::string(shown_file) + ": " + error.text();
   }
   return {};
 }

@@ -59,6 +59,35 @@ std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 
+// Why a workbook cannot be read: the text after "FILE: ".
+// "damaged workbook: WHAT"
+std::string WorkbookDamaged(std::string_view what);
+// A part that unpacks to more bytes than the archive's directory says it holds.
+std::string WorkbookBomb(std::string_view part, uint64_t declared);
+// A part name that leads out of the archive ("../x", "/x", "C:x").
+std::string WorkbookPathOutside(std::string_view name);
+// A part packed by a method other than stored or deflated.
+std::string WorkbookMethod(std::string_view part, int method);
+// A part that the workbook must have.
+std::string WorkbookMissingPart(std::string_view part);
+// A part that is no XML of the kind its format has; `what` says where it broke.
+std::string WorkbookBadXml(std::string_view part, std::string_view what);
+inline constexpr std::string_view kWorkbookEncrypted =
+    "the workbook is encrypted; save it again without a password";
+inline constexpr std::string_view kWorkbookCompound =
+    "an encrypted workbook or an old binary spreadsheet (.xls); save it as .xlsx without a "
+    "password, or as .ods";
+inline constexpr std::string_view kWorkbookZip64 =
+    "the workbook's zip archive needs ZIP64 (over 4 GB or over 65535 parts), which is not read";
+inline constexpr std::string_view kNotAWorkbook =
+    "a zip archive, but neither an .xlsx workbook (no xl/workbook.xml) nor an .ods spreadsheet "
+    "(no OpenDocument spreadsheet mimetype)";
+inline constexpr std::string_view kWorkbookNoSheets = "the workbook has no sheet";
+// A sheet beyond the limits of the spreadsheet programs.
+std::string WorkbookTooLarge(std::string_view what, uint64_t limit);
+// A formula cell (B7) saved without its value, at the row of the cell.
+std::string FormulaWithoutValue(std::string_view cell);
+
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";
 std::string TemporaryFileIn(std::string_view folder);
