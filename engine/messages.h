@@ -87,6 +87,11 @@ inline constexpr std::string_view kWorkbookNoSheets = "the workbook has no sheet
 std::string WorkbookTooLarge(std::string_view what, uint64_t limit);
 // A formula cell (B7) saved without its value, at the row of the cell.
 std::string FormulaWithoutValue(std::string_view cell);
+// The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
+std::string DelimiterName(std::string_view separator);
+// Why the delimiter could not be detected: `tied` are the candidates that split every row into
+// `fields` fields, or empty when none splits them all alike.
+std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";

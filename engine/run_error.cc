@@ -26,6 +26,8 @@ const char* RunError::what() const noexcept {
       return "row breaks a rule";
     case ErrorKind::kBadWorkbook:
       return "unreadable workbook";
+    case ErrorKind::kBadTable:
+      return "table cannot be read";
   }
   return "run error";
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Byte sources that stand between a file and the table reader: bytes from memory, bytes read ahead
-// and handed out again, and the decoding of the text encodings that spreadsheets save.
+// and handed out again, a count of the bytes read, and the decoding of the text encodings that spreadsheets save.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,22 @@ class ReplaySource : public ByteSource {
   StringSource ahead_;
   ByteSource& rest_;
   bool ahead_done_ = false;
+};
+
+// Counts the bytes that pass from `raw` to its reader.
+class CountingSource : public ByteSource {
+ public:
+  explicit CountingSource(ByteSource& raw) : raw_(raw) {}
+  size_t Read(char* buffer, size_t size) override {
+    const size_t got = raw_.Read(buffer, size);
+    bytes_ += got;
+    return got;
+  }
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  ByteSource& raw_;
+  uint64_t bytes_ = 0;
 };
 
 // The encoding a text starts with.
