@@ -225,14 +225,15 @@ TEST(WorkbookTest, DamagedAndHostileArchivesAreRefused) {
       {"overlap.xlsx", "overlaps another part"},
       {"entities.xlsx", "a document type declaration, which is not read"},
   };
-  for (const auto& [file, message] : cases) {
+  for (const auto& [hostile, message] : cases) {
+    const std::string& file = hostile;
     SCOPED_TRACE(file);
     const std::string text = ErrorOf([&] {
       const std::string data = Fixture("hostile/" + file);
       MemoryRandomAccess bytes(data);
       const std::unique_ptr<Workbook> book = Workbook::Open(bytes, file);
-      std::string name;
-      std::unique_ptr<SheetReader> sheet = book->OpenSheet("", name);
+      std::string chosen;
+      std::unique_ptr<SheetReader> sheet = book->OpenSheet("", chosen);
       SheetRow row;
       while (sheet->Next(row)) {
       }
