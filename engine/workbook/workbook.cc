@@ -17,17 +17,35 @@ FileKind SniffFileKind(std::string_view head) {
   return FileKind::kText;
 }
 
-std::string& SheetRow::Set(size_t index) {
-  if (index >= cells_.size()) cells_.resize(index + 1);
-  for (size_t k = size_; k < index; ++k) cells_[k].clear();
+void SheetRow::Grow(size_t index) {
+  if (index >= cells_.size()) {
+    cells_.resize(index + 1);
+    views_.resize(index + 1);
+    owned_.resize(index + 1);
+  }
+  for (size_t k = size_; k < index; ++k) {
+    owned_[k] = 0;
+    views_[k] = {};
+  }
   size_ = std::max(size_, index + 1);
+}
+
+std::string& SheetRow::Set(size_t index) {
+  Grow(index);
+  owned_[index] = 1;
   std::string& cell = cells_[index];
   cell.clear();
   return cell;
 }
 
+void SheetRow::SetView(size_t index, std::string_view text) {
+  Grow(index);
+  owned_[index] = 0;
+  views_[index] = text;
+}
+
 bool SheetRow::Settle() {
-  while (size_ > 0 && cells_[size_ - 1].empty()) --size_;
+  while (size_ > 0 && (*this)[size_ - 1].empty()) --size_;
   return size_ > 0;
 }
 

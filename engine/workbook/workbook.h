@@ -47,20 +47,31 @@ class SheetRow {
 
   size_t size() const { return size_; }
   std::string_view operator[](size_t index) const {
-    return index < size_ ? std::string_view(cells_[index]) : std::string_view();
+    if (index >= size_) return {};
+    return owned_[index] ? std::string_view(cells_[index]) : views_[index];
   }
-  // Cell `index` (from 0), emptied first; the cells before it that were not set are empty.
+  // Cell `index` (from 0) as a text of its own, emptied first; the cells before it that were not
+  // set are empty.
   std::string& Set(size_t index);
+  // Cell `index` as `text`, which outlives the row (a shared string of the workbook).
+  void SetView(size_t index, std::string_view text);
   // Empties cell `index` when the row holds it.
   void Blank(size_t index) {
-    if (index < size_) cells_[index].clear();
+    if (index >= size_) return;
+    owned_[index] = 0;
+    views_[index] = {};
   }
   void Clear() { size_ = 0; }
   // Drops the empty cells at the end; returns false when no cell has text.
   bool Settle();
 
  private:
-  std::vector<std::string> cells_;  // never shrinks, so that its strings keep their memory
+  void Grow(size_t index);
+
+  // Never shrink, so that the strings keep their memory from row to row.
+  std::vector<std::string> cells_;
+  std::vector<std::string_view> views_;
+  std::vector<char> owned_;  // whether cell k is cells_[k] rather than views_[k]
   size_t size_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // Office Open XML workbooks (.xlsx): xl/workbook.xml lists the sheets, its relationships lead to
 // their parts, the shared strings and the styles; each sheet's cells are in its sheetData.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,7 @@ class XlsxSheet : public SheetReader {
   bool finished_ = false;
   int64_t last_row_ = 0;
   std::string value_;
+  std::string value_name_ = "v";  // <v> as the cells spell it, with their prefix
   std::vector<CellRange> merges_;  // sorted by top row
   size_t next_merge_ = 0;
   std::vector<CellRange> active_merges_;
@@ -386,8 +388,25 @@ void XlsxSheet::Damaged(std::string_view what) const {
                          messages::WorkbookDamaged("part '" + part_name_ + "' " + std::string(what)));
 }
 
-// Merged ranges are listed after the cells, so the part is skimmed for them first.
+// Merged ranges are listed after the cells, so the part is skimmed for them first: unpacked and
+// searched for the word, and only when it is there read as XML.
+bool MentionsMerges(ByteSource& stream) {
+  constexpr std::string_view kWord = "mergeCell";
+  std::string buffer(size_t{1} << 16, '\0');
+  size_t kept = 0;  // the end of the last block, which the word may begin in
+  for (;;) {
+    const size_t n = stream.Read(buffer.data() + kept, buffer.size() - kept);
+    if (n == 0) return false;
+    const std::string_view block(buffer.data(), kept + n);
+    if (block.find(kWord) != std::string_view::npos) return true;
+    kept = std::min(block.size(), kWord.size() - 1);
+    std::memmove(buffer.data(), block.data() + block.size() - kept, kept);
+  }
+}
+
 void XlsxSheet::FindMerges(const ZipEntry& part) {
+  // The checksum is checked by the pass that reads the cells.
+  if (!MentionsMerges(*book_.archive().Open(part, false))) return;
   const std::unique_ptr<ByteSource> stream = book_.archive().Open(part);
   XmlReader xml(*stream, Namespaces(), book_.archive().name(), part.name);
   for (XmlReader::Token token; (token = xml.Next()) != XmlReader::Token::kEndOfDocument;) {
@@ -500,8 +519,20 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
   bool has_value = false;
   bool has_formula = false;
   bool has_inline = false;
-  value_.clear();
-  std::string& cell = row.Set(column - 1);
+  std::string_view value;
+  // The common cell, <c ...><v>57</v></c>, is read in one step.
+  const std::string_view element = xml_.qualified_name();
+  if (element.size() != value_name_.size() ||
+      element.substr(0, element.size() - 1) != std::string_view(value_name_).substr(0, element.size() - 1)) {
+    value_name_.assign(element.substr(0, element.size() - 1));
+    value_name_ += 'v';
+  }
+  if (xml_.SimpleChild(value_name_, value)) {
+    // Kept: reading on may move the reader's buffer.
+    has_value = true;
+    value_.assign(value);
+    value = value_;
+  }
   for (;;) {
     const XmlReader::Token token = xml_.Next();
     if (token == XmlReader::Token::kEnd && xml_.depth() == outer) break;
@@ -509,10 +540,12 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
     if (token != XmlReader::Token::kStart) continue;
     if (xml_.Is(kMain, "v")) {
       has_value = true;
+      value_.clear();
       xml_.AppendText(value_);
+      value = value_;
     } else if (xml_.Is(kMain, "is")) {
       has_inline = true;
-      ReadRichText(xml_, cell);
+      ReadRichText(xml_, row.Set(column - 1));
     } else {
       has_formula = has_formula || xml_.Is(kMain, "f");
       xml_.Skip();
@@ -524,8 +557,9 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
                                         ColumnLetters(column) + std::to_string(row_number)));
     }
     if (!has_inline) {
-      DecodeEscapes(value_);
-      cell = value_;
+      std::string& cell = row.Set(column - 1);
+      cell = value;
+      DecodeEscapes(cell);
     }
     return;
   }
@@ -538,31 +572,33 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
   }
   if (type == "s") {
     uint64_t index = 0;
-    if (!ParseIndex(value_, UINT64_MAX >> 8, index) || index >= book_.string_count()) {
+    if (!ParseIndex(value, UINT64_MAX >> 8, index) || index >= book_.string_count()) {
       Damaged("refers to a shared string that it does not have");
     }
-    cell = book_.shared_string(static_cast<size_t>(index));
+    row.SetView(column - 1, book_.shared_string(static_cast<size_t>(index)));
   } else if (type == "str") {
-    DecodeEscapes(value_);
-    cell = value_;
+    std::string& cell = row.Set(column - 1);
+    cell = value;
+    DecodeEscapes(cell);
   } else if (type == "b") {
-    cell = value_ == "1" || value_ == "true" ? "TRUE" : "FALSE";
+    row.SetView(column - 1, value == "1" || value == "true" ? "TRUE" : "FALSE");
   } else if (type == "e") {
     // Error values (#N/A, #DIV/0!) are empty cells.
   } else if (type == "d") {
-    const std::optional<std::string> date = IsoDateText(value_);
-    cell = date ? *date : value_;
+    const std::optional<std::string> date = IsoDateText(value);
+    row.Set(column - 1) = date ? *date : std::string(value);
   } else {
-    const std::optional<double> number = ParseStoredNumber(value_);
+    std::string& cell = row.Set(column - 1);
+    const std::optional<double> number = ParseStoredNumber(value);
     if (!number) {
-      cell = value_;
+      cell = value;
       return;
     }
     const DateKind kind = book_.style_kind(style);
     std::optional<std::string> text;
     if (kind != DateKind::kNone) text = SerialDateText(*number, kind, book_.date1904());
     if (!text) text = NumberText(*number);
-    cell = text ? *text : value_;
+    cell = text ? *text : std::string(value);
   }
 }
 

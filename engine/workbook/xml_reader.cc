@@ -119,8 +119,14 @@ size_t XmlReader::FindTagEnd() {
 int XmlReader::Resolve(std::string_view prefix, bool attribute) const {
   if (attribute && prefix.empty()) return kNoNamespace;
   if (prefix == "xml") return IdOf(kXmlNamespace);
+  if (prefix.empty() && default_version_ == declarations_version_) return default_ns_;
   for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
-    if (it->prefix == prefix) return it->ns;
+    if (it->prefix != prefix) continue;
+    if (prefix.empty()) {
+      default_ns_ = it->ns;
+      default_version_ = declarations_version_;
+    }
+    return it->ns;
   }
   if (prefix.empty()) return kNoNamespace;
   Fail("the prefix '" + std::string(prefix) + "' is not declared");
@@ -199,10 +205,7 @@ std::string_view XmlReader::Decode(std::string_view raw, bool attribute, std::st
 XmlReader::Token XmlReader::Next() {
   if (pending_end_) {
     pending_end_ = false;
-    const Open& open = open_.back();
-    declarations_.resize(open.declarations);
-    names_.resize(open.name_at);
-    open_.pop_back();
+    PopElement();
     return Token::kEnd;
   }
   if (!started_) {
@@ -261,7 +264,7 @@ XmlReader::Token XmlReader::Next() {
       }
       Fail("a document type declaration, which is not read");
     }
-    return StartTag(FindTagEnd());
+    return StartTag();
   }
 }
 
@@ -284,60 +287,113 @@ XmlReader::Token XmlReader::Text() {
   }
 }
 
-XmlReader::Token XmlReader::StartTag(size_t end) {
+bool XmlReader::ParseStartTag(size_t& end, bool& self_closing) {
   const char* data = buffer_.data();
-  const bool self_closing = data[end - 1] == '/';
-  const size_t stop = self_closing ? end - 1 : end;
+  raw_attributes_.clear();
   size_t at = pos_ + 1;
-  while (at < stop && !IsBlank(data[at])) ++at;
-  const std::string_view qualified(data + pos_ + 1, at - pos_ - 1);
-  if (qualified.empty()) Fail("a tag without a name");
+  while (at < end_ && !IsBlank(data[at]) && data[at] != '/' && data[at] != '>') ++at;
+  qualified_ = std::string_view(data + pos_ + 1, at - pos_ - 1);
+  for (;;) {
+    while (at < end_ && IsBlank(data[at])) ++at;
+    if (at >= end_) return false;
+    const char c = data[at];
+    if (c == '>') {
+      end = at;
+      self_closing = false;
+      return true;
+    }
+    if (c == '/') {
+      if (at + 1 >= end_) return false;
+      if (data[at + 1] != '>') Fail("a '/' inside a tag");
+      end = at + 1;
+      self_closing = true;
+      return true;
+    }
+    if (c == '<') Fail("a '<' inside a tag");
+    const size_t name_start = at;
+    while (at < end_ && data[at] != '=' && !IsBlank(data[at]) && data[at] != '>' &&
+           data[at] != '/') {
+      ++at;
+    }
+    const std::string_view attribute(data + name_start, at - name_start);
+    while (at < end_ && IsBlank(data[at])) ++at;
+    if (at >= end_) return false;
+    if (data[at] != '=') Fail("an attribute without a value");
+    ++at;
+    while (at < end_ && IsBlank(data[at])) ++at;
+    if (at >= end_) return false;
+    if (data[at] != '"' && data[at] != '\'') Fail("an attribute value without quotes");
+    const char quote = data[at];
+    const size_t value_start = ++at;
+    const void* close = std::memchr(data + at, quote, end_ - at);
+    if (close == nullptr) return false;
+    at = static_cast<size_t>(static_cast<const char*>(close) - data);
+    raw_attributes_.push_back({attribute, std::string_view(data + value_start, at - value_start)});
+    ++at;
+  }
+}
+
+XmlReader::Token XmlReader::StartTag() {
+  size_t end = 0;
+  bool self_closing = false;
+  while (!ParseStartTag(end, self_closing)) {
+    if (!Fill()) Fail("the part ends inside a tag");
+  }
+  if (qualified_.empty()) Fail("a tag without a name");
   if (open_.size() >= kDeepest) Fail("elements nested too deep");
 
   attributes_.clear();
   const size_t declarations_before = declarations_.size();
   size_t decoded = 0;
-  for (;;) {
-    while (at < stop && IsBlank(data[at])) ++at;
-    if (at >= stop) break;
-    const size_t name_start = at;
-    while (at < stop && data[at] != '=' && !IsBlank(data[at])) ++at;
-    const std::string_view attribute(data + name_start, at - name_start);
-    while (at < stop && IsBlank(data[at])) ++at;
-    if (at >= stop || data[at] != '=') Fail("an attribute without a value");
-    ++at;
-    while (at < stop && IsBlank(data[at])) ++at;
-    if (at >= stop || (data[at] != '"' && data[at] != '\'')) Fail("an attribute value without quotes");
-    const char quote = data[at];
-    const size_t value_start = ++at;
-    while (at < stop && data[at] != quote) ++at;
-    if (at >= stop) Fail("an attribute value without its closing quote");
-    std::string_view value(data + value_start, at - value_start);
-    ++at;
+  for (const RawAttribute& raw : raw_attributes_) {
     if (decoded == attribute_scratch_.size()) attribute_scratch_.emplace_back();
-    value = Decode(value, true, attribute_scratch_[decoded]);
+    std::string_view value = Decode(raw.value, true, attribute_scratch_[decoded]);
     if (value.data() == attribute_scratch_[decoded].data()) ++decoded;
+    const std::string_view attribute = raw.name;
     if (attribute == "xmlns" || attribute.starts_with("xmlns:")) {
       const std::string_view prefix = attribute.size() > 5 ? attribute.substr(6) : std::string_view();
       const int ns = value.empty() ? kNoNamespace : IdOf(value);
       declarations_.push_back({std::string(prefix), ns, open_.size() + 1});
+      ++declarations_version_;
       continue;
     }
     attributes_.push_back({kNoNamespace, attribute, value});
   }
   for (Attr& attr : attributes_) {
-    const auto [prefix, local] = Split(attr.local);
-    attr.ns = Resolve(prefix, true);
-    attr.local = local;
+    const size_t colon = attr.local.find(':');
+    if (colon == std::string_view::npos) continue;
+    attr.ns = Resolve(attr.local.substr(0, colon), true);
+    attr.local.remove_prefix(colon + 1);
   }
-  const auto [prefix, local] = Split(qualified);
+  const auto [prefix, local] = Split(qualified_);
   ns_ = Resolve(prefix, false);
   local_ = local;
-  open_.push_back({names_.size(), qualified.size(), declarations_before});
-  names_ += qualified;
+  open_.push_back({names_.size(), qualified_.size(), declarations_before});
+  names_ += qualified_;
   pos_ = end + 1;
   pending_end_ = self_closing;
   return Token::kStart;
+}
+
+bool XmlReader::SimpleChild(std::string_view name, std::string_view& text) {
+  if (pending_end_) return false;
+  const std::string_view rest(buffer_.data() + pos_, end_ - pos_);
+  // <name>text</name>, all of it in the buffer, the text without references or CRs.
+  const size_t head = name.size() + 2;
+  if (rest.size() < 2 * head + 1 || rest[0] != '<' || rest[head - 1] != '>' ||
+      rest.substr(1, name.size()) != name) {
+    return false;
+  }
+  const size_t close = rest.find('<', head);
+  if (close == std::string_view::npos || rest.size() - close < head + 1) return false;
+  if (rest[close + 1] != '/' || rest.substr(close + 2, name.size()) != name ||
+      rest[close + 2 + name.size()] != '>') {
+    return false;
+  }
+  text = rest.substr(head, close - head);
+  if (text.find_first_of("&\r") != std::string_view::npos) return false;
+  pos_ += close + head + 1;
+  return true;
 }
 
 XmlReader::Token XmlReader::EndTag(size_t end) {
@@ -351,9 +407,7 @@ XmlReader::Token XmlReader::EndTag(size_t end) {
   const auto [prefix, local] = Split(qualified);
   ns_ = Resolve(prefix, false);
   local_ = local;
-  declarations_.resize(open.declarations);
-  names_.resize(open.name_at);
-  open_.pop_back();
+  PopElement();
   pos_ = end + 1;
   return Token::kEnd;
 }
@@ -412,8 +466,15 @@ void XmlReader::Skip() {
       pos_ = end + 1;
     }
   }
+  PopElement();
+}
+
+void XmlReader::PopElement() {
   const Open& open = open_.back();
-  declarations_.resize(open.declarations);
+  if (declarations_.size() != open.declarations) {
+    declarations_.resize(open.declarations);
+    ++declarations_version_;
+  }
   names_.resize(open.name_at);
   open_.pop_back();
 }

@@ -58,6 +58,13 @@ class XmlReader {
   // The number of elements open after the last token (a kStart counts its element).
   size_t depth() const { return open_.size(); }
 
+  // After a kStart: when the element's content starts with the element <name>plain text</name>
+  // (`name` as written, with its prefix), reads it and gives its text, which needs no decoding;
+  // else reads nothing and returns false. A fast path for the common cell.
+  bool SimpleChild(std::string_view name, std::string_view& text);
+  // Of the last kStart: the element's name as written, with its prefix.
+  std::string_view qualified_name() const { return qualified_; }
+
   // After a kStart: skips the element's content and its end tag without looking at it closely.
   // name() and the attributes are gone afterwards.
   void Skip();
@@ -92,7 +99,15 @@ class XmlReader {
   size_t FindEnd(std::string_view end, size_t from);
   // The offset of the '>' that ends the tag at pos_, skipping quoted attribute values.
   size_t FindTagEnd();
-  Token StartTag(size_t end);
+  struct RawAttribute {
+    std::string_view name;
+    std::string_view value;
+  };
+  // Parses the start tag at pos_ when the buffer holds all of it: its name, raw attributes, end
+  // and whether it closes itself.
+  bool ParseStartTag(size_t& end, bool& self_closing);
+  Token StartTag();
+  void PopElement();
   Token EndTag(size_t end);
   Token Text();
   int Resolve(std::string_view prefix, bool attribute) const;
@@ -116,6 +131,12 @@ class XmlReader {
   std::string_view text_;
   std::string text_scratch_;
   std::vector<Attr> attributes_;
+  std::vector<RawAttribute> raw_attributes_;
+  std::string_view qualified_;
+  // The default namespace as last resolved, while the declarations are as they were then.
+  uint64_t declarations_version_ = 0;
+  mutable uint64_t default_version_ = UINT64_MAX;
+  mutable int default_ns_ = kNoNamespace;
   std::deque<std::string> attribute_scratch_;  // a deque: growing it moves no string
   std::vector<Declaration> declarations_;
   std::vector<Open> open_;

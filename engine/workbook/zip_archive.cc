@@ -67,8 +67,8 @@ bool LeadsOutside(std::string_view name) {
 class EntryStream : public ByteSource {
  public:
   EntryStream(RandomAccessSource& file, const std::string& archive, const ZipEntry& entry,
-              uint64_t data_offset)
-      : file_(file), archive_(archive), entry_(entry), next_packed_(data_offset),
+              uint64_t data_offset, bool checked)
+      : file_(file), archive_(archive), entry_(entry), checked_(checked), next_packed_(data_offset),
         packed_left_(entry.packed_size), packed_(entry.method == kDeflated ? kPackedBlock : 0, '\0') {
     if (entry_.method == kDeflated) {
       std::memset(&stream_, 0, sizeof stream_);
@@ -87,7 +87,7 @@ class EntryStream : public ByteSource {
     if (done_ || size == 0) return 0;
     const size_t got = entry_.method == kStored ? ReadStored(buffer, size) : Inflate(buffer, size);
     unpacked_ += got;
-    crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer), got);
+    if (checked_) crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer), got);
     if (done_) Finish();
     return got;
   }
@@ -142,12 +142,13 @@ class EntryStream : public ByteSource {
     if (unpacked_ != entry_.size) {
       Damaged(archive_, "part '" + entry_.name + "' unpacks to fewer bytes than declared");
     }
-    if (crc_ != entry_.crc) Damaged(archive_, "part '" + entry_.name + "' fails its checksum");
+    if (checked_ && crc_ != entry_.crc) Damaged(archive_, "part '" + entry_.name + "' fails its checksum");
   }
 
   RandomAccessSource& file_;
   const std::string& archive_;
   const ZipEntry& entry_;
+  bool checked_;
   uint64_t next_packed_;
   uint64_t packed_left_;
   std::string packed_;
@@ -302,7 +303,7 @@ const ZipEntry* ZipArchive::Find(std::string_view name) const {
   return &entries_[*it];
 }
 
-std::unique_ptr<ByteSource> ZipArchive::Open(const ZipEntry& entry) {
+std::unique_ptr<ByteSource> ZipArchive::Open(const ZipEntry& entry, bool checked) {
   if ((entry.flags & (kEncryptedFlag | kStrongEncryptionFlag)) != 0) {
     throw BadWorkbookError(name_, std::string(messages::kWorkbookEncrypted));
   }
@@ -322,7 +323,7 @@ std::unique_ptr<ByteSource> ZipArchive::Open(const ZipEntry& entry) {
   if (data_offset + entry.packed_size > directory_offset_) {
     Damaged(name_, "part '" + entry.name + "' runs into the zip directory");
   }
-  return std::make_unique<EntryStream>(file_, name_, entry, data_offset);
+  return std::make_unique<EntryStream>(file_, name_, entry, data_offset, checked);
 }
 
 std::string ZipArchive::ReadAll(const ZipEntry& entry, size_t limit) {

@@ -77,8 +77,9 @@ class ZipArchive {
   // The part of that name (exactly, as the directory spells it), or null.
   const ZipEntry* Find(std::string_view name) const;
   // A stream of the unpacked bytes of `entry`. It throws BadWorkbookError when the part is
-  // encrypted, packed by another method, cut short, longer than declared or fails its checksum.
-  std::unique_ptr<ByteSource> Open(const ZipEntry& entry);
+  // encrypted, packed by another method, cut short, longer than declared or (unless the caller
+  // reads it again, checked, afterwards: `checked` false) fails its checksum.
+  std::unique_ptr<ByteSource> Open(const ZipEntry& entry, bool checked = true);
   // The whole unpacked part, for small parts (at most `limit` bytes; a larger one is refused).
   std::string ReadAll(const ZipEntry& entry, size_t limit);
 
