@@ -16,6 +16,7 @@
 #include "engine/run_error.h"
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
+#include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 
@@ -92,7 +93,7 @@ std::string Plural(int64_t n, std::string_view one, std::string_view many) {
 }
 
 std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
-                    const SideSummary& side) {
+                    const SideSummary& side, int64_t empty_rows) {
   const RowCounts& c = totals.counts;
   const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
   std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
@@ -102,6 +103,7 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
   }
   text += ", " + Plural(totals.edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
   text += " from " + Plural(c.rows, "row", "rows");
+  if (empty_rows > 0) text += "; " + Plural(empty_rows, "empty row", "empty rows") + " skipped";
   const int64_t dropped = c.dropped_empty + c.dropped_loops;
   if (dropped > 0) {
     text += "; " + std::to_string(dropped) + " dropped (";
@@ -162,16 +164,53 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.top_lines = o.skip;
   request.header = o.header;
   request.rows_ahead = o.inspect ? kJudgedRows : 0;
+  request.workbooks = true;
+  request.sheet = o.sheet.value_or(std::string());
   return request;
+}
+
+// The options that only one kind of table has a use for.
+void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
+  if (table.sheet() == nullptr) {
+    if (o.sheet) {
+      throw UsageError{"--sheet picks a sheet of a workbook (.xlsx or .ods); " + Quoted(o.input) +
+                       " is a text table"};
+    }
+    return;
+  }
+  const auto refuse = [&o](std::string_view option, std::string_view what) {
+    throw UsageError{std::string(option) + " is for text tables; " + Quoted(o.input) +
+                     " is a workbook, whose cells need no " + std::string(what)};
+  };
+  if (o.delimiter) refuse("-d", "delimiter");
+  if (o.quotes_given) refuse("--quotes", "quoting");
+}
+
+// The workbook's sheets with their sizes, and the sheet read, for --inspect.
+void WriteSheets(const OpenedSheet& sheet, std::ostream& out) {
+  out << "sheets:\n";
+  const std::vector<SheetListing> sheets = ListSheets(*sheet.file);
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    const SheetSize& size = sheets[k].size;
+    out << "  " << k + 1 << "  " << sheets[k].name << "  " << Plural(size.rows, "row", "rows")
+        << " with text, " << Plural(static_cast<int64_t>(size.columns), "column", "columns");
+    if (size.last_row > size.rows) out << " (the last is row " << size.last_row << ")";
+    out << "\n";
+  }
+  out << "sheet: " << sheet.name << "\n";
 }
 
 // What --inspect shows: the delimiter, the quote rule and every column with its first cells.
 void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
-  out << "delimiter: " << messages::DelimiterName(table.layout().separator)
-      << (table.separator_detected() ? " (detected)" : "")
-      << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
+  if (table.sheet() != nullptr) {
+    WriteSheets(*table.sheet(), out);
+  } else {
+    out << "delimiter: " << messages::DelimiterName(table.layout().separator)
+        << (table.separator_detected() ? " (detected)" : "")
+        << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
+  }
   const size_t first_data = o.header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
@@ -193,12 +232,25 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
 }  // namespace
 
 int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
-                  int progress_columns) {
+                  int progress_columns, std::string& shown_input) {
   const bool from_stdin = o.input == kStandardInputName;
   // "-" and an empty -o both write to standard output.
   const std::string output = o.output.empty() ? std::string(1, '-') : o.output;
   if (!from_stdin && output != "-" && SameFile(o.input, output)) throw OutputIsInput{};
-  OpenedTable table(RequestOf(o));
+  std::unique_ptr<OpenedTable> opened;
+  try {
+    opened = OpenedTable::Open(RequestOf(o));
+  } catch (const UnknownSheet& unknown) {
+    std::string text = "no sheet " + Quoted(unknown.wanted) + " in " + Quoted(o.input) + "; ";
+    text += unknown.sheets.empty() ? "it has none" : "its sheets:";
+    for (size_t k = 0; k < unknown.sheets.size(); ++k) {
+      text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + Quoted(unknown.sheets[k]);
+    }
+    throw UsageError{text};
+  }
+  OpenedTable& table = *opened;
+  CheckKindOptions(o, table);
+  if (table.sheet() != nullptr) shown_input = o.input + ":" + table.sheet()->name;
   std::unique_ptr<ProgressBar> progress;
   if (progress_columns > 0 && !o.quiet && !o.inspect) {
     progress = std::make_unique<ProgressBar>(err, table.raw_bytes(),
@@ -225,7 +277,8 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
                                 o.decimal_comma));
   }
   if (progress) progress->Clear();
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side) << std::flush;
+  const int64_t empty_rows = table.sheet() != nullptr ? *table.sheet()->empty_rows : 0;
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side, empty_rows) << std::flush;
   return 0;
 }
 

@@ -126,6 +126,7 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
       {"output", 'o', Takes::kValue},
       {"delimiter", 'd', Takes::kValue},
       {"quotes", 0, Takes::kValue},
+      {"sheet", 0, Takes::kValue},
       {"skip", 0, Takes::kValue},
       {"no-header", 0, Takes::kNothing},
       {"source", 's', Takes::kValue},
@@ -161,7 +162,9 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
       o.output_given = true;
     }
     if (name == "delimiter") o.delimiter = DelimiterFromValue(value);
+    if (name == "sheet") o.sheet = std::string(value);
     if (name == "quotes") {
+      o.quotes_given = true;
       o.quotes = Choice<QuoteRule>(
           value, option,
           {{"csv", QuoteRule::kCsv}, {"strip", QuoteRule::kStrip}, {"none", QuoteRule::kNone}});

@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "engine/messages.h"
-#include "engine/platform/positional_read.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -166,14 +165,14 @@ void MemoryRandomAccess::ReadAt(uint64_t offset, char* buffer, size_t size) {
   std::memcpy(buffer, data_.data() + offset, size);
 }
 
-FileRandomAccess::FileRandomAccess(File file, std::string name)
-    : file_(std::move(file)), name_(std::move(name)),
-      size_(RegularFileSize(file_.descriptor(), name_)) {}
-
 void FileRandomAccess::ReadAt(uint64_t offset, char* buffer, size_t size) {
-  // A file that shrinks while it is read is cut short.
-  if (tabulink::ReadAt(file_.descriptor(), offset, buffer, size, name_) != size) {
-    Damaged(name_, "the file ends early");
+  while (size > 0) {
+    const size_t got = file_.ReadAt(offset, buffer, size);
+    // A file that shrinks while it is read is cut short.
+    if (got == 0) Damaged(name_, "the file ends early");
+    offset += got;
+    buffer += got;
+    size -= got;
   }
 }
 

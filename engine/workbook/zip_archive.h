@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/byte_source.h"
-#include "engine/platform/file.h"
 
 namespace tabulink {
 
@@ -41,17 +41,19 @@ class MemoryRandomAccess : public RandomAccessSource {
   std::string_view data_;
 };
 
-// An open regular file; failures name `name`.
+// A file of `size` bytes read by position; a file that turns out shorter is damaged, and errors
+// name it `name`.
 class FileRandomAccess : public RandomAccessSource {
  public:
-  FileRandomAccess(File file, std::string name);
+  FileRandomAccess(PositionalSource& file, uint64_t size, std::string name)
+      : file_(file), size_(size), name_(std::move(name)) {}
   uint64_t size() const override { return size_; }
   void ReadAt(uint64_t offset, char* buffer, size_t size) override;
 
  private:
-  File file_;
-  std::string name_;
+  PositionalSource& file_;
   uint64_t size_;
+  std::string name_;
 };
 
 // What the directory says of one part.
