@@ -59,30 +59,21 @@ std::unique_ptr<OpenedTable> OpenedTable::Open(const TableRequest& request) {
   if (!request.workbooks) return std::make_unique<OpenedTable>(request);
   std::unique_ptr<ByteSource> raw = OpenRaw(request);
   InputFile* const file = request.standard_input ? nullptr : static_cast<InputFile*>(raw.get());
+  // The first bytes are read in turn and handed out again, for a text; a reader by position
+  // could move the file's position (it does on Windows).
+  auto head_first = std::make_unique<HeadFirst>(std::move(raw));
+  if (SniffFileKind(head_first->head()) == FileKind::kText) {
+    return std::unique_ptr<OpenedTable>(
+        new OpenedTable(request, std::move(head_first), nullptr, file));
+  }
   std::error_code error;
-  const bool regular = file != nullptr && std::filesystem::is_regular_file(request.path, error);
   std::shared_ptr<WorkbookFile> workbook;
-  if (regular) {
-    // A regular file is looked at where it lies, and read from its start all the same.
-    char head[kSniffSize] = {};
-    size_t got = 0;
-    for (size_t n = 1; got < kSniffSize && n > 0; got += n) {
-      n = file->ReadAt(got, head + got, kSniffSize - got);
-    }
-    if (SniffFileKind(std::string_view(head, got)) == FileKind::kText) {
-      return std::unique_ptr<OpenedTable>(new OpenedTable(request, std::move(raw), nullptr, file));
-    }
+  if (file != nullptr && std::filesystem::is_regular_file(request.path, error)) {
+    // A regular file is read where it lies.
     const uintmax_t size = std::filesystem::file_size(request.path, error);
     if (error) throw IoError(error.value(), request.path);
-    std::unique_ptr<PositionalSource> positional(file);
-    raw.release();
-    workbook = std::make_shared<WorkbookFile>(std::move(positional), size, request.path);
+    workbook = std::make_shared<WorkbookFile>(std::move(head_first), file, size, request.path);
   } else {
-    auto head_first = std::make_unique<HeadFirst>(std::move(raw));
-    if (SniffFileKind(head_first->head()) == FileKind::kText) {
-      return std::unique_ptr<OpenedTable>(
-          new OpenedTable(request, std::move(head_first), nullptr, file));
-    }
     workbook = WorkbookFile::FromStream(head_first->head(), head_first->raw(), request.path);
   }
   auto rows = std::make_unique<SheetRowSource>(workbook, request.sheet);

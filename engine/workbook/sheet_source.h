@@ -20,12 +20,16 @@ namespace tabulink {
 
 class WorkbookFile {
  public:
-  // The workbook in `file`, a regular file of `size` bytes; `name` names it in errors.
-  WorkbookFile(std::unique_ptr<PositionalSource> file, uint64_t size, std::string name);
+  // The workbook in `file`, a regular file of `size` bytes, which `owner` keeps open; `name`
+  // names it in errors.
+  WorkbookFile(std::unique_ptr<ByteSource> owner, PositionalSource* file, uint64_t size,
+               std::string name);
   // The workbook that a stream holds, whose first bytes `head` were read from it already.
   static std::shared_ptr<WorkbookFile> FromStream(std::string_view head, ByteSource& rest,
                                                   std::string name);
   ~WorkbookFile();
+  // The workbook in `copy`, an unnamed temporary file of `size` bytes.
+  WorkbookFile(std::unique_ptr<PositionalSource> copy, uint64_t size, std::string name);
   WorkbookFile(const WorkbookFile&) = delete;
   WorkbookFile& operator=(const WorkbookFile&) = delete;
 
@@ -33,7 +37,8 @@ class WorkbookFile {
   const std::string& name() const { return name_; }
 
  private:
-  std::unique_ptr<PositionalSource> file_;
+  std::unique_ptr<ByteSource> owner_;
+  std::unique_ptr<PositionalSource> copy_;  // of a stream
   std::unique_ptr<RandomAccessSource> bytes_;
   std::unique_ptr<Workbook> book_;
   std::string name_;
