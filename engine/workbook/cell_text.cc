@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "engine/float_text.h"
 
 namespace tabulink {
 namespace {
@@ -98,23 +101,61 @@ bool FractionRoundsUp(std::string_view text, size_t& at) {
 std::optional<std::string> NumberText(double value) {
   if (!std::isfinite(value)) return std::nullopt;
   if (value == 0) return std::string("0");
-  // The shortest digits that read back, from the scientific form ("1.2345e+20"), placed as
-  // plain digits where that reads well.
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-  const std::string_view scientific(text, static_cast<size_t>(result.ptr - text));
-  const size_t e = scientific.find('e');
-  int exponent = 0;
-  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
-                  scientific.data() + scientific.size(), exponent);
-  const bool negative = value < 0;
-  std::string digits;
-  for (const char c : scientific.substr(0, e)) {
-    if (c >= '0' && c <= '9') digits += c;
+  // Whole numbers below 2^53 are their digits.
+  if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+    return std::to_string(static_cast<int64_t>(value));
   }
-  std::string written = negative ? "-" : "";
+  // The shortest digits that read back (WriteDouble gives them in fixed or exponent notation),
+  // and where the decimal point goes: value = 0.DIGITS * 10^point.
+  const std::string shortest = WriteDouble(value);
+  std::string digits;
+  int point = 0;
+  bool seen_point = false;
+  size_t at = 0;
+  for (; at < shortest.size() && shortest[at] != 'e'; ++at) {
+    const char c = shortest[at];
+    if (c == '.') {
+      seen_point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (digits.empty() && c == '0') {
+        if (seen_point) --point;
+        continue;
+      }
+      digits += c;
+      if (!seen_point) ++point;
+    }
+  }
+  if (at < shortest.size()) point += std::stoi(shortest.substr(at + 1));
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // Fixed notation spells a large number's exact digits; the fewest that still read back, the
+  // exact ones rounded, are wanted.
+  for (size_t precision = 1; precision < digits.size() && digits.size() > 17; ++precision) {
+    std::string rounded = digits.substr(0, precision);
+    int rounded_point = point;
+    if (digits[precision] >= '5') {
+      size_t k = precision;
+      while (k > 0 && rounded[k - 1] == '9') rounded[--k] = '0';
+      if (k == 0) {
+        rounded.insert(rounded.begin(), '1');
+        rounded.pop_back();
+        ++rounded_point;
+      } else {
+        ++rounded[k - 1];
+      }
+    }
+    std::string text = "0." + rounded + "e" + std::to_string(rounded_point);
+    double back = 0;
+    if (ReadDouble(text, back) && back == std::fabs(value)) {
+      digits = rounded;
+      point = rounded_point;
+      while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+      break;
+    }
+  }
+  const int exponent = point - 1;  // of the first digit
+  std::string written = value < 0 ? "-" : "";
   if (exponent < -7 || exponent >= 21) {
-    written += digits.substr(0, 1);
+    written += digits[0];
     if (digits.size() > 1) {
       written += '.';
       written.append(digits, 1);
@@ -123,13 +164,13 @@ std::optional<std::string> NumberText(double value) {
     written += std::to_string(exponent < 0 ? -exponent : exponent);
     return written;
   }
-  if (exponent < 0) {
+  if (point <= 0) {
     written += "0.";
-    written.append(static_cast<size_t>(-exponent - 1), '0');
+    written.append(static_cast<size_t>(-point), '0');
     written += digits;
     return written;
   }
-  const auto whole = static_cast<size_t>(exponent) + 1;
+  const auto whole = static_cast<size_t>(point);
   if (digits.size() <= whole) {
     written += digits;
     written.append(whole - digits.size(), '0');
@@ -144,19 +185,8 @@ std::optional<std::string> NumberText(double value) {
 std::optional<double> ParseStoredNumber(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  // Only digits, a point, signs and an exponent: from_chars would also take "inf" and "nan".
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
-      return std::nullopt;
-    }
-  }
   double value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ptr != text.data() + text.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) return std::nullopt;
-  if (ec != std::errc()) return std::nullopt;
+  if (!ReadDouble(text, value)) return std::nullopt;
   return value;
 }
 

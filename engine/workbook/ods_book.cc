@@ -208,7 +208,7 @@ class OdsSheet : public SheetReader {
     } else if (type == "string" && xml_->HasAttribute(kOffice, "string-value")) {
       value = std::string(xml_->Attribute(kOffice, "string-value"));
     } else if (type.empty() && formula) {
-      throw BadRowError(next_row_, messages::FormulaWithoutValue(ColumnLetters(column + 1) +
+      throw BadRowError(next_row_, messages::FormulaWithoutValue(ColumnLetters(static_cast<size_t>(column + 1)) +
                                                                  std::to_string(next_row_)));
     }
     if (error || value) {

@@ -2,6 +2,7 @@
 #include "engine/workbook/sheet_source.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/file_io.h"
 #include "engine/messages.h"
@@ -93,11 +94,17 @@ RowSource::Row SheetRowSource::Next(Fields& fields) {
   have_row_ = false;
   const size_t count = std::min<size_t>(row_.size(), Fields::kMaxFields);
   std::string_view* const out = fields.Room(count);
-  bool clean = true;
+  // Whether any cell holds a double quote, CR or LF: one test a byte, by a mask of the three.
+  constexpr uint64_t kSpecial = uint64_t{1} << '"' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+  bool special = false;
   for (size_t k = 0; k < count; ++k) {
     out[k] = row_[k];
-    clean = clean && out[k].find_first_of("\"\r\n") == std::string_view::npos;
+    for (const char c : out[k]) {
+      const auto byte = static_cast<unsigned char>(c);
+      special |= byte < 64 && ((kSpecial >> byte) & 1) != 0;
+    }
   }
+  const bool clean = !special;
   fields.SetCount(count);
   clean_row_ = clean;
   return Row::kFields;

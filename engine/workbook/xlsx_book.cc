@@ -254,7 +254,7 @@ class XlsxBook : public Workbook {
                                              string_starts_[index + 1] - string_starts_[index]);
   }
   DateKind style_kind(uint64_t style) const {
-    return style < style_kinds_.size() ? style_kinds_[style] : DateKind::kNone;
+    return style < style_kinds_.size() ? style_kinds_[static_cast<size_t>(style)] : DateKind::kNone;
   }
 
  private:

@@ -391,7 +391,9 @@ bool XmlReader::SimpleChild(std::string_view name, std::string_view& text) {
     return false;
   }
   text = rest.substr(head, close - head);
-  if (text.find_first_of("&\r") != std::string_view::npos) return false;
+  for (const char c : text) {
+    if (c == '&' || c == '\r') return false;
+  }
   pos_ += close + head + 1;
   return true;
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/workbook/zip_archive.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/workbook/inflate.h"
 
 namespace tabulink {
 namespace {
@@ -67,26 +66,17 @@ class EntryStream : public ByteSource {
  public:
   EntryStream(RandomAccessSource& file, const std::string& archive, const ZipEntry& entry,
               uint64_t data_offset, bool checked)
-      : file_(file), archive_(archive), entry_(entry), checked_(checked), next_packed_(data_offset),
-        packed_left_(entry.packed_size), packed_(entry.method == kDeflated ? kPackedBlock : 0, '\0') {
-    if (entry_.method == kDeflated) {
-      std::memset(&stream_, 0, sizeof stream_);
-      // Negative window bits: raw deflate data, without a zlib header.
-      if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw RunError(ErrorKind::kOutOfMemory);
-      inflating_ = true;
-    }
+      : file_(file), archive_(archive), entry_(entry), checked_(checked),
+        next_packed_(data_offset), packed_left_(entry.packed_size),
+        packed_(entry.method == kDeflated ? kPackedBlock : 0, '\0') {
+    if (entry_.method == kDeflated) inflater_ = std::make_unique<Inflater>();
   }
-  ~EntryStream() override {
-    if (inflating_) inflateEnd(&stream_);
-  }
-  EntryStream(const EntryStream&) = delete;
-  EntryStream& operator=(const EntryStream&) = delete;
 
   size_t Read(char* buffer, size_t size) override {
     if (done_ || size == 0) return 0;
     const size_t got = entry_.method == kStored ? ReadStored(buffer, size) : Inflate(buffer, size);
     unpacked_ += got;
-    if (checked_) crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer), got);
+    if (checked_) crc_ = Crc32(crc_, buffer, got);
     if (done_) Finish();
     return got;
   }
@@ -102,35 +92,32 @@ class EntryStream : public ByteSource {
   }
 
   size_t Inflate(char* buffer, size_t size) {
-    // zlib counts in 32 bits.
-    const size_t wanted = std::min<size_t>(size, std::numeric_limits<uInt>::max());
-    stream_.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream_.avail_out = static_cast<uInt>(wanted);
-    while (stream_.avail_out > 0) {
-      if (stream_.avail_in == 0 && packed_left_ > 0) {
+    char* out = buffer;
+    size_t room = size;
+    while (room > 0) {
+      if (in_size_ == 0 && packed_left_ > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(packed_.size(), packed_left_));
         file_.ReadAt(next_packed_, packed_.data(), n);
         next_packed_ += n;
         packed_left_ -= n;
-        stream_.next_in = reinterpret_cast<Bytef*>(packed_.data());
-        stream_.avail_in = static_cast<uInt>(n);
+        in_ = packed_.data();
+        in_size_ = n;
       }
-      const int status = inflate(&stream_, Z_NO_FLUSH);
-      if (status == Z_STREAM_END) {
+      const Inflater::Result result = inflater_->Inflate(in_, in_size_, out, room);
+      if (result == Inflater::Result::kEnd) {
         done_ = true;
         break;
       }
-      if (status == Z_MEM_ERROR) throw RunError(ErrorKind::kOutOfMemory, ENOMEM);
-      if (status == Z_BUF_ERROR && stream_.avail_in == 0 && packed_left_ == 0) {
+      if (result == Inflater::Result::kStuck && in_size_ == 0 && packed_left_ == 0) {
         Damaged(archive_, "part '" + entry_.name + "' is cut short");
       }
-      if (status != Z_OK && status != Z_BUF_ERROR) {
+      if (result == Inflater::Result::kBad) {
         Damaged(archive_, "part '" + entry_.name + "' is no deflate data");
       }
       // Stop as soon as the part has grown past what the directory declares.
-      if (unpacked_ + (wanted - stream_.avail_out) > entry_.size) break;
+      if (unpacked_ + (size - room) > entry_.size) break;
     }
-    const size_t got = wanted - stream_.avail_out;
+    const size_t got = size - room;
     if (unpacked_ + got > entry_.size) {
       throw BadWorkbookError(archive_, messages::WorkbookBomb(entry_.name, entry_.size));
     }
@@ -141,7 +128,9 @@ class EntryStream : public ByteSource {
     if (unpacked_ != entry_.size) {
       Damaged(archive_, "part '" + entry_.name + "' unpacks to fewer bytes than declared");
     }
-    if (checked_ && crc_ != entry_.crc) Damaged(archive_, "part '" + entry_.name + "' fails its checksum");
+    if (checked_ && crc_ != entry_.crc) {
+      Damaged(archive_, "part '" + entry_.name + "' fails its checksum");
+    }
   }
 
   RandomAccessSource& file_;
@@ -151,11 +140,12 @@ class EntryStream : public ByteSource {
   uint64_t next_packed_;
   uint64_t packed_left_;
   std::string packed_;
-  z_stream stream_;
-  bool inflating_ = false;
+  const char* in_ = nullptr;
+  size_t in_size_ = 0;
+  std::unique_ptr<Inflater> inflater_;
   bool done_ = false;
   uint64_t unpacked_ = 0;
-  uLong crc_ = crc32_z(0, nullptr, 0);
+  uint32_t crc_ = 0;
 };
 
 }  // namespace
@@ -306,7 +296,8 @@ std::unique_ptr<ByteSource> ZipArchive::Open(const ZipEntry& entry, bool checked
   if ((entry.flags & (kEncryptedFlag | kStrongEncryptionFlag)) != 0) {
     throw BadWorkbookError(name_, std::string(messages::kWorkbookEncrypted));
   }
-  if (entry.method != kStored && entry.method != kDeflated) {
+  if ((entry.method != kStored && entry.method != kDeflated) ||
+      (entry.method == kDeflated && !Inflater::kAvailable)) {
     throw BadWorkbookError(name_, messages::WorkbookMethod(entry.name, entry.method));
   }
   if (entry.method == kStored && entry.packed_size != entry.size) {

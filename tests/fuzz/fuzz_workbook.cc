@@ -3,8 +3,6 @@
 // workbook; any other is the XML of one part, packed (stored) into a small workbook around it:
 // after a first byte that chooses the .xlsx sheet, its shared strings or styles, or the .ods
 // content. Every sheet is read to its end; a RunError is the one way to refuse an input.
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "engine/run_error.h"
+#include "engine/workbook/inflate.h"
 #include "engine/workbook/workbook.h"
 #include "engine/workbook/zip_archive.h"
 
@@ -33,8 +32,7 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& pa
   std::string out;
   std::string directory;
   for (const auto& [name, data] : parts) {
-    const auto crc = static_cast<uint32_t>(
-        crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    const uint32_t crc = tabulink::Crc32(0, data.data(), data.size());
     const auto offset = static_cast<uint32_t>(out.size());
     for (std::string* record : {&out, &directory}) {
       const bool central = record == &directory;
