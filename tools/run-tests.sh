@@ -17,7 +17,7 @@ ctest --test-dir "$top/build" --output-on-failure --parallel "$jobs"
 # page driven in headless chromium against the command line just built (tests/web).
 JOBS=$jobs "$top/tools/build-web.sh"
 /usr/bin/python3 "$top/tests/web/run-web-tests.py" --page "$top/build-web/index.html" \
-  --program "$top/build/app/tabulink"
+  --zip "$(ls "$top"/build-web/tabulink-*-web.zip)" --program "$top/build/app/tabulink"
 
 # The engine and command-line tests again, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer (any report ends the test that met it with a failure) and with the
