@@ -92,8 +92,8 @@ std::string Plural(int64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
-                    const SideSummary& side, int64_t empty_rows) {
+std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const SideSummary& side,
+                    int64_t empty_rows) {
   const RowCounts& c = totals.counts;
   const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
   std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
@@ -231,8 +231,8 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
 
 }  // namespace
 
-int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
-                  int progress_columns, std::string& shown_input) {
+int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, int progress_columns,
+                  std::string& shown_input) {
   const bool from_stdin = o.input == kStandardInputName;
   // "-" and an empty -o both write to standard output.
   const std::string output = o.output.empty() ? std::string(1, '-') : o.output;

@@ -83,6 +83,10 @@ inline constexpr std::string_view kNotAWorkbook =
     "a zip archive, but neither an .xlsx workbook (no xl/workbook.xml) nor an .ods spreadsheet "
     "(no OpenDocument spreadsheet mimetype)";
 inline constexpr std::string_view kWorkbookNoSheets = "the workbook has no sheet";
+// A build that unpacks no deflated parts (the browser page's).
+inline constexpr std::string_view kWorkbookNotUnpacked =
+    "this build of Tabulink does not unpack workbooks; convert it with the Tabulink program, or "
+    "save the sheet as CSV";
 // A sheet beyond the limits of the spreadsheet programs.
 std::string WorkbookTooLarge(std::string_view what, uint64_t limit);
 // A formula cell (B7) saved without its value, at the row of the cell.

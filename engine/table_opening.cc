@@ -78,8 +78,10 @@ std::unique_ptr<OpenedTable> OpenedTable::Open(const TableRequest& request) {
   }
   auto rows = std::make_unique<SheetRowSource>(workbook, request.sheet);
   OpenedSheet sheet{workbook, rows->sheet(), rows->empty_rows()};
+  SheetRowSource* const sheet_rows = rows.get();
   auto table = std::unique_ptr<OpenedTable>(new OpenedTable(request, std::move(rows)));
   table->sheet_ = std::move(sheet);
+  table->sheet_rows_ = sheet_rows;
   return table;
 }
 
@@ -241,6 +243,11 @@ bool OpenedTable::splittable() const {
 std::unique_ptr<RowSource> OpenedTable::Rows(int64_t max_fields, size_t block_size) {
   if (rows_ != nullptr) {
     rows_->Limit(std::clamp<int64_t>(max_fields, 0, Fields::kMaxFields));
+    // A sheet reads no cell beyond the fields asked for.
+    if (sheet_rows_ != nullptr) {
+      sheet_rows_->LimitColumns(
+          static_cast<size_t>(std::clamp<int64_t>(max_fields, 1, Fields::kMaxFields)));
+    }
     return std::move(rows_);
   }
   TableLayout layout = layout_;

@@ -21,6 +21,7 @@
 namespace tabulink {
 
 class InputFile;
+class SheetRowSource;
 class WorkbookFile;
 
 // How a table is to be opened.
@@ -111,8 +112,9 @@ class OpenedTable {
 
   std::string name_;
   std::optional<OpenedSheet> sheet_;
-  std::unique_ptr<ByteSource> owned_;  // the file or standard input
-  InputFile* file_ = nullptr;          // owned_ when it is a file
+  SheetRowSource* sheet_rows_ = nullptr;  // the source of rows_ when it is a sheet
+  std::unique_ptr<ByteSource> owned_;     // the file or standard input
+  InputFile* file_ = nullptr;             // owned_ when it is a file
   StringSource no_bytes_{std::string_view()};
   CountingSource counted_;
   std::unique_ptr<DecodingSource> decoded_;

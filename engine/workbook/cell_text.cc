@@ -221,9 +221,9 @@ DateKind DateKindOfFormat(std::string_view code) {
       if (close == std::string_view::npos) break;
       const std::string_view inside = code.substr(i + 1, close - i - 1);
       const char first = inside.empty() ? 0 : Lower(inside[0]);
-      const bool same = !inside.empty() && std::all_of(inside.begin(), inside.end(), [first](char d) {
-        return Lower(d) == first;
-      });
+      const bool same =
+          !inside.empty() &&
+          std::all_of(inside.begin(), inside.end(), [first](char d) { return Lower(d) == first; });
       if (same && (first == 'h' || first == 'm' || first == 's')) {
         time = true;
         elapsed = true;
@@ -292,7 +292,8 @@ std::optional<std::string> SerialDateText(double serial, DateKind kind, bool dat
     if (total < 0) return std::nullopt;
     return TimeText(total / 3600, total / 60 % 60, total % 60);
   }
-  const int64_t day = total >= 0 ? total / kSecondsPerDay : -((-total + kSecondsPerDay - 1) / kSecondsPerDay);
+  const int64_t day =
+      total >= 0 ? total / kSecondsPerDay : -((-total + kSecondsPerDay - 1) / kSecondsPerDay);
   const int64_t seconds = total - day * kSecondsPerDay;
   if (kind == DateKind::kTime) {
     return TimeText(seconds / 3600, seconds / 60 % 60, seconds % 60);
@@ -337,8 +338,9 @@ std::optional<std::string> IsoDateText(std::string_view value) {
   const bool up = FractionRoundsUp(value, at);
   if (at != value.size()) return std::nullopt;
   int64_t total = *hours * 3600 + *minutes * 60 + *seconds + (up ? 1 : 0);
-  const int64_t days = DaysFromCivil(*year, static_cast<unsigned>(*month),
-                                     static_cast<unsigned>(*day)) + total / kSecondsPerDay;
+  const int64_t days =
+      DaysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) +
+      total / kSecondsPerDay;
   total %= kSecondsPerDay;
   return DateTimeText(days, total, DateKind::kDateTime);
 }

@@ -25,8 +25,7 @@ Inflater::Inflater() : state_(std::make_unique<State>()) {
 
 Inflater::~Inflater() { inflateEnd(&state_->stream); }
 
-Inflater::Result Inflater::Inflate(const char*& in, size_t& in_size, char*& out,
-                                   size_t& out_size) {
+Inflater::Result Inflater::Inflate(const char*& in, size_t& in_size, char*& out, size_t& out_size) {
   z_stream& stream = state_->stream;
   // zlib counts in 32 bits.
   constexpr size_t kMost = std::numeric_limits<uInt>::max();

@@ -101,7 +101,10 @@ class OdsSheet : public SheetReader {
  public:
   OdsSheet(std::unique_ptr<ByteSource> stream, std::unique_ptr<XmlReader> xml,
            const std::string& archive, SheetLimits limits)
-      : stream_(std::move(stream)), xml_(std::move(xml)), archive_(archive), limits_(limits),
+      : stream_(std::move(stream)),
+        xml_(std::move(xml)),
+        archive_(archive),
+        limits_(limits),
         table_depth_(xml_->depth()) {}
 
   bool Next(SheetRow& row) override {
@@ -147,8 +150,8 @@ class OdsSheet : public SheetReader {
  private:
   bool Emit(SheetRow& row) {
     if (next_row_ > limits_.rows) {
-      throw BadWorkbookError(archive_, messages::WorkbookTooLarge(
-                                           "rows", static_cast<uint64_t>(limits_.rows)));
+      throw BadWorkbookError(
+          archive_, messages::WorkbookTooLarge("rows", static_cast<uint64_t>(limits_.rows)));
     }
     row.number = next_row_++;
     return true;
@@ -208,8 +211,9 @@ class OdsSheet : public SheetReader {
     } else if (type == "string" && xml_->HasAttribute(kOffice, "string-value")) {
       value = std::string(xml_->Attribute(kOffice, "string-value"));
     } else if (type.empty() && formula) {
-      throw BadRowError(next_row_, messages::FormulaWithoutValue(ColumnLetters(static_cast<size_t>(column + 1)) +
-                                                                 std::to_string(next_row_)));
+      throw BadRowError(
+          next_row_, messages::FormulaWithoutValue(ColumnLetters(static_cast<size_t>(column + 1)) +
+                                                   std::to_string(next_row_)));
     }
     if (error || value) {
       if (value) text_ = *value;
@@ -283,8 +287,8 @@ class OdsBook : public Workbook {
   std::unique_ptr<SheetReader> Find(std::string_view choice, size_t number, std::string& name,
                                     bool all) {
     auto stream = archive_->Open(RequirePart(*archive_, kContent));
-    auto xml = std::make_unique<XmlReader>(*stream, Namespaces(), archive_->name(),
-                                           std::string(kContent));
+    auto xml =
+        std::make_unique<XmlReader>(*stream, Namespaces(), archive_->name(), std::string(kContent));
     std::vector<std::string> names;
     for (XmlReader::Token token; (token = xml->Next()) != XmlReader::Token::kEndOfDocument;) {
       if (token != XmlReader::Token::kStart) continue;

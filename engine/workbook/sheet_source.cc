@@ -26,15 +26,14 @@ class CopiedFile : public PositionalSource {
 
 }  // namespace
 
-WorkbookFile::WorkbookFile(std::unique_ptr<ByteSource> owner, PositionalSource* file,
-                           uint64_t size, std::string name)
+WorkbookFile::WorkbookFile(std::unique_ptr<ByteSource> owner, PositionalSource* file, uint64_t size,
+                           std::string name)
     : owner_(std::move(owner)),
       bytes_(std::make_unique<FileRandomAccess>(*file, size, name)),
       book_(Workbook::Open(*bytes_, name)),
       name_(std::move(name)) {}
 
-WorkbookFile::WorkbookFile(std::unique_ptr<PositionalSource> copy, uint64_t size,
-                           std::string name)
+WorkbookFile::WorkbookFile(std::unique_ptr<PositionalSource> copy, uint64_t size, std::string name)
     : copy_(std::move(copy)),
       bytes_(std::make_unique<FileRandomAccess>(*copy_, size, name)),
       book_(Workbook::Open(*bytes_, name)),

@@ -207,7 +207,7 @@ class XlsxSheet : public SheetReader {
   bool finished_ = false;
   int64_t last_row_ = 0;
   std::string value_;
-  std::string value_name_ = "v";  // <v> as the cells spell it, with their prefix
+  std::string value_name_ = "v";   // <v> as the cells spell it, with their prefix
   std::vector<CellRange> merges_;  // sorted by top row
   size_t next_merge_ = 0;
   std::vector<CellRange> active_merges_;
@@ -230,7 +230,8 @@ class XlsxBook : public Workbook {
   }
 
   std::unique_ptr<SheetReader> OpenSheet(std::string_view choice, std::string& name) override {
-    if (sheets_.empty()) throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookNoSheets));
+    if (sheets_.empty())
+      throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookNoSheets));
     const SheetEntry* chosen = choice.empty() ? &sheets_.front() : nullptr;
     for (const SheetEntry& entry : sheets_) {
       if (chosen == nullptr && entry.name == choice) chosen = &entry;
@@ -296,9 +297,9 @@ class XlsxBook : public Workbook {
           if (target_id == id) entry.part = target;
         }
         if (entry.part.empty()) {
-          throw BadWorkbookError(archive_->name(),
-                                 messages::WorkbookDamaged("sheet '" + entry.name +
-                                                           "' has no part of its own"));
+          throw BadWorkbookError(
+              archive_->name(),
+              messages::WorkbookDamaged("sheet '" + entry.name + "' has no part of its own"));
         }
         sheets_.push_back(std::move(entry));
       } else if (xml.Is(kMain, "definedNames") || xml.Is(kMain, "extLst")) {
@@ -331,8 +332,8 @@ class XlsxBook : public Workbook {
       if (xml.Is(kMain, "numFmt")) {
         uint64_t id = 0;
         if (ParseIndex(xml.Attribute(XmlReader::kNoNamespace, "numFmtId"), 1u << 30, id)) {
-          formats.emplace_back(id, DateKindOfFormat(xml.Attribute(XmlReader::kNoNamespace,
-                                                                  "formatCode")));
+          formats.emplace_back(
+              id, DateKindOfFormat(xml.Attribute(XmlReader::kNoNamespace, "formatCode")));
         }
       } else if (xml.Is(kMain, "cellXfs")) {
         in_cell_formats = true;
@@ -344,8 +345,8 @@ class XlsxBook : public Workbook {
           if (format_id == id) kind = format_kind;
         }
         style_kinds_.push_back(kind);
-      } else if (xml.Is(kMain, "cellStyleXfs") || xml.Is(kMain, "dxfs") ||
-                 xml.Is(kMain, "fonts") || xml.Is(kMain, "fills") || xml.Is(kMain, "borders")) {
+      } else if (xml.Is(kMain, "cellStyleXfs") || xml.Is(kMain, "dxfs") || xml.Is(kMain, "fonts") ||
+                 xml.Is(kMain, "fills") || xml.Is(kMain, "borders")) {
         xml.Skip();
       }
     }
@@ -378,14 +379,17 @@ class XlsxBook : public Workbook {
 };
 
 XlsxSheet::XlsxSheet(XlsxBook& book, const ZipEntry& part)
-    : book_(book), part_name_(part.name), stream_(book.archive().Open(part)),
+    : book_(book),
+      part_name_(part.name),
+      stream_(book.archive().Open(part)),
       xml_(*stream_, Namespaces(), book.archive().name(), part.name) {
   FindMerges(part);
 }
 
 void XlsxSheet::Damaged(std::string_view what) const {
-  throw BadWorkbookError(book_.archive().name(),
-                         messages::WorkbookDamaged("part '" + part_name_ + "' " + std::string(what)));
+  throw BadWorkbookError(
+      book_.archive().name(),
+      messages::WorkbookDamaged("part '" + part_name_ + "' " + std::string(what)));
 }
 
 // Merged ranges are listed after the cells, so the part is skimmed for them first: unpacked and
@@ -468,8 +472,9 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
   }
   if (number <= last_row_) Damaged("has its rows out of order");
   if (number > book_.limits().rows) {
-    throw BadWorkbookError(book_.archive().name(),
-                           messages::WorkbookTooLarge("rows", static_cast<uint64_t>(book_.limits().rows)));
+    throw BadWorkbookError(
+        book_.archive().name(),
+        messages::WorkbookTooLarge("rows", static_cast<uint64_t>(book_.limits().rows)));
   }
   last_row_ = number;
   row.Clear();
@@ -523,7 +528,8 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
   // The common cell, <c ...><v>57</v></c>, is read in one step.
   const std::string_view element = xml_.qualified_name();
   if (element.size() != value_name_.size() ||
-      element.substr(0, element.size() - 1) != std::string_view(value_name_).substr(0, element.size() - 1)) {
+      element.substr(0, element.size() - 1) !=
+          std::string_view(value_name_).substr(0, element.size() - 1)) {
     value_name_.assign(element.substr(0, element.size() - 1));
     value_name_ += 'v';
   }
@@ -553,8 +559,8 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
   }
   if (type == "inlineStr") {
     if (!has_inline && has_formula && !has_value) {
-      throw BadRowError(row_number, messages::FormulaWithoutValue(
-                                        ColumnLetters(column) + std::to_string(row_number)));
+      throw BadRowError(row_number, messages::FormulaWithoutValue(ColumnLetters(column) +
+                                                                  std::to_string(row_number)));
     }
     if (!has_inline) {
       std::string& cell = row.Set(column - 1);
@@ -565,8 +571,8 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
   }
   if (!has_value) {
     if (has_formula) {
-      throw BadRowError(row_number, messages::FormulaWithoutValue(
-                                        ColumnLetters(column) + std::to_string(row_number)));
+      throw BadRowError(row_number, messages::FormulaWithoutValue(ColumnLetters(column) +
+                                                                  std::to_string(row_number)));
     }
     return;
   }

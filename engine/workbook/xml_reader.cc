@@ -16,9 +16,7 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool IsAllBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsBlank);
-}
+bool IsAllBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlank); }
 
 void PutUtf8(uint32_t c, std::string& out) {
   if (c < 0x80) {
@@ -47,10 +45,13 @@ std::pair<std::string_view, std::string_view> Split(std::string_view qualified) 
 
 }  // namespace
 
-XmlReader::XmlReader(ByteSource& source, std::vector<Namespace> namespaces,
-                     std::string archive, std::string part)
-    : source_(source), namespaces_(std::move(namespaces)), archive_(std::move(archive)),
-      part_(std::move(part)), buffer_(kFirstBufferSize, '\0') {}
+XmlReader::XmlReader(ByteSource& source, std::vector<Namespace> namespaces, std::string archive,
+                     std::string part)
+    : source_(source),
+      namespaces_(std::move(namespaces)),
+      archive_(std::move(archive)),
+      part_(std::move(part)),
+      buffer_(kFirstBufferSize, '\0') {}
 
 void XmlReader::Fail(std::string_view what) const {
   throw BadWorkbookError(archive_, messages::WorkbookBadXml(part_, what));
@@ -351,7 +352,8 @@ XmlReader::Token XmlReader::StartTag() {
     if (value.data() == attribute_scratch_[decoded].data()) ++decoded;
     const std::string_view attribute = raw.name;
     if (attribute == "xmlns" || attribute.starts_with("xmlns:")) {
-      const std::string_view prefix = attribute.size() > 5 ? attribute.substr(6) : std::string_view();
+      const std::string_view prefix =
+          attribute.size() > 5 ? attribute.substr(6) : std::string_view();
       const int ns = value.empty() ? kNoNamespace : IdOf(value);
       declarations_.push_back({std::string(prefix), ns, open_.size() + 1});
       ++declarations_version_;

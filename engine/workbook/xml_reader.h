@@ -50,8 +50,7 @@ class XmlReader {
   std::string_view name() const { return local_; }
   bool Is(int ns, std::string_view local) const { return ns_ == ns && local_ == local; }
   // Of the last kStart: the value of an attribute, decoded, or `fallback` when it is absent.
-  std::string_view Attribute(int ns, std::string_view local,
-                             std::string_view fallback = {}) const;
+  std::string_view Attribute(int ns, std::string_view local, std::string_view fallback = {}) const;
   bool HasAttribute(int ns, std::string_view local) const;
   // Of the last kText: the text, decoded.
   std::string_view text() const { return text_; }

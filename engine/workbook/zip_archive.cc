@@ -66,8 +66,12 @@ class EntryStream : public ByteSource {
  public:
   EntryStream(RandomAccessSource& file, const std::string& archive, const ZipEntry& entry,
               uint64_t data_offset, bool checked)
-      : file_(file), archive_(archive), entry_(entry), checked_(checked),
-        next_packed_(data_offset), packed_left_(entry.packed_size),
+      : file_(file),
+        archive_(archive),
+        entry_(entry),
+        checked_(checked),
+        next_packed_(data_offset),
+        packed_left_(entry.packed_size),
         packed_(entry.method == kDeflated ? kPackedBlock : 0, '\0') {
     if (entry_.method == kDeflated) inflater_ = std::make_unique<Inflater>();
   }
@@ -223,7 +227,8 @@ void ZipArchive::ReadDirectory() {
   entries_.reserve(entry_count);
   size_t at = 0;
   for (uint32_t k = 0; k < entry_count; ++k) {
-    if (directory.size() - at < kDirectoryHeaderSize) Damaged(name_, "its zip directory is cut short");
+    if (directory.size() - at < kDirectoryHeaderSize)
+      Damaged(name_, "its zip directory is cut short");
     const char* h = directory.data() + at;
     if (Le32(h) != kDirectoryHeaderSignature) Damaged(name_, "its zip directory is garbled");
     ZipEntry entry;
@@ -240,7 +245,8 @@ void ZipArchive::ReadDirectory() {
     const size_t record = kDirectoryHeaderSize + name_length + extra_length + comment_length;
     if (directory.size() - at < record) Damaged(name_, "its zip directory is cut short");
     entry.name.assign(h + kDirectoryHeaderSize, name_length);
-    if (packed == 0xFFFFFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF || start_disk == 0xFFFF) {
+    if (packed == 0xFFFFFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF ||
+        start_disk == 0xFFFF) {
       throw BadWorkbookError(name_, std::string(messages::kWorkbookZip64));
     }
     if (start_disk != 0) Damaged(name_, "a zip archive split over several files");
@@ -264,9 +270,8 @@ void ZipArchive::ReadDirectory() {
     const ZipEntry& entry = entries_[by_offset[i]];
     const uint64_t least_end =
         entry.header_offset + kLocalHeaderSize + entry.name.size() + entry.packed_size;
-    const uint64_t limit = i + 1 < by_offset.size()
-                               ? entries_[by_offset[i + 1]].header_offset
-                               : directory_offset_;
+    const uint64_t limit =
+        i + 1 < by_offset.size() ? entries_[by_offset[i + 1]].header_offset : directory_offset_;
     if (least_end > limit) {
       Damaged(name_, "part '" + entry.name + "' overlaps another part or the zip directory");
     }
@@ -284,10 +289,9 @@ void ZipArchive::ReadDirectory() {
 }
 
 const ZipEntry* ZipArchive::Find(std::string_view name) const {
-  const auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name,
-                                   [this](size_t index, std::string_view wanted) {
-                                     return entries_[index].name < wanted;
-                                   });
+  const auto it = std::lower_bound(
+      by_name_.begin(), by_name_.end(), name,
+      [this](size_t index, std::string_view wanted) { return entries_[index].name < wanted; });
   if (it == by_name_.end() || entries_[*it].name != name) return nullptr;
   return &entries_[*it];
 }
@@ -296,8 +300,10 @@ std::unique_ptr<ByteSource> ZipArchive::Open(const ZipEntry& entry, bool checked
   if ((entry.flags & (kEncryptedFlag | kStrongEncryptionFlag)) != 0) {
     throw BadWorkbookError(name_, std::string(messages::kWorkbookEncrypted));
   }
-  if ((entry.method != kStored && entry.method != kDeflated) ||
-      (entry.method == kDeflated && !Inflater::kAvailable)) {
+  if (entry.method == kDeflated && !Inflater::kAvailable) {
+    throw BadWorkbookError(name_, std::string(messages::kWorkbookNotUnpacked));
+  }
+  if (entry.method != kStored && entry.method != kDeflated) {
     throw BadWorkbookError(name_, messages::WorkbookMethod(entry.name, entry.method));
   }
   if (entry.method == kStored && entry.packed_size != entry.size) {

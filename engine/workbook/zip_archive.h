@@ -63,7 +63,7 @@ struct ZipEntry {
   uint16_t method = 0;  // 0 stored, 8 deflated
   uint32_t crc = 0;
   uint64_t packed_size = 0;
-  uint64_t size = 0;          // unpacked
+  uint64_t size = 0;           // unpacked
   uint64_t header_offset = 0;  // of its local header
 };
 

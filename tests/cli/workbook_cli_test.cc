@@ -24,7 +24,8 @@ class WorkbookCliTest : public tabulink::testing::ProgramTest {
 
   // Copies fixtures into the work folder, under another name when `as` is given.
   void Copy(const std::string& fixture, const std::string& as = {}) {
-    fs::copy_file(kWorkbooks / fixture, work_ / (as.empty() ? fs::path(fixture).filename().string() : as),
+    fs::copy_file(kWorkbooks / fixture,
+                  work_ / (as.empty() ? fs::path(fixture).filename().string() : as),
                   fs::copy_options::overwrite_existing);
   }
 
@@ -52,8 +53,8 @@ TEST_F(WorkbookCliTest, SheetsConvertAsTheirCsvExports) {
     // The first sheet by default; the second by its number.
     const Result first = Run({book, "-w", "3", "-q"});
     EXPECT_EQ(first.out, ReadFile(work_ / "csv.net"));
-    const Result nodes = Run({book, "--sheet", "2", "-s", "name", "-t", "department",
-                              "--two-mode", "-q"});
+    const Result nodes =
+        Run({book, "--sheet", "2", "-s", "name", "-t", "department", "--two-mode", "-q"});
     EXPECT_EQ(nodes.status, 0) << nodes.err;
     EXPECT_EQ(nodes.out, ReadFile(work_ / "nodes.net"));
     // From standard input too.

@@ -2,6 +2,8 @@
 // Workbooks as tables: the cell rules on workbooks that LibreOffice saved as .xlsx and .ods (and
 // on parts written by hand that it never writes), the sheets, the rows with their numbers, and
 // the damaged and hostile archives that are refused.
+#include "engine/workbook/workbook.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,8 +14,9 @@
 
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/table_opening.h"
 #include "engine/workbook/cell_text.h"
-#include "engine/workbook/workbook.h"
+#include "engine/workbook/sheet_source.h"
 #include "engine/workbook/xml_reader.h"
 #include "engine/workbook/zip_archive.h"
 #include "tests/support/memory_source.h"
@@ -157,8 +160,8 @@ TEST(WorkbookTest, TheCoauthorBookReadsAsItsCsvExport) {
         EXPECT_EQ(rows[5].second[4], "two\nlines");
         EXPECT_EQ(rows[6].second[0], "Łukasz Żak");
       } else {
-        EXPECT_EQ(rows[1].second, (std::vector<std::string>{"Ann Lee", "Physics", "TRUE",
-                                                            "2001-09-01"}));
+        EXPECT_EQ(rows[1].second,
+                  (std::vector<std::string>{"Ann Lee", "Physics", "TRUE", "2001-09-01"}));
       }
     }
   }
@@ -218,8 +221,9 @@ TEST(WorkbookTest, DamagedAndHostileArchivesAreRefused) {
       {"encrypted.xlsx", std::string(messages::kWorkbookEncrypted)},
       {"encrypted.ods", std::string(messages::kWorkbookEncrypted)},
       {"zip64.xlsx", std::string(messages::kWorkbookZip64)},
-      {"bomb.xlsx", "damaged workbook: part 'xl/worksheets/sheet1.xml' unpacks to more than the "
-                    "2000 bytes its directory declares (a zip bomb?)"},
+      {"bomb.xlsx",
+       "damaged workbook: part 'xl/worksheets/sheet1.xml' unpacks to more than the "
+       "2000 bytes its directory declares (a zip bomb?)"},
       {"outside.xlsx",
        "refused: the zip archive holds a path outside itself ('../../outside.txt')"},
       {"overlap.xlsx", "overlaps another part"},
@@ -268,11 +272,58 @@ TEST(WorkbookTest, EveryCutOfAWorkbookIsRefusedOrRead) {
   }
 }
 
+TEST(WorkbookTest, TableOpeningReadsASheetAsRowsWithTheSheetsNumbers) {
+  TableRequest request;
+  request.path = std::string(TABULINK_WORKBOOKS) + "/book.ods";
+  request.workbooks = true;
+  request.sheet = "Edges";
+  request.header = true;
+  request.top_lines = 2;  // rows, as the sheet counts them
+  const std::unique_ptr<OpenedTable> table = OpenedTable::Open(request);
+  ASSERT_NE(table->sheet(), nullptr);
+  EXPECT_EQ(table->sheet()->name, "Edges");
+  EXPECT_EQ(table->header(),
+            (std::vector<std::string>{"Zoë Öst", "Łukasz Żak", "1", "2019-03-14T08:30:00"}));
+  const std::unique_ptr<RowSource> rows = table->Rows(3);
+  Fields fields;
+  std::vector<std::pair<RowKind, int64_t>> seen;
+  for (RowKind kind; (kind = rows->Next(fields)) != RowKind::kEnd;) {
+    seen.emplace_back(kind, rows->line());
+    EXPECT_LE(fields.count(), 3);
+  }
+  // The header row again, then the sheet's rows from 4 on: its empty rows blank, none after the
+  // last row with text.
+  const std::vector<std::pair<RowKind, int64_t>> expected = {
+      {RowKind::kFields, 3}, {RowKind::kBlank, 4},   {RowKind::kFields, 5},
+      {RowKind::kFields, 6}, {RowKind::kBlank, 7},   {RowKind::kBlank, 8},
+      {RowKind::kFields, 9}, {RowKind::kFields, 10}, {RowKind::kFields, 11}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(*table->sheet()->empty_rows, 3);
+
+  // A text table opened the same way is read from its first byte.
+  request.path = std::string(TABULINK_WORKBOOKS) + "/book-Edges.csv";
+  request.top_lines = 0;
+  request.decode = true;
+  request.quotes = QuoteRule::kCsv;
+  const std::unique_ptr<OpenedTable> text = OpenedTable::Open(request);
+  EXPECT_EQ(text->sheet(), nullptr);
+  EXPECT_EQ(text->header().front(), "author");
+}
+
 TEST(CellTextTest, NumbersAsTheShortestTextThatReadsBack) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.1, "0.1"},       {57, "57"},         {-3.25, "-3.25"},     {1e6, "1000000"},
-      {-0.0, "0"},        {1e20, "100000000000000000000"},          {1e21, "1e+21"},
-      {1.5e-7, "0.00000015"}, {1e-8, "1e-8"}, {1.25e-8, "1.25e-8"}, {-2.5e22, "-2.5e+22"}, {0.30000000000000004, "0.30000000000000004"},
+      {0.1, "0.1"},
+      {57, "57"},
+      {-3.25, "-3.25"},
+      {1e6, "1000000"},
+      {-0.0, "0"},
+      {1e20, "100000000000000000000"},
+      {1e21, "1e+21"},
+      {1.5e-7, "0.00000015"},
+      {1e-8, "1e-8"},
+      {1.25e-8, "1.25e-8"},
+      {-2.5e22, "-2.5e+22"},
+      {0.30000000000000004, "0.30000000000000004"},
       {123456789012345680000.0, "123456789012345680000"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(NumberText(value), text) << text;
@@ -284,12 +335,18 @@ TEST(CellTextTest, NumbersAsTheShortestTextThatReadsBack) {
 
 TEST(CellTextTest, DateFormatsAndSerialDates) {
   const std::vector<std::pair<std::string, DateKind>> formats = {
-      {"General", DateKind::kNone},          {"0.00%", DateKind::kNone},
-      {"yyyy\\-mm\\-dd", DateKind::kDate},   {"[$-409]mmmm d, yyyy;@", DateKind::kDate},
-      {"hh:mm", DateKind::kTime},            {"h:mm AM/PM", DateKind::kTime},
-      {"[h]:mm:ss", DateKind::kDuration},    {"mm:ss", DateKind::kTime},
-      {"d/m/yy h:mm", DateKind::kDateTime},  {"\"day\" 0", DateKind::kNone},
-      {"[Red]0.00;[Blue]-0.00", DateKind::kNone}, {"0.00E+00", DateKind::kNone},
+      {"General", DateKind::kNone},
+      {"0.00%", DateKind::kNone},
+      {"yyyy\\-mm\\-dd", DateKind::kDate},
+      {"[$-409]mmmm d, yyyy;@", DateKind::kDate},
+      {"hh:mm", DateKind::kTime},
+      {"h:mm AM/PM", DateKind::kTime},
+      {"[h]:mm:ss", DateKind::kDuration},
+      {"mm:ss", DateKind::kTime},
+      {"d/m/yy h:mm", DateKind::kDateTime},
+      {"\"day\" 0", DateKind::kNone},
+      {"[Red]0.00;[Blue]-0.00", DateKind::kNone},
+      {"0.00E+00", DateKind::kNone},
       {"mmm-yy", DateKind::kDate},
   };
   for (const auto& [code, kind] : formats) EXPECT_EQ(DateKindOfFormat(code), kind) << code;
@@ -343,7 +400,7 @@ TEST(XmlReaderTest, EntitiesNamespacesAndErrors) {
       {"<p:a/>", "the prefix 'p' is not declared"},
       {"<!DOCTYPE a><a/>", "a document type declaration, which is not read"},
       {"<a></a>text", "text outside the root element"},
-      {std::string(300, '<') , ""},
+      {std::string(300, '<'), ""},
   };
   for (const auto& [input, message] : broken) {
     SCOPED_TRACE(input);

@@ -102,8 +102,7 @@ void ReadAll(const std::string& data) {
   limits.rows = 1 << 16;
   limits.columns = 1 << 10;
   try {
-    const std::unique_ptr<tabulink::Workbook> book =
-        tabulink::Workbook::Open(file, "fuzz", limits);
+    const std::unique_ptr<tabulink::Workbook> book = tabulink::Workbook::Open(file, "fuzz", limits);
     std::string name;
     const std::vector<tabulink::SheetInfo> sheets = book->Sheets();
     for (size_t k = 0; k <= sheets.size() && k < 4; ++k) {
