@@ -22,7 +22,7 @@ namespace tabulink {
 
 // The file part of a message: INPUT as given.
 std::string Located(std::string_view file, int64_t line) {
-  std::string text(kProgram);
+  std::string text(messages::kProgram);
   text += file;
   if (line > 0) {
     text += ':';
@@ -55,27 +55,6 @@ std::string_view CellKind(const std::vector<PreviewRow>& rows, size_t first_row,
   return numbers ? "number" : "text";
 }
 
-// The legend of a partition with text classes, for the summary line:
-// "partition NAME: 1 Physics, 2 Maths".
-std::string LegendText(const SideLegend& legend) {
-  constexpr size_t kShown = 20;
-  const auto plain = [](std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-      if (static_cast<unsigned char>(c) < 32) c = ' ';
-    }
-    return out;
-  };
-  std::string text = "partition " + plain(legend.name) + ":";
-  for (size_t k = 0; k < legend.texts.size() && k < kShown; ++k) {
-    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + plain(legend.texts[k]);
-  }
-  if (legend.texts.size() > kShown) {
-    text += ", ... (" + std::to_string(legend.texts.size()) + " classes; --legend FILE lists all)";
-  }
-  return text;
-}
-
 std::string_view QuoteRuleName(QuoteRule rule) {
   switch (rule) {
     case QuoteRule::kCsv:
@@ -88,42 +67,11 @@ std::string_view QuoteRuleName(QuoteRule rule) {
   return "";
 }
 
-std::string Plural(int64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const SideSummary& side,
                     int64_t empty_rows) {
-  const RowCounts& c = totals.counts;
-  const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
-  std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
-  if (two_mode) {
-    text += " (" + std::to_string(totals.first_count) + " + " +
-            std::to_string(totals.second_count) + ")";
-  }
-  text += ", " + Plural(totals.edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
-  text += " from " + Plural(c.rows, "row", "rows");
-  if (empty_rows > 0) text += "; " + Plural(empty_rows, "empty row", "empty rows") + " skipped";
-  const int64_t dropped = c.dropped_empty + c.dropped_loops;
-  if (dropped > 0) {
-    text += "; " + std::to_string(dropped) + " dropped (";
-    if (c.dropped_empty > 0) text += Plural(c.dropped_empty, "empty cell", "empty cells");
-    if (c.dropped_empty > 0 && c.dropped_loops > 0) text += ", ";
-    if (c.dropped_loops > 0) text += Plural(c.dropped_loops, "loop", "loops");
-    text += ")";
-  }
-  if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
-  if (c.labels_changed > 0) {
-    text += "; " + Plural(c.labels_changed, "label", "labels") +
-            " changed (\" to ', line breaks to blanks)";
-  }
-  for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
-  // The side files by the names they got (made safe, numbered when taken), the network's aside.
-  if (side.files.size() > 1) {
-    text += "; wrote";
-    for (size_t i = 1; i < side.files.size(); ++i) text += (i == 1 ? " " : ", ") + side.files[i];
-  }
-  return text + "\n";
+  return std::string(messages::kProgram) +
+         messages::SummaryText(totals.first_count, totals.second_count, two_mode, directed,
+                               totals.edges, totals.counts, side, empty_rows);
 }
 
 // The files a run with side files writes must be distinct, and none of them the input.
@@ -146,8 +94,7 @@ void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
     }
     for (size_t k = 0; k < i; ++k) {
       if (files[k] == files[i] || SameFile(files[k], files[i])) {
-        throw UsageError{"two outputs would be the same file " + Quoted(files[i]) +
-                         "; give --legend or -o another name"};
+        throw UsageError{messages::OutputsClash(files[i])};
       }
     }
   }
@@ -172,18 +119,13 @@ TableRequest RequestOf(const NamedOptions& o) {
 // The options that only one kind of table has a use for.
 void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
   if (table.sheet() == nullptr) {
-    if (o.sheet) {
-      throw UsageError{"--sheet picks a sheet of a workbook (.xlsx or .ods); " + Quoted(o.input) +
-                       " is a text table"};
-    }
+    if (o.sheet) throw UsageError{messages::SheetOfTextTable(o.input)};
     return;
   }
-  const auto refuse = [&o](std::string_view option, std::string_view what) {
-    throw UsageError{std::string(option) + " is for text tables; " + Quoted(o.input) +
-                     " is a workbook, whose cells need no " + std::string(what)};
-  };
-  if (o.delimiter) refuse("-d", "delimiter");
-  if (o.quotes_given) refuse("--quotes", "quoting");
+  if (o.delimiter) throw UsageError{messages::OptionForTextTables("-d", o.input, "delimiter")};
+  if (o.quotes_given) {
+    throw UsageError{messages::OptionForTextTables("--quotes", o.input, "quoting")};
+  }
 }
 
 // The workbook's sheets with their sizes, and the sheet read, for --inspect.
@@ -192,12 +134,10 @@ void WriteSheets(const OpenedSheet& sheet, std::ostream& out) {
   const std::vector<SheetListing> sheets = ListSheets(*sheet.file);
   for (size_t k = 0; k < sheets.size(); ++k) {
     const SheetSize& size = sheets[k].size;
-    out << "  " << k + 1 << "  " << sheets[k].name << "  " << Plural(size.rows, "row", "rows")
-        << " with text, " << Plural(static_cast<int64_t>(size.columns), "column", "columns");
-    if (size.last_row > size.rows) out << " (the last is row " << size.last_row << ")";
-    out << "\n";
+    out << messages::InspectSheet(k + 1, sheets[k].name, size.rows, size.last_row, size.columns)
+        << '\n';
   }
-  out << "sheet: " << sheet.name << "\n";
+  out << messages::InspectChosenSheet(sheet.name) << '\n';
 }
 
 // What --inspect shows: the delimiter, the quote rule and every column with its first cells.
@@ -207,14 +147,13 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
   if (table.sheet() != nullptr) {
     WriteSheets(*table.sheet(), out);
   } else {
-    out << "delimiter: " << messages::DelimiterName(table.layout().separator)
-        << (table.separator_detected() ? " (detected)" : "")
-        << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
+    out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n'
+        << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   }
   const size_t first_data = o.header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
-  out << "columns: " << columns << (o.header ? " (names from the header)" : "") << "\n";
+  out << messages::InspectColumns(columns, o.header) << '\n';
   const size_t shown = std::min(rows.size(), first_data + kShownRows);
   for (size_t k = 0; k < columns; ++k) {
     out << "  " << k + 1;
@@ -241,12 +180,7 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
   try {
     opened = OpenedTable::Open(RequestOf(o));
   } catch (const UnknownSheet& unknown) {
-    std::string text = "no sheet " + Quoted(unknown.wanted) + " in " + Quoted(o.input) + "; ";
-    text += unknown.sheets.empty() ? "it has none" : "its sheets:";
-    for (size_t k = 0; k < unknown.sheets.size(); ++k) {
-      text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + Quoted(unknown.sheets[k]);
-    }
-    throw UsageError{text};
+    throw UsageError{messages::UnknownSheetText(unknown.wanted, o.input, unknown.sheets)};
   }
   OpenedTable& table = *opened;
   CheckKindOptions(o, table);

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "engine/ascii_case.h"
+#include "engine/messages.h"
 #include "engine/number_text.h"
 #include "engine/side_files.h"
 
@@ -12,25 +13,16 @@ namespace tabulink {
 
 int64_t ResolveColumn(std::string_view value, std::string_view option,
                       const std::vector<std::string>& header, bool have_header) {
-  const auto header_list = [&] {
-    if (!have_header) return std::string("\nWithout a header, columns are numbers from 1.");
-    std::string text = "\nThe columns are:";
-    for (size_t k = 0; k < header.size(); ++k) {
-      text += "\n  " + std::to_string(k + 1) + "  " + header[k];
-    }
-    return text;
-  };
+  const auto header_list = [&] { return messages::ColumnList(header, have_header); };
   if (!value.empty() &&
       std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     int64_t n = 0;
     const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec == std::errc() && n >= 1 && n <= Fields::kMaxFields) return n;
-    throw UsageError{"invalid column " + Quoted(value) + " for " + Quoted(option) +
-                     "; columns count from 1" + header_list()};
+    throw UsageError{messages::InvalidColumn(value, option) + header_list()};
   }
   if (!have_header) {
-    throw UsageError{"column " + Quoted(value) + " for " + Quoted(option) +
-                     " is a name, but --no-header gives the columns no names" + header_list()};
+    throw UsageError{messages::ColumnNameWithoutHeader(value, option) + header_list()};
   }
   for (size_t k = 0; k < header.size(); ++k) {
     if (header[k] == value) return static_cast<int64_t>(k + 1);
@@ -44,8 +36,7 @@ int64_t ResolveColumn(std::string_view value, std::string_view option,
     }
   }
   if (matches == 1) return match;
-  throw UsageError{(matches == 0 ? "unknown column " : "ambiguous column ") + Quoted(value) +
-                   " for " + Quoted(option) + header_list()};
+  throw UsageError{messages::UnknownColumn(value, option, matches > 0) + header_list()};
 }
 
 // The pieces of an --append template.
@@ -62,15 +53,14 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
       ++i;
       continue;
     }
-    if (c == '}')
-      throw UsageError{"unmatched '}' in --append " + Quoted(text) + "; use }} for a brace"};
+    if (c == '}') throw UsageError{messages::UnmatchedBrace('}', text)};
     if (c != '{') {
       literal += c;
       continue;
     }
     const size_t close = text.find('}', i + 1);
     if (close == std::string_view::npos) {
-      throw UsageError{"unmatched '{' in --append " + Quoted(text) + "; use {{ for a brace"};
+      throw UsageError{messages::UnmatchedBrace('{', text)};
     }
     if (!literal.empty()) pieces.push_back({std::move(literal), 0});
     literal.clear();
@@ -101,13 +91,11 @@ SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& h
         second = first.substr(comma + 1);
         first = first.substr(0, comma);
         if (first.empty() || second.empty() || second.find(',') != std::string_view::npos) {
-          throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
-                           Quoted(given.option) + "; give COL or COL,COL2"};
+          throw UsageError{messages::InvalidColumnPair(given.columns, given.option)};
         }
       }
       if (first.empty()) {
-        throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
-                         Quoted(given.option) + "; give COL or COL,COL2"};
+        throw UsageError{messages::InvalidColumnPair(given.columns, given.option)};
       }
       request.column = ResolveColumn(first, given.option, header, o.header);
       if (!second.empty())

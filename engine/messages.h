@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/run_options.h"
+#include "engine/side_options.h"
+
 namespace tabulink {
 class RunError;
 }
@@ -96,6 +99,75 @@ std::string DelimiterName(std::string_view separator);
 // Why the delimiter could not be detected: `tied` are the candidates that split every row into
 // `fields` fields, or empty when none splits them all alike.
 std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields);
+
+// The named-option command line: its usage errors (each then followed by kTryHelp), --inspect and
+// the summary line. `Quoted` puts a text the user gave in apostrophes.
+inline constexpr std::string_view kProgram = "tabulink: ";
+inline constexpr std::string_view kTryHelp = "Try 'tabulink --help' for more information.\n";
+std::string Quoted(std::string_view text);
+std::string InvalidDelimiter(std::string_view value);
+std::string InvalidNumberFor(std::string_view value, std::string_view option);
+std::string InvalidArgument(std::string_view value, std::string_view option,
+                            const std::vector<std::string_view>& valid);
+inline constexpr std::string_view kModePartitionNeedsTwoMode =
+    "--mode-partition needs --two-mode (a 1-mode network has one vertex set)";
+inline constexpr std::string_view kMissingNeedsSideFiles =
+    "--missing needs --partition or --vector";
+std::string InvalidMissingClass(std::string_view value);
+inline constexpr std::string_view kLegendNeedsPartition = "--legend needs --partition";
+inline constexpr std::string_view kProjectAndOutput =
+    "--project=FILE and -o both say where the network goes; give one of them";
+inline constexpr std::string_view kSideFilesNeedAFile =
+    "side files are named after the network file; with the network on standard output give -o "
+    "FILE or --project FILE";
+inline constexpr std::string_view kLegendNeedsAName =
+    "--legend needs a file name (the legend is not written to standard output)";
+inline constexpr std::string_view kProjectNeedsAName =
+    "--project= needs a file name (the project file is not written to standard output)";
+std::string ExtraOperand(std::string_view text);
+std::string UnrecognizedOption(std::string_view text);
+std::string OptionTakesNoArgument(std::string_view name);
+std::string OptionNeedsArgument(std::string_view name);
+std::string InvalidShortOption(char option);
+std::string ShortOptionNeedsArgument(char option);
+inline constexpr std::string_view kMissingInput =
+    "missing INPUT (a table file, or - for standard input)";
+inline constexpr std::string_view kDecimalCommaAndTextWeights =
+    "--decimal-comma reads weights as numbers; it cannot go with --weights=text";
+inline constexpr std::string_view kMergingNeedsWeights =
+    "--duplicates=sum and --duplicates=max need -w with checked weights";
+// Column errors end with the list of the header's columns (ColumnList).
+std::string ColumnList(const std::vector<std::string>& header, bool have_header);
+std::string InvalidColumn(std::string_view value, std::string_view option);
+std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
+std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
+std::string UnmatchedBrace(char brace, std::string_view text);
+std::string InvalidColumnPair(std::string_view value, std::string_view option);
+std::string OutputsClash(std::string_view file);
+// --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
+std::string InspectDelimiter(std::string_view separator, bool detected);
+std::string InspectQuotes(std::string_view rule);
+std::string InspectColumns(size_t columns, bool header);
+// --inspect of a workbook: "  1  Edges  8 rows with text, 5 columns (the last is row 11)" for
+// sheet `number`, and "sheet: Edges" for the one read.
+std::string InspectSheet(size_t number, std::string_view name, int64_t rows, int64_t last_row,
+                         size_t columns);
+std::string InspectChosenSheet(std::string_view name);
+// Workbooks on the named-option command line: a sheet that `file` lacks, with its sheets; an
+// option for text tables given for a workbook; --sheet given for a text table.
+std::string UnknownSheetText(std::string_view wanted, std::string_view file,
+                             const std::vector<std::string>& sheets);
+std::string OptionForTextTables(std::string_view option, std::string_view file,
+                                std::string_view what);
+std::string SheetOfTextTable(std::string_view file);
+// The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
+// the legends of text partitions and the side files written; for a workbook's sheet the empty
+// rows it skipped.
+std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
+                        int64_t edges, const RowCounts& counts, const SideSummary& side,
+                        int64_t empty_rows = 0);
+// A partition's legend for the summary: "partition NAME: 1 Physics, 2 Maths".
+std::string LegendText(const SideLegend& legend);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";

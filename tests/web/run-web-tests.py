@@ -401,13 +401,23 @@ def check_cancel(browser, url, work):
     browser.load(url)
     browser.set_file(path)
     browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    # Cancel is pressed from within the page the moment the progress first shows part of the table
+    # read: the observer runs before the page takes the worker's next message, so the run cannot
+    # finish first, however fast or slow the machine. (Polling the progress from here would catch
+    # that moment only by luck.)
+    browser.evaluate(
+        "(() => { const p = document.getElementById('progress');"
+        " const watch = new MutationObserver(() => {"
+        "  if (p.dataset.read > 0 && p.value < 1) {"
+        "   watch.disconnect(); window.cancelledAt = Number(p.dataset.read);"
+        "   document.getElementById('cancel').click(); } });"
+        " watch.observe(p, {attributes: true}); })()")
     browser.evaluate("document.getElementById('convert').click()")
-    # Held at a point of the run: part of the table read, not all of it.
-    read = browser.wait_for("(() => { const p = document.getElementById('progress'); "
-                            "return p.dataset.read > 0 && p.value < 1 && "
-                            "Number(p.dataset.read); })()",
-                            "progress")
-    browser.evaluate("document.getElementById('cancel').click()")
+    read = browser.wait_for("!document.getElementById('convert').disabled && "
+                            "(window.cancelledAt || 'no progress before the end')",
+                            "the end of the run")
+    if not isinstance(read, (int, float)):
+        raise Failure(f"large.csv: the run ended with {read}")
     state = browser.evaluate(
         "({summary: document.getElementById('summary').textContent,"
         f" offered: {NETWORK_SHOWN},"
