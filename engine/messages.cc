@@ -503,6 +503,7 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
       return NotAValidNumber(error.text(), shown_file, error.line());
     case ErrorKind::kBadRow:
     case ErrorKind::kBadTable:
+    case ErrorKind::kLimit:
       return error.text();
     case ErrorKind::kBadWorkbook:
       return shown_file.empty() ? error.text() : std::string(shown_file) + ": " + error.text();

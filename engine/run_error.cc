@@ -28,6 +28,8 @@ const char* RunError::what() const noexcept {
       return "unreadable workbook";
     case ErrorKind::kBadTable:
       return "table cannot be read";
+    case ErrorKind::kLimit:
+      return "limit reached";
   }
   return "run error";
 }
