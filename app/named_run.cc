@@ -77,16 +77,7 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
 void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
   const SideOptions& side = options.side;
   if (side.empty()) return;
-  std::vector<std::string> files;
-  if (!side.project_path.empty()) {
-    files.push_back(side.project_path);
-  } else {
-    files.push_back(options.output_name);
-    for (std::string& name : SideFileNames(options.output_name, side.requests)) {
-      files.push_back(std::move(name));
-    }
-  }
-  if (!side.legend_path.empty()) files.push_back(side.legend_path);
+  const std::vector<std::string> files = RunOutputNames(options.output_name, side, false);
   for (size_t i = 0; i < files.size(); ++i) {
     if (o.input != kStandardInputName && SameFile(o.input, files[i])) {
       throw OutputIsInput{};
