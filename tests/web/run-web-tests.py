@@ -20,6 +20,7 @@ import json
 import re
 import os
 import shutil
+import signal
 import socketserver
 import subprocess
 import sys
@@ -323,12 +324,15 @@ def check_case(browser, url, program, work, case):
     if browser.evaluate(NETWORK_SHOWN):
         raise Failure(f"{name}: a network is offered before the conversion")
     set_controls(browser, controls)
-    # A control that changes how the table reads (the decimal comma) shows the preview again.
-    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
-    browser.evaluate("document.getElementById('convert').click()")
-    browser.wait_for("!document.getElementById('convert').disabled && "
-                     "(document.getElementById('summary').textContent || "
-                     "document.getElementById('error').textContent)", "the result")
+    # A control that changes how the table reads (the decimal comma) shows the preview again; a
+    # table that cannot be read even for it gets its error there, and no Convert.
+    browser.wait_for("!document.getElementById('convert').disabled || "
+                     "document.getElementById('error').textContent", "the preview")
+    if not browser.evaluate("document.getElementById('convert').disabled"):
+        browser.evaluate("document.getElementById('convert').click()")
+        browser.wait_for("!document.getElementById('convert').disabled && "
+                         "(document.getElementById('summary').textContent || "
+                         "document.getElementById('error').textContent)", "the result")
     summary = browser.evaluate("document.getElementById('summary').textContent")
     error = browser.evaluate("document.getElementById('error').textContent")
     if succeeds:
@@ -544,6 +548,8 @@ def time_table(browser, url, program, table, work, runs):
 
 
 def main():
+    # Ended from outside (the test command's time limit), the browser and the server still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--program", required=True, type=Path)
