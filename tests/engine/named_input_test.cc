@@ -19,6 +19,7 @@ TEST(WeightTest, ChecksNumbersAndWritesThemWithAPoint) {
     const char* text;
     bool decimal_comma;
     const char* written;  // nullptr: not a number
+    bool out_of_range = false;
   } cases[] = {
       {"3", false, "3"},
       {"-0.5", false, "-0.5"},
@@ -45,12 +46,22 @@ TEST(WeightTest, ChecksNumbersAndWritesThemWithAPoint) {
       {"1.00", true, nullptr},
       {",", true, nullptr},
       {"1,2,3", true, nullptr},
+      // Beyond the range of a double: no sum or maximum could hold it. Close to zero is no harm.
+      {"1e400", false, nullptr, true},
+      {"-1e400", false, nullptr, true},
+      {"0.01e311", false, nullptr, true},
+      {"1,5e400", true, nullptr, true},
+      {"1e308", false, "1e308"},
+      {"0.001e310", false, "0.001e310"},
+      {"1e-400", false, "1e-400"},
+      {"0e99999999999999999999", false, "0e99999999999999999999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + (c.decimal_comma ? " (decimal comma)" : ""));
     std::string written;
     const bool ok = CheckWeight(c.text, c.decimal_comma, written);
     EXPECT_EQ(ok, c.written != nullptr);
+    EXPECT_EQ(WeightOutOfRange(c.text, c.decimal_comma), c.out_of_range);
     if (ok && c.written != nullptr) {
       EXPECT_EQ(written, c.written);
     }
