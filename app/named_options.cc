@@ -22,6 +22,7 @@
 #include "engine/side_files.h"
 #include "engine/side_options.h"
 #include "engine/table_preview.h"
+#include "engine/text_encoding.h"
 #include "engine/text_sources.h"
 #include "engine/version.h"
 
@@ -41,6 +42,10 @@ const char* const kHelpText =
     "                         existing file is replaced only once the network is complete\n"
     "  -d, --delimiter SEP    one character, or tab, comma, semicolon, space, pipe, \\t;\n"
     "                         default: detected from the first 50 rows (, ; tab |)\n"
+    "      --encoding ENC     the table's text encoding: auto (default: a byte order\n"
+    "                         mark decides, else UTF-8), utf-8, utf-16le, utf-16be,\n"
+    "                         cp1252 (Windows \"ANSI\", Excel's CSV), latin1, cp850,\n"
+    "                         macroman; the network is always UTF-8\n"
     "      --quotes RULE      csv (default: \"...\" may hold separators, line breaks and\n"
     "                         \"\"), strip (remove all quotes and apostrophes), none\n"
     "      --skip N           lines to skip before the header (default 0)\n"
@@ -136,6 +141,7 @@ struct NamedOptions {
   std::string output = "-";
   std::optional<std::string> delimiter;
   QuoteRule quotes = QuoteRule::kCsv;
+  Encoding encoding = Encoding::kAuto;
   int64_t skip = 0;
   bool header = true;
   std::string source = "1";
@@ -216,6 +222,18 @@ Enum Choice(std::string_view value, std::string_view option,
   throw UsageError{text};
 }
 
+Encoding EncodingFromValue(std::string_view value, std::string_view option) {
+  for (const EncodingChoice& choice : kEncodingChoices) {
+    if (value == choice.name) return choice.encoding;
+  }
+  std::string text =
+      "invalid argument " + Quoted(value) + " for " + Quoted(option) + "\nValid arguments are:";
+  for (const EncodingChoice& choice : kEncodingChoices) {
+    text += (choice.encoding == Encoding::kAuto ? " " : ", ") + Quoted(choice.name);
+  }
+  throw UsageError{text};
+}
+
 bool Asks(const NamedOptions& o, SideKind kind) {
   return std::any_of(o.side.begin(), o.side.end(),
                      [kind](const SideArgument& given) { return given.kind == kind; });
@@ -267,6 +285,7 @@ NamedOptions Parse(const std::vector<std::string>& parameters) {
       {"output", 'o', Takes::kValue},
       {"delimiter", 'd', Takes::kValue},
       {"quotes", 0, Takes::kValue},
+      {"encoding", 0, Takes::kValue},
       {"skip", 0, Takes::kValue},
       {"no-header", 0, Takes::kNothing},
       {"source", 's', Takes::kValue},
@@ -306,6 +325,9 @@ NamedOptions Parse(const std::vector<std::string>& parameters) {
       o.quotes = Choice<QuoteRule>(
           value, option,
           {{"csv", QuoteRule::kCsv}, {"strip", QuoteRule::kStrip}, {"none", QuoteRule::kNone}});
+    }
+    if (name == "encoding") {
+      o.encoding = EncodingFromValue(value, option);
     }
     if (name == "skip") o.skip = CountFromValue(value, option);
     if (name == "no-header") o.header = false;
@@ -758,7 +780,8 @@ int Convert(const NamedOptions& o, std::ostream& out, std::ostream& err, int pro
     raw = std::make_unique<InputFile>(o.input);
   }
   CountingSource counted(*raw);
-  DecodingSource decoded(counted);
+  // By the CSV and the plain rule a lone CR ends a row too; the nine parameters' rule drops it.
+  DecodedSource decoded(counted, o.encoding, o.quotes != QuoteRule::kStrip);
   std::unique_ptr<ProgressBar> progress;
   if (progress_columns > 0 && !o.quiet && !o.inspect) {
     progress = std::make_unique<ProgressBar>(err, counted, InputSize(o.input, from_stdin),
@@ -928,8 +951,9 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
     err << kProgram << messages::kOutputIsInput << '\n' << std::flush;
     return 1;
   } catch (const RunError& error) {
-    const bool at_line = error.line() > 0;
-    err << (at_line ? Located(options.input, error.line()) : std::string(kProgram))
+    // A row rule's error names the table, with its line when it has one.
+    const bool located = error.line() > 0 || error.kind() == ErrorKind::kBadRow;
+    err << (located ? Located(options.input, error.line()) : std::string(kProgram))
         << messages::ErrorText(error) << '\n'
         << std::flush;
     return 1;

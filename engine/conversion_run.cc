@@ -219,6 +219,11 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
     } silent;
     ReadEdges(table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
               observer);
+    // Under the row rules an empty network is a failure: a table without data, or one whose every
+    // row the rules dropped, is not what anyone meant to convert.
+    if (options.rules.active && parts.edges.count() == 0) {
+      throw BadRowError(0, messages::NothingToConvertText(parts.counts));
+    }
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
     RunTotals totals;
     totals.first_count = parts.first.size();

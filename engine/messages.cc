@@ -3,7 +3,10 @@
 
 #include <cerrno>
 
+#include "engine/field_splitter.h"
 #include "engine/run_error.h"
+#include "engine/run_options.h"
+#include "engine/weight.h"
 
 namespace tabulink::messages {
 namespace {
@@ -22,6 +25,10 @@ std::string RowMessage(std::string_view head, int64_t row, std::string_view firs
   text += ')';
   return text;
 }
+
+// A number that no double holds, for the weights and vectors.
+constexpr std::string_view kBeyondRange =
+    " is beyond the range of a number (about -1.8e308 to 1.8e308)";
 
 }  // namespace
 
@@ -125,6 +132,11 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   text += weight;
   text += "' in column ";
   text += column;
+  if (WeightOutOfRange(weight, decimal_comma)) {
+    text += kBeyondRange;
+    text += "; use --weights=text to copy weights unchecked";
+    return text;
+  }
   text += " is not a number; ";
   if (!decimal_comma && weight.find(',') != std::string_view::npos) {
     text += "use --decimal-comma for decimal commas, or ";
@@ -140,11 +152,79 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
   text += value;
   text += "' in column ";
   text += column;
+  if (WeightOutOfRange(Trim(value), decimal_comma)) {
+    text += kBeyondRange;
+    return text;
+  }
   text += " is not a number";
   if (!decimal_comma && value.find(',') != std::string_view::npos) {
     text += "; use --decimal-comma for decimal commas";
   }
   return text;
+}
+
+namespace {
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!text.empty()) text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string NothingToConvertText(const RowCounts& counts) {
+  std::string text = "nothing to convert: ";
+  if (counts.rows == 0) {
+    return text + (counts.header_read ? "the table has a header row but no data rows"
+                                      : "the table has no rows");
+  }
+  text += counts.rows == 1 ? "its one data row was dropped ("
+                           : "all " + std::to_string(counts.rows) + " data rows were dropped (";
+  if (counts.dropped_empty > 0) {
+    text += std::to_string(counts.dropped_empty) + " with an empty cell by --empty=drop";
+  }
+  if (counts.dropped_empty > 0 && counts.dropped_loops > 0) text += ", ";
+  if (counts.dropped_loops > 0) {
+    text += std::to_string(counts.dropped_loops) +
+            (counts.dropped_loops == 1 ? " loop" : " loops") + " by --loops=drop";
+  }
+  return text + ")";
+}
+
+std::string NotUtf8Text(std::string_view bytes) {
+  return "not UTF-8: " + std::string(bytes.size() == 1 ? "byte " : "bytes ") + HexBytes(bytes) +
+         " here " + (bytes.size() == 1 ? "is" : "are") +
+         " no UTF-8 character; for a table saved as Windows \"ANSI\" (Excel's CSV) use "
+         "--encoding cp1252, for ISO 8859-1 --encoding latin1";
+}
+
+std::string NulByteText(NulKind kind) {
+  switch (kind) {
+    case NulKind::kUtf16Le:
+      return "a NUL byte: UTF-16 without a byte order mark? use --encoding utf-16le";
+    case NulKind::kUtf16Be:
+      return "a NUL byte: UTF-16 without a byte order mark? use --encoding utf-16be";
+    case NulKind::kBinary:
+      break;
+  }
+  return "a NUL byte: this is a binary file, not a text table";
+}
+
+std::string UndefinedByteText(unsigned char byte, std::string_view encoding) {
+  return "byte " + HexBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1)) +
+         " has no character in " + std::string(encoding) + "; give the table's --encoding";
+}
+
+std::string NoCodePageText(std::string_view encoding) {
+  return "this system cannot convert " + std::string(encoding) + " text (--encoding " +
+         std::string(encoding) + ")";
 }
 
 std::string TemporaryFileIn(std::string_view folder) {

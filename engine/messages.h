@@ -9,7 +9,8 @@
 
 namespace tabulink {
 class RunError;
-}
+struct RowCounts;
+}  // namespace tabulink
 
 namespace tabulink::messages {
 
@@ -58,6 +59,16 @@ std::string EmptyCellText(std::string_view column);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
+
+// A run under the row rules that would write a network without edges: why.
+std::string NothingToConvertText(const RowCounts& counts);
+
+// The text encodings of the named-option command line. `bytes` are the raw bytes at the fault.
+std::string NotUtf8Text(std::string_view bytes);
+enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
+std::string NulByteText(NulKind kind);
+std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
+std::string NoCodePageText(std::string_view encoding);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";

@@ -338,6 +338,7 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
     if (row == TableReader::Row::kBlank) continue;
     if (header_pending) {
       header_pending = false;
+      counts.header_read = true;
       continue;
     }
     ++counts.rows;

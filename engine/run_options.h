@@ -81,6 +81,7 @@ struct RowCounts {
   int64_t dropped_loops = 0;
   int64_t merged = 0;          // rows merged into the edge of an earlier row
   int64_t labels_changed = 0;  // vertex labels and appended cells that sanitizing changed
+  bool header_read = false;    // a header row was there
 };
 
 struct RunOptions {

@@ -108,11 +108,15 @@ TEST_F(NamedCliTest, StandardInputEncodingsAndDelimiters) {
        {"-", "-w", "w", "--decimal-comma"},
        "*Vertices 3\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Cy\"\r\n*Edges\r\n1 2 0.5\r\n2 3 1000.5\r\n"
        "3 1 1000\r\n"},
-      // Other bytes are copied as they are; a multi-byte delimiter; blanks trimmed by default.
+      // UTF-8 as it is; a multi-byte delimiter; blanks trimmed by default.
       {"a\xC2\xA7"
-       "b\n \xE9t\xE9 \xC2\xA7 x \n",
+       "b\n \xC3\xA9t\xC3\xA9 \xC2\xA7 x \n",
        {"-", "-d", "\xC2\xA7"},
-       "*Vertices 2\r\n1 \"\xE9t\xE9\"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n"},
+       "*Vertices 2\r\n1 \"\xC3\xA9t\xC3\xA9\"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n"},
+      // A code page becomes UTF-8.
+      {"a;b\n\xE9t\xE9;x\n",
+       {"-", "--encoding", "latin1"},
+       "*Vertices 2\r\n1 \"\xC3\xA9t\xC3\xA9\"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n"},
       {"a|b\n x | y \n",
        {"-", "--no-trim", "-d", "pipe"},
        "*Vertices 2\r\n1 \" x \"\r\n2 \" y \"\r\n*Edges\r\n1 2\r\n"},
