@@ -2,6 +2,7 @@
 #include "app/named_options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/messages.h"
 #include "engine/number_text.h"
 #include "engine/platform/file.h"
+#include "engine/platform/path_identity.h"
 #include "engine/run_error.h"
 #include "engine/run_settings.h"
 #include "engine/side_files.h"
@@ -741,28 +743,31 @@ std::string Located(std::string_view file, int64_t line) {
   return text + ": ";
 }
 
-// The files a run with side files writes must be distinct, and none of them the input.
+// Every file a run writes must be distinct, none of them the input or the file on standard input,
+// and none a name that the system keeps for a device. Names are compared as the system resolves
+// them, so that "n.net" and "./n.net" (and on Windows "N.NET") are one file.
 void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
   const SideOptions& side = options.side;
-  if (side.empty()) return;
   std::vector<std::string> files;
   if (!side.project_path.empty()) {
     files.push_back(side.project_path);
-  } else {
+  } else if (options.output_name != "-") {
     files.push_back(options.output_name);
     for (std::string& name : SideFileNames(options.output_name, side.requests)) {
       files.push_back(std::move(name));
     }
   }
   if (!side.legend_path.empty()) files.push_back(side.legend_path);
+  const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (o.input != kStandardInputName && SameFile(o.input, files[i])) {
+    if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
+    if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
       throw OutputIsInput{};
     }
     for (size_t k = 0; k < i; ++k) {
-      if (files[k] == files[i] || SameFile(files[k], files[i])) {
-        throw UsageError{"two outputs would be the same file " + Quoted(files[i]) +
-                         "; give --legend or -o another name"};
+      if (SameOutputPath(files[k], files[i])) {
+        throw UsageError{"two outputs are the same file: " + Quoted(files[k]) + " and " +
+                         Quoted(files[i]) + "; give --legend or -o another name"};
       }
     }
   }

@@ -105,6 +105,14 @@ void DecodedSource::Start() {
       encoding_ = requested_;
       table_ = CodePageTable(CodePageOf(requested_));
       if (!table_) throw BadRowError(0, messages::NoCodePageText(EncodingName(requested_)));
+      // Only Latin-1 puts the C1 controls at 0x80 to 0x9F; where another code page's table gives
+      // one, it has no character there (Windows maps the holes of cp1252 so, iconv refuses them).
+      if (requested_ != Encoding::kLatin1) {
+        for (size_t b = 0x80; b < 0x100; ++b) {
+          char32_t& c = (*table_)[b];
+          if (c >= 0x80 && c <= 0x9F) c = kNoCharacter;
+        }
+      }
       break;
   }
   if (encoding_ != Encoding::kUtf8) {

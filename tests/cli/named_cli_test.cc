@@ -559,7 +559,8 @@ TEST_F(NamedCliTest, SideFileErrorsChangeNothing) {
              "  3  department\n  4  coauthor department\n  5  age")},
       {{"-o", "out.net", "--partition", "3", "--legend", "out.net"},
        2,
-       usage("two outputs would be the same file 'out.net'; give --legend or -o another name")},
+       usage("two outputs are the same file: 'out.net' and 'out.net'; give --legend or -o another "
+             "name")},
       {{"-o", "x.net", "--partition", "3", "--legend", "co.csv"},
        1,
        "tabulink: Error: The output file is the input file!\n"},
