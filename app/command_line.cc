@@ -17,12 +17,9 @@ namespace tabulink {
 namespace {
 
 // The command line's feedback: the two boxes go to standard error, one line each.
-class StderrFeedback : public RunFeedback {
+class StderrFeedback : public SilentFeedback {
  public:
   explicit StderrFeedback(std::ostream& err) : err_(err) {}
-  void AppendReportLine(std::string_view) override {}
-  void SetStatusText(std::string_view) override {}
-  void SetProgress(int) override {}
   void MessageBox(std::string_view text) override { err_ << text << '\n' << std::flush; }
   void ErrorBox(std::string_view message) override {
     err_ << messages::ErrorBoxText(message) << '\n' << std::flush;

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/byte_source.h"
 #include "engine/run_feedback.h"
+#include "engine/text_sources.h"
 
 namespace tabulink {
 
@@ -52,27 +52,11 @@ class ProgressThrottle {
   ProgressClock::time_point next_;
 };
 
-// Counts the bytes that pass from `raw` to its reader.
-class CountingSource : public ByteSource {
- public:
-  explicit CountingSource(ByteSource& raw) : raw_(raw) {}
-  size_t Read(char* buffer, size_t size) override {
-    const size_t got = raw_.Read(buffer, size);
-    bytes_ += got;
-    return got;
-  }
-  uint64_t bytes() const { return bytes_; }
-
- private:
-  ByteSource& raw_;
-  uint64_t bytes_ = 0;
-};
-
 // Hears the rows read (RunFeedback::RowsRead) and draws the bar on `err`, a terminal `columns`
 // wide. When the rows are all read it draws their last count, or erases the bar when
 // `erase_when_read` (the network then goes to the same terminal). Clear(), and the destructor,
 // erase a drawn bar.
-class ProgressBar : public RunFeedback {
+class ProgressBar : public SilentFeedback {
  public:
   ProgressBar(std::ostream& err, const CountingSource& input, std::optional<uint64_t> total_bytes,
               int columns, bool erase_when_read,
@@ -83,12 +67,6 @@ class ProgressBar : public RunFeedback {
 
   void RowsRead(int64_t rows, bool finished) override;
   void Clear();
-
-  void AppendReportLine(std::string_view) override {}
-  void SetStatusText(std::string_view) override {}
-  void SetProgress(int) override {}
-  void MessageBox(std::string_view) override {}
-  void ErrorBox(std::string_view) override {}
 
  private:
   void Draw(int64_t rows);

@@ -14,10 +14,32 @@
 #include "engine/row_pass.h"
 #include "engine/run_error.h"
 #include "engine/side_files.h"
+#include "engine/table_opening.h"
 #include "engine/table_reader.h"
 
 namespace tabulink {
 namespace {
+
+// The settings of a run whose options are complete before it starts: the direction is known, and
+// no question is asked.
+class FixedSettings : public RunSettings {
+ public:
+  explicit FixedSettings(const RunOptions& options) : options_(options) {}
+  std::string InputFileName() override { return options_.input_path; }
+  std::string OutputFileName() override { return options_.output_name; }
+  std::string_view Separator() override { return options_.layout.separator; }
+  int64_t FirstColumn() override { return options_.first_column; }
+  int64_t SecondColumn() override { return options_.second_column; }
+  int64_t Mode() override { return options_.two_mode ? 2 : 1; }
+  int64_t TopLinesToIgnore() override { return options_.top_lines; }
+  const EdgeFormat& EdgeRecordFormat() override { return options_.format; }
+  bool EmptyCellsAllowed() override { return true; }
+  bool LoopsAllowed() override { return true; }
+  bool Undirected() override { return options_.undirected; }
+
+ private:
+  const RunOptions& options_;
+};
 
 // A failed check: in window mode a report line, in both modes the message box.
 RunOutcome CheckFailed(RunFeedback& feedback, RunMode mode, std::string_view text) {
@@ -170,11 +192,15 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
   VertexObserver* const observer = ObserverOf(records.get());
 
-  InputFile input(options.input_path);
+  TableRequest request;
+  request.path = options.input_path;
+  request.separator = options.layout.separator;
+  request.quotes = options.layout.quotes;
+  request.top_lines = options.top_lines;
+  OpenedTable input(request);
   NetworkParts parts(options.two_mode);
-  TableReader table(input, options.layout);
-  table.Skip(options.top_lines);
-  if (!ReadEdges(table, options, settings, feedback, line_count, parts, observer)) {
+  const std::unique_ptr<TableReader> table = input.Reader(options.layout.max_fields);
+  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer)) {
     return RunOutcome::kAborted;
   }
   input.Close();
@@ -198,8 +224,8 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode m
   }
 }
 
-RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings& settings,
-                        SideSummary* summary, RunFeedback* progress) {
+RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary* summary,
+                       RunFeedback* progress) {
   ReserveStandardDescriptors();
   try {
     RunOptions options = given;
@@ -208,21 +234,16 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
     VertexObserver* const observer = ObserverOf(records.get());
     NetworkParts parts(options.two_mode,
                        options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
-    TableReader table(input, options.layout);
-    table.Skip(options.top_lines);
-    struct NoFeedback : RunFeedback {
-      void AppendReportLine(std::string_view) override {}
-      void SetStatusText(std::string_view) override {}
-      void SetProgress(int) override {}
-      void MessageBox(std::string_view) override {}
-      void ErrorBox(std::string_view) override {}
-    } silent;
-    ReadEdges(table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
+    const std::unique_ptr<TableReader> table = input.Reader(options.layout.max_fields);
+    FixedSettings settings(options);
+    SilentFeedback silent;
+    ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
               observer);
     // Under the row rules an empty network is a failure: a table without data, or one whose every
     // row the rules dropped, is not what anyone meant to convert.
     if (options.rules.active && parts.edges.count() == 0) {
-      throw BadRowError(0, messages::NothingToConvertText(parts.counts));
+      throw RunError(ErrorKind::kBadTable, 0, input.name(),
+                     messages::NothingToConvertText(parts.counts));
     }
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
     RunTotals totals;
@@ -238,8 +259,12 @@ RunTotals ConvertSource(ByteSource& input, const RunOptions& given, RunSettings&
 
 int64_t CountLines(const std::string& file_name) {
   // The rows are read again after the count, so only a regular file will do.
-  InputFile input(file_name, /*regular_only=*/true);
-  const int64_t lines = TableReader::CountRows(input);
+  TableRequest request;
+  request.path = file_name;
+  request.regular_only = true;
+  request.separator = std::string();
+  OpenedTable input(request);
+  const int64_t lines = input.CountRows();
   input.Close();
   return lines;
 }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/byte_source.h"
 #include "engine/run_feedback.h"
 #include "engine/run_settings.h"
+#include "engine/table_opening.h"
 
 namespace tabulink {
 
@@ -43,14 +43,15 @@ struct RunTotals {
 };
 
 // A command-line run with complete `options` (row rules active; input_path only names the input
-// in errors) on the rows of `input`, which the caller opened and decoded. The network goes to
+// in errors) on the rows of `input`, opened by the caller (its header resolved the columns) and
+// not read from since. The network goes to
 // options.output_name ("-": standard output) once the whole input has been read, with the side
 // files of options.side in one group as CreateNetwork writes them (`summary` receives what was
 // written). A row that breaks a rule, or a failed file operation, throws RunError; the output and
 // every side file are then unchanged. A `progress` hears how many rows have been read
 // (RunFeedback::RowsRead); nothing else of it is used.
-RunTotals ConvertSource(ByteSource& input, const RunOptions& options, RunSettings& settings,
-                        SideSummary* summary = nullptr, RunFeedback* progress = nullptr);
+RunTotals ConvertTable(OpenedTable& input, const RunOptions& options,
+                       SideSummary* summary = nullptr, RunFeedback* progress = nullptr);
 
 // The number of rows of a file, as the table reader reads them (the window's counting pass). The
 // rows are read again afterwards, so anything but a regular file is refused (ESPIPE).

@@ -227,6 +227,34 @@ std::string NoCodePageText(std::string_view encoding) {
          std::string(encoding) + ")";
 }
 
+std::string DelimiterName(std::string_view separator) {
+  if (separator == "\t") return "tab";
+  if (separator == ",") return "comma";
+  if (separator == ";") return "semicolon";
+  if (separator == " ") return "space";
+  if (separator == "|") return "pipe";
+  std::string quoted(1, '\'');
+  quoted += separator;
+  quoted += '\'';
+  return quoted;
+}
+
+std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields) {
+  std::string text = "cannot detect the delimiter: ";
+  if (!tied.empty()) {
+    text += "with ";
+    for (size_t k = 0; k < tied.size(); ++k) {
+      text += (k == 0 ? "" : k + 1 == tied.size() ? " and " : ", ") + DelimiterName(tied[k]);
+    }
+    text += " every row has " + std::to_string(fields) + " fields";
+  } else {
+    text +=
+        "none of comma, semicolon, tab and pipe splits the first rows into the same number of "
+        "fields";
+  }
+  return text + "; use -d";
+}
+
 std::string TemporaryFileIn(std::string_view folder) {
   return "temporary file in " + std::string(folder);
 }
@@ -267,6 +295,7 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
     case ErrorKind::kNotANumber:
       return NotAValidNumber(error.text(), shown_file, error.line());
     case ErrorKind::kBadRow:
+    case ErrorKind::kBadTable:
       return error.text();
   }
   return {};

@@ -69,6 +69,11 @@ enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
 std::string NulByteText(NulKind kind);
 std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
 std::string NoCodePageText(std::string_view encoding);
+// The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
+std::string DelimiterName(std::string_view separator);
+// Why the delimiter could not be detected: `tied` are the candidates that split every row into
+// `fields` fields, or empty when none splits them all alike.
+std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";

@@ -24,6 +24,8 @@ const char* RunError::what() const noexcept {
       return "not a number";
     case ErrorKind::kBadRow:
       return "row breaks a rule";
+    case ErrorKind::kBadTable:
+      return "table cannot be read";
   }
   return "run error";
 }

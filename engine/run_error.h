@@ -22,6 +22,7 @@ enum class ErrorKind {
   kNotANumber,        // a vector's value is no number: text() is the value, file(), line() and
                       // column() its place in the input
   kBadRow,            // a row breaks a row rule of the run: text() says how, line() where
+  kBadTable,          // the table cannot be read as asked: text() says why, file() names it
 };
 
 // What became of the outputs that a group had put in place before the error.

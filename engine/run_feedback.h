@@ -30,4 +30,14 @@ class RunFeedback {
   virtual void RowsRead(int64_t /*rows*/, bool /*finished*/) {}
 };
 
+// Feedback that nobody hears; a front end overrides what it shows.
+class SilentFeedback : public RunFeedback {
+ public:
+  void AppendReportLine(std::string_view) override {}
+  void SetStatusText(std::string_view) override {}
+  void SetProgress(int) override {}
+  void MessageBox(std::string_view) override {}
+  void ErrorBox(std::string_view) override {}
+};
+
 }  // namespace tabulink

@@ -104,7 +104,10 @@ void DecodedSource::Start() {
     default:
       encoding_ = requested_;
       table_ = CodePageTable(CodePageOf(requested_));
-      if (!table_) throw BadRowError(0, messages::NoCodePageText(EncodingName(requested_)));
+      if (!table_) {
+        throw RunError(ErrorKind::kBadTable, 0, {},
+                       messages::NoCodePageText(EncodingName(requested_)));
+      }
       // Only Latin-1 puts the C1 controls at 0x80 to 0x9F; where another code page's table gives
       // one, it has no character there (Windows maps the holes of cp1252 so, iconv refuses them).
       if (requested_ != Encoding::kLatin1) {

@@ -55,6 +55,11 @@ class DecodedSource : public ByteSource {
   Encoding encoding() const { return encoding_; }
   // True when the input began with a byte order mark.
   bool had_mark() const { return had_mark_; }
+  // True when every byte is handed out as it was read (UTF-8 without a mark, no lone CR turned):
+  // only checked, never changed.
+  bool PassesBytesThrough() const {
+    return encoding_ == Encoding::kUtf8 && !had_mark_ && !lone_cr_ends_lines_;
+  }
 
  private:
   void Start();

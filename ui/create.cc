@@ -19,14 +19,14 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "engine/conversion_run.h"
-#include "engine/field_splitter.h"
-#include "engine/file_io.h"
 #include "engine/messages.h"
+#include "engine/platform/file.h"
 #include "engine/run_error.h"
-#include "engine/table_reader.h"
+#include "engine/table_opening.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/window_feedback.h"
@@ -438,12 +438,13 @@ void TForm1::UpdatePreview() {
   }
   QStringList texts;
   {
-    InputFile input(name);
-    TableReader::Layout layout;
-    layout.separator = CurrentSeparator();
-    TableReader table(input, layout, size_t{64} << 10);
+    TableRequest request;
+    request.path = name;
+    request.separator = std::string(CurrentSeparator());
+    OpenedTable input(request);
+    const std::unique_ptr<TableReader> table = input.Reader(Fields::kMaxFields, size_t{64} << 10);
     Fields fields;
-    if (table.Next(fields) == TableReader::Row::kEnd) {
+    if (table->Next(fields) == TableReader::Row::kEnd) {
       input.Close();
       feedback.MessageBox(messages::kPreviewInputEmpty);
       return;

@@ -244,7 +244,10 @@ std::string TemporaryFolder() {
 
 File OpenUnnamedTemporary(const std::string& folder, const std::string& name) {
   // Windows has no unnamed files: a named one that the system deletes when its handle closes,
-  // however the process ends. It is nobody else's to open meanwhile.
+  // however the process ends. It is nobody else's to open meanwhile. The handler is in place
+  // before it exists: Ctrl+C then removes it and ends the run with STATUS_CONTROL_C_EXIT, where a
+  // console's default handler may end it with 0 (wine's does), which a script takes for success.
+  InstallSignalCleanup();
   File file;
   CreateUnderUniqueName(folder + "\\tabulink-", name, [&](const std::string& path) {
     file = File(DescriptorOf(

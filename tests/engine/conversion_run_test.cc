@@ -133,8 +133,13 @@ TEST_F(ConversionRunTest, NamedRulesFoldNamesOrKeepEverySpelling) {
     options.rules.empty = EmptyPolicy::kError;
     options.rules.loops = c.loops;
     options.rules.duplicates = c.duplicates;
-    testing::MemorySource input(table, 7);
-    const RunTotals totals = ConvertSource(input, options, settings_);
+    testing::MemorySource bytes(table, 7);
+    TableRequest request;
+    request.path = options.input_path;
+    request.separator = options.layout.separator;
+    request.quotes = options.layout.quotes;
+    OpenedTable input(request, bytes);
+    const RunTotals totals = ConvertTable(input, options);
     EXPECT_EQ(Output(), c.network);
     EXPECT_EQ(totals.counts.dropped_loops, c.dropped_loops);
   }

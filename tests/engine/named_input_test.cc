@@ -84,55 +84,6 @@ TEST(WeightTest, SumsStayExactForIntegersAndFollowDoublesOtherwise) {
   EXPECT_EQ(FormatWeight(MaxWeight(WeightValue("-3"), WeightValue("-2.5"))), "-2.5");
 }
 
-std::string Decode(const std::string& bytes, size_t step) {
-  testing::MemorySource raw(bytes, step);
-  DecodingSource decoded(raw);
-  std::string text;
-  char buffer[7];
-  for (size_t n; (n = decoded.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  return text;
-}
-
-TEST(DecodingSourceTest, DropsAUtf8MarkAndReadsUtf16AsUtf8) {
-  using namespace std::string_literals;
-  const struct {
-    std::string bytes;
-    std::string text;
-  } cases[] = {
-      {"a;b\n", "a;b\n"},
-      {"\xEF\xBB\xBF"
-       "a;b",
-       "a;b"},
-      {"\xEF\xBB", "\xEF\xBB"},  // too short to be a mark
-      {"", ""},
-      {"\xFF\xFE"
-       "a\0\xFC\0\n\0"s,
-       "a\xC3\xBC\n"},  // little endian, ü
-      {"\xFE\xFF"
-       "\0a\x20\xAC"s,
-       "a\xE2\x82\xAC"},  // big endian, €
-      {"\xFF\xFE"
-       "\x3D\xD8\x00\xDE"s,
-       "\xF0\x9F\x98\x80"},  // a surrogate pair
-      {"\xFF\xFE"
-       "\x00\xDEx\0"s,
-       "\xEF\xBF\xBDx"},  // a lone low surrogate
-      {"\xFF\xFE"
-       "x\0\x3D\xD8"s,
-       "x\xEF\xBF\xBD"},  // a high surrogate at the end
-      {"\xFF\xFE"
-       "x\0y"s,
-       "x\xEF\xBF\xBD"},                     // an odd last byte
-      {"\xEF\xBB\xBF\xFF\xFE", "\xFF\xFE"},  // only the first mark counts
-  };
-  for (const auto& c : cases) {
-    for (const size_t step : {size_t{1}, size_t{3}, SIZE_MAX}) {
-      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " + std::to_string(step));
-      EXPECT_EQ(Decode(c.bytes, step), c.text);
-    }
-  }
-}
-
 TEST(SeparatorDetectionTest, TakesTheCandidateWithTheMostEqualFields) {
   const struct {
     const char* table;

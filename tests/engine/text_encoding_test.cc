@@ -56,6 +56,13 @@ TEST(DecodedSourceTest, EveryEncodingBecomesUtf8) {
        "a\0\xE9\0=\xD8\0\xDE\n\0"s,
        Encoding::kAuto, "a\xC3\xA9\xF0\x9F\x98\x80\n"},
       {"\xFE\xFF\0a\xD8\0"s, Encoding::kAuto, "a\xEF\xBF\xBD"},  // a lone surrogate at the end
+      {"\xFF\xFE"
+       "\x00\xDEx\0"s,
+       Encoding::kAuto, "\xEF\xBF\xBDx"},  // a lone low surrogate
+      {"\xFF\xFE"
+       "x\0y"s,
+       Encoding::kAuto, "x\xEF\xBF\xBD"},  // an odd last byte
+      {"", Encoding::kAuto, ""},
       {"a\0b\0"s, Encoding::kUtf16Le, "ab"},
       {"\0a\0b"s, Encoding::kUtf16Be, "ab"},
       {"\x80;\xE9\n", Encoding::kWindows1252, "\xE2\x82\xAC;\xC3\xA9\n"},
@@ -93,13 +100,16 @@ TEST(DecodedSourceTest, FaultsStopAtTheirLineAndSayWhatToUse) {
       {"a,b\nc,d\r\xE9t\xE9\n", Encoding::kAuto, 3,
        "not UTF-8: byte E9 here is no UTF-8 character; for a table saved as Windows \"ANSI\" "
        "(Excel's CSV) use --encoding cp1252, for ISO 8859-1 --encoding latin1"},
-      {"ok\n\xC3\n", Encoding::kUtf8, 2, "not UTF-8: byte C3 here is no UTF-8 character; "
+      {"ok\n\xC3\n", Encoding::kUtf8, 2,
+       "not UTF-8: byte C3 here is no UTF-8 character; "
        "for a table saved as Windows \"ANSI\" (Excel's CSV) use --encoding cp1252, for ISO 8859-1 "
        "--encoding latin1"},
-      {"\xC0\xAF", Encoding::kAuto, 1, "not UTF-8: bytes C0 AF here are no UTF-8 character; "
+      {"\xC0\xAF", Encoding::kAuto, 1,
+       "not UTF-8: bytes C0 AF here are no UTF-8 character; "
        "for a table saved as Windows \"ANSI\" (Excel's CSV) use --encoding cp1252, for ISO 8859-1 "
        "--encoding latin1"},  // an overlong '/'
-      {"\xED\xA0\x80", Encoding::kAuto, 1, "not UTF-8: bytes ED A0 80 here are no UTF-8 "
+      {"\xED\xA0\x80", Encoding::kAuto, 1,
+       "not UTF-8: bytes ED A0 80 here are no UTF-8 "
        "character; for a table saved as Windows \"ANSI\" (Excel's CSV) use --encoding cp1252, for "
        "ISO 8859-1 --encoding latin1"},  // a surrogate
       {"a\0,\0b\0\n\0"s, Encoding::kAuto, 1,

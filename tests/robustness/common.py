@@ -1,12 +1,17 @@
 # SPDX-License-Identifier: MIT
 """Helpers for the robustness tests: run the real tabulink in a fresh folder, with bounded waits."""
 
+import errno
+import fcntl
 import os
 import random
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
+import termios
+import time
 import unittest
 
 TABULINK = os.environ.get("TABULINK", "")
@@ -100,6 +105,43 @@ class WorkspaceTest(unittest.TestCase):
         else:
             self.assertEqual(self.ws.read(name), old)
         self.assertEqual(self.ws.temporaries(), [])
+
+
+def open_fifo_writer(fifo, child):
+    """Opens the FIFO for writing once `child` has opened it for reading; fails if the child ends
+    first. (Opening without O_NONBLOCK would wait for ever for a child that died.)"""
+    polls = 0
+    while True:
+        try:
+            writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            os.set_blocking(writer, True)
+            return writer
+        except OSError as e:
+            if e.errno != errno.ENXIO:
+                raise
+        if child.poll() is not None:
+            raise AssertionError(f"tabulink ended (status {child.returncode}) before it opened {fifo}")
+        polls += 1
+        if polls * 0.01 > RUN_TIMEOUT:
+            raise AssertionError(f"tabulink never opened {fifo}")
+        time.sleep(0.01)
+
+
+def wait_until_taken(writer, child):
+    """Returns once the reader of the pipe `writer` writes to has taken every byte written; fails if
+    `child` ends first. The run is then past those bytes and waiting for more."""
+    polls = 0
+    while True:
+        waiting = bytearray(4)
+        fcntl.ioctl(writer, termios.FIONREAD, waiting)
+        if int.from_bytes(waiting, sys.byteorder) == 0:
+            return
+        if child.poll() is not None:
+            raise AssertionError(f"tabulink ended (status {child.returncode}) before it read its input")
+        polls += 1
+        if polls * 0.01 > RUN_TIMEOUT:
+            raise AssertionError("tabulink never read what was written to it")
+        time.sleep(0.01)
 
 
 def signal_name(number):

@@ -4,16 +4,14 @@ as input or output, the output named like the input, and two runs writing one ou
 must give a clear message or a correct file, within memory that grows with the longest row and the
 distinct names, never with the number of rows."""
 
-import errno
 import os
 import resource
 import select
 import subprocess
 import sys
-import time
 import unittest
 
-from common import RUN_TIMEOUT, TABULINK, WorkspaceTest, make_table
+from common import RUN_TIMEOUT, TABULINK, WorkspaceTest, make_table, open_fifo_writer
 
 SANITIZED = os.environ.get("TABULINK_SANITIZED") == "1"
 MB = 1 << 20
@@ -121,23 +119,14 @@ class ExtremeInputTest(WorkspaceTest):
         os.mkfifo(fifo)
         child = self.ws.start(["in.fifo", "out.net", "tab", "1", "2", "0", "0", "1", "1"])
         try:
-            deadline = time.monotonic() + 30
-            while True:
-                try:
-                    writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-                    break
-                except OSError as e:
-                    self.assertEqual(e.errno, errno.ENXIO)
-                    self.assertIsNone(child.poll(), "tabulink ended before reading its input")
-                    self.assertLess(time.monotonic(), deadline)
-                    time.sleep(0.01)
+            writer = open_fifo_writer(fifo, child)
             os.write(writer, b"a\tb\nb\tc\n")
             os.close(writer)
-            _, err = child.communicate(timeout=30)
+            _, err = child.communicate(timeout=RUN_TIMEOUT)
         finally:
             if child.poll() is None:
                 child.kill()
-                child.communicate(timeout=30)
+                child.communicate(timeout=RUN_TIMEOUT)
         self.assertEqual((child.returncode, err), (0, b""))
         self.assertEqual(self.ws.read("out.net"),
                          b'*Vertices 3\r\n1 "a"\r\n2 "b"\r\n3 "c"\r\n*Edges\r\n1 2 1\r\n2 3 1\r\n')
@@ -150,8 +139,8 @@ class ExtremeInputTest(WorkspaceTest):
         # fits the pipe's buffer, so it is read after the run.
         reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
         try:
-            run = self.ws.run(["in.csv", "out.fifo", "tab", "1", "2", "-1", "0", "1", "1"], timeout=60)
-            ready, _, _ = select.select([reader], [], [], 10)
+            run = self.ws.run(["in.csv", "out.fifo", "tab", "1", "2", "-1", "0", "1", "1"])
+            ready, _, _ = select.select([reader], [], [], 0)
             data = os.read(reader, 65536) if ready else b""
         finally:
             os.close(reader)

@@ -10,13 +10,13 @@ finished file in and renaming it); with named temporary files the records' file 
 between its creation and its removal a moment later.
 """
 
-import errno
 import os
 import signal
 import time
 import unittest
 
-from common import FAULT_SHIM, WorkspaceTest, make_table, signal_name
+from common import (FAULT_SHIM, RUN_TIMEOUT, WorkspaceTest, make_table, open_fifo_writer,
+                    signal_name, wait_until_taken)
 
 ARGS = ["in.csv", "out.net", "semicolon", "1", "2", "3", "0", "2", "1"]
 OLD = b"*Vertices 1\r\n1 \"old\"\r\n*Edges\r\n"
@@ -93,17 +93,18 @@ class InterruptTest(WorkspaceTest):
             with self.subTest(signal=signal_name(number)):
                 child = self.ws.start(["pipe.csv"] + ARGS[1:])
                 try:
-                    writer = self.open_writer(fifo, child)
+                    writer = open_fifo_writer(fifo, child)
+                    # The FIFO stays open until the signal: the run cannot get past its row pass.
                     with os.fdopen(writer, "wb") as f:
                         f.write(half)
                         f.flush()
-                        time.sleep(0.3)  # let the row pass take the rows in
+                        wait_until_taken(writer, child)
                         child.send_signal(number)
-                        self.assertEqual(child.wait(timeout=30), -number)
+                        self.assertEqual(child.wait(timeout=RUN_TIMEOUT), -number)
                 finally:
                     if child.poll() is None:
                         child.kill()
-                        child.wait(timeout=30)
+                        child.wait(timeout=RUN_TIMEOUT)
                     child.stdout.close()
                     child.stderr.close()
                 listing = self.ws.listing()
@@ -111,22 +112,9 @@ class InterruptTest(WorkspaceTest):
                 self.assertEqual(self.ws.read("out.net"), OLD)
                 self.assertEqual(self.ws.temporaries(), [])
 
-    def open_writer(self, fifo, child):
-        """Opens the FIFO for writing once the child has opened it for reading; never blocks."""
-        deadline = time.monotonic() + 30
-        while True:
-            try:
-                writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-                os.set_blocking(writer, True)
-                return writer
-            except OSError as e:
-                if e.errno != errno.ENXIO:
-                    raise
-            self.assertIsNone(child.poll(), "tabulink ended before reading its input")
-            self.assertLess(time.monotonic(), deadline, "tabulink never opened its input")
-            time.sleep(0.01)
-
     def test_signal_at_arbitrary_moments_of_a_large_run(self):
+        # The moments spread over an undisturbed run as long as it lasts on this machine; each
+        # moment, early or late, has its outcome allowed below, so none is needed.
         make_table(self.ws.path("in.csv"), 1500000, seed=2, names=400000, places=300000)
         started = time.monotonic()
         self.assertEqual(self.ws.run(ARGS).returncode, 0)
@@ -140,14 +128,15 @@ class InterruptTest(WorkspaceTest):
                 child = self.ws.start(ARGS)
                 time.sleep(delay)
                 child.send_signal(number)
-                status = child.wait(timeout=60)
+                status = child.wait(timeout=RUN_TIMEOUT)
                 child.stdout.close()
                 child.stderr.close()
                 self.assertIn(status, (0, -number))
                 if status == 0:
                     self.assertEqual(self.ws.read("out.net"), self.good)
-                self.assert_old_or_new(allow_new=True,
-                                       allow_hidden_temporary=number == signal.SIGKILL)
+                killed = number == signal.SIGKILL
+                self.assert_old_or_new(allow_new=True, allow_hidden_temporary=killed,
+                                       allow_spool=killed)
 
 
 if __name__ == "__main__":

@@ -41,15 +41,7 @@ class FakeSettings : public RunSettings {
   bool Undirected() override { return undirected; }
 };
 
-// Feedback that drops everything.
-class SilentFeedback : public RunFeedback {
- public:
-  void AppendReportLine(std::string_view) override {}
-  void SetStatusText(std::string_view) override {}
-  void SetProgress(int) override {}
-  void MessageBox(std::string_view) override {}
-  void ErrorBox(std::string_view) override {}
-};
+using tabulink::SilentFeedback;
 
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,7 +5,8 @@
 # Both programs convert the same tables (the fixtures, the sample, a generated million-row table;
 # 1-mode, 2-mode, directed, standard output) and must write the same bytes and messages. Then the
 # cases that only Windows has: non-ASCII names, backslash and drive paths, a read-only output, an
-# output another program holds open, a name Windows refuses, a run killed halfway. After every case
+# output another program holds open, a name Windows refuses, runs interrupted while they read the
+# table and while they write the network. After every case
 # no temporary file may be left, beside the output or in the temporary folder. The caller chooses
 # the wine prefix (WINEPREFIX; tools/test-windows.sh makes a fresh one); every name given to the Windows program is a Windows
 # name (winepath -w), since wine would also take Unix names and so hide a Windows path fault.
@@ -110,17 +111,20 @@ same ann-1mode "$top/tests/data/ann.txt" out.net semicolon 1 2 3 0 1 1
 same ann-2mode "$top/tests/data/ann.txt" out.net semicolon 1 2 3 0 2 1
 
 # A generated table: a million rows over about 300000 names, mixed case, values, a header, an
-# empty cell and a loop, CR LF and LF line ends.
+# empty cell and a loop, CR LF and LF line ends. generate ROWS FILE writes one of ROWS rows.
+generate() {
+  awk -v rows="$1" 'BEGIN {
+    print "from\tto\tweight\r";
+    for (i = 0; i < rows; i++) {
+      a = (i * 7919) % 200003; b = (i * 104729 + 13) % 100019;
+      first = (a % 3 == 0) ? "Name" a : "name" a;
+      second = (i == 500) ? "" : (i == 700 ? first : "Org " b);
+      printf "%s\t%s\t%d%s\n", first, second, i % 97, (i % 2 ? "\r" : "");
+    }
+  }' >"$2"
+}
 table="$work/generated.txt"
-awk 'BEGIN {
-  print "from\tto\tweight\r";
-  for (i = 0; i < 1000000; i++) {
-    a = (i * 7919) % 200003; b = (i * 104729 + 13) % 100019;
-    first = (a % 3 == 0) ? "Name" a : "name" a;
-    second = (i == 500) ? "" : (i == 700 ? first : "Org " b);
-    printf "%s\t%s\t%d%s\n", first, second, i % 97, (i % 2 ? "\r" : "");
-  }
-}' >"$table"
+generate 1000000 "$table"
 same generated-1mode "$table" out.net tab 1 2 3 1 1 1
 same generated-2mode "$table" out.net tab 1 2 3 1 2 0
 same generated-stdout "$table" - tab 2 1 0 1 2 1
@@ -199,56 +203,129 @@ fi
 chmod u+w "$d/read-only.net"
 
 printf 'old network\r\n' >"$d/held.net"
-rm -f "$d/.held"
-wine "$hold_open" "$(win "$d/held.net")" "$(win "$d/.held")" 60 </dev/null >/dev/null 2>&1 &
-holder=$!
-for _ in $(seq 100); do [ -e "$d/.held" ] && break; sleep 0.1; done
-run_windows "$d" in.csv held.net comma 1 2 3 1 1 1
-kill "$holder" 2>/dev/null
-wait "$holder" 2>/dev/null
-if [ ! -e "$d/.held" ]; then
+# The holder says when it holds the file and lets go when its standard input ends: the run is made
+# while the file is certainly held, however long wine takes to start.
+coproc holder { exec wine "$hold_open" "$(win "$d/held.net")" 2>/dev/null; }
+held=""
+read -r -t 300 held <&"${holder[0]}"
+if [ "$held" = holding ]; then
+  run_windows "$d" in.csv held.net comma 1 2 3 1 1 1
+fi
+exec {holder[1]}>&-
+wait "$holder_PID" 2>/dev/null
+if [ "$held" != holding ]; then
   fail refused "the holder did not open held.net"
 elif expect refused 1 "File access denied (held.net)" &&
   [ "$(cat "$d/held.net")" = $'old network\r' ]; then
   check_clean refused && pass "an output held open by another program is refused and kept"
 fi
-rm -f "$d/.held"
 
-# --- A run that is killed halfway ----------------------------------------------------------------
-d="$work/killed"
-mkdir -p "$d"
+# --- Runs interrupted halfway ------------------------------------------------------------------
+# A job started with & ignores SIGINT; env gives the program the default action back, so that wine
+# turns the signal into Ctrl+C (a run ended by it exits with 58, STATUS_CONTROL_C_EXIT). Each case
+# holds the run at the phase it interrupts, or tells afterwards which phase the signal met.
+
+# Waits until wineserver has closed the files of an ended run: it removes the ones marked for
+# deletion as it closes them, a moment after the process is gone. (Bounded, for a file that stays.)
+settle() {
+  local _
+  for _ in $(seq 600); do [ -z "$(leftovers)" ] && return; sleep 0.1; done
+}
+
+# interrupted NAME SIGNAL STATUS DIR: the run in DIR, ended by SIGNAL before it put its output in
+# place, exited as that signal ends a run and left the old output and no other file.
+interrupted() {
+  local name=$1 signal=$2 status=$3 dir=$4 want=58
+  [ "$signal" = KILL ] && want=137
+  settle
+  if [ "$status" != "$want" ]; then
+    fail "$name" "exit status $status, not $want"
+  elif [ "$(ls -A "$dir")" != out.net ]; then
+    fail "$name" "files left beside the output: $(ls -A "$dir")"
+  elif [ "$(cat "$dir/out.net")" != $'old network\r' ]; then
+    fail "$name" "the old output was not kept"
+  else
+    check_clean "$name" && pass "$name: the old output kept, no temporary file"
+  fi
+}
+
+# While the table is read: it comes on standard input (named options) through a FIFO, of which the
+# first half is written and which is closed only after the signal, so the run cannot be past its
+# row pass. The half is written once the run has taken all of it but a pipe's buffer.
+fifo="$work/table.fifo"
+mkfifo "$fifo"
+half=$(($(stat -c %s "$table") / 2))
 for signal in INT KILL; do
+  name="SIG$signal while the table is read"
+  d="$work/killed-reading-$signal"
+  mkdir -p "$d"
   printf 'old network\r\n' >"$d/out.net"
-  # A job started with & ignores SIGINT; env gives the program the default action back, so that
-  # wine turns the signal into Ctrl+C (a run ended by it exits with 58, STATUS_CONTROL_C_EXIT).
-  (cd "$d" && exec env --default-signal=INT wine "$windows_exe" "$(win "$table")" out.net tab \
-    1 2 3 1 1 1 </dev/null >/dev/null 2>&1) &
+  exec 3<>"$fifo"
+  (cd "$d" && exec env --default-signal=INT wine "$windows_exe" - -o out.net -d tab -w 3 \
+    --empty keep <"$fifo" >/dev/null 2>&1) &
   runner=$!
-  # Killed once its temporary output exists, while it writes the network.
-  seen=""
-  for _ in $(seq 600); do
-    [ -n "$(find "$d" -name '.out.net.tabulink-*' 2>/dev/null)" ] && seen=yes && break
-    sleep 0.05
-  done
-  kill -s "$signal" "$runner" 2>/dev/null
+  head -c "$half" "$table" >&3 &
+  writer=$!
+  ended=""
+  wait -n -p ended "$writer" "$runner"
+  if [ "$ended" = "$runner" ]; then
+    kill "$writer" 2>/dev/null
+    wait "$writer" 2>/dev/null
+    exec 3>&-
+    fail "$name" "the run ended before it had read half the table"
+    continue
+  fi
+  kill -s "$signal" "$runner"
   wait "$runner" 2>/dev/null
   status=$?
-  # wineserver closes the dead process's handles, and with them removes the marked files.
-  for _ in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
-  new=$(cmp -s "$d/out.net" "$work/generated-1mode/linux/out.net" && echo yes)
-  if [ -z "$seen" ]; then
-    fail killed "SIG$signal: the run never made its temporary output"
-  elif [ "$signal" = INT ] && [ "$status" != 58 ]; then
-    fail killed "SIGINT did not end the run as Ctrl+C does (exit status $status)"
-  elif [ "$(ls -A "$d")" != out.net ]; then
-    fail killed "SIG$signal: files left beside the output: $(ls -A "$d")"
-  elif [ "$(cat "$d/out.net")" = $'old network\r' ] || [ "$new" = yes ]; then
-    echo "     SIG$signal: exit status $status, the output is $([ "$new" = yes ] && echo new || echo old)"
-    check_clean "killed" && pass "SIG$signal halfway leaves the old output (or the whole new one) and no temporary file"
-  else
-    fail killed "SIG$signal: the output is neither the old nor the new network"
-  fi
+  exec 3>&-
+  interrupted "$name" "$signal" "$status" "$d"
 done
+
+# While the network is written: the signal goes the moment the temporary output appears beside
+# the output (signal_on_create.py). Whether it came before the output was put in place shows
+# afterwards: the old output kept, or the new one in place. A run that put it in place first is
+# tried again with a table three times as large, three tries in all.
+for signal in INT KILL; do
+  name="SIG$signal while the network is written"
+  d="$work/killed-writing-$signal"
+  input=$table
+  reference="$work/generated-1mode/linux/out.net"
+  rows=1000000
+  for try in 1 2 3; do
+    rm -rf "$d"
+    mkdir -p "$d"
+    printf 'old network\r\n' >"$d/out.net"
+    read -r status made < <(cd "$d" && python3 "$top/tests/windows/signal_on_create.py" "$d" \
+      .out.net.tabulink- "$signal" env --default-signal=INT wine "$windows_exe" "$(win "$input")" \
+      out.net tab 1 2 3 1 1 1)
+    settle
+    if [ "$made" != made ]; then
+      fail "$name" "the run never made its temporary output (exit status $status)"
+      break
+    elif [ "$(cat "$d/out.net")" = $'old network\r' ]; then
+      echo "     $name: the signal came while the network was written ($rows rows, try $try)"
+      interrupted "$name" "$signal" "$status" "$d"
+      break
+    elif ! cmp -s "$d/out.net" "$reference"; then
+      fail "$name" "the output is neither the old nor the new network (exit status $status)"
+      break
+    elif [ "$(ls -A "$d")" != out.net ] || [ -n "$(leftovers)" ]; then
+      fail "$name" "files left after the output was put in place: $(ls -A "$d") $(leftovers)"
+      break
+    elif [ "$try" = 3 ]; then
+      fail "$name" "each run put its output in place before the signal came (up to $rows rows)"
+      break
+    fi
+    echo "     $name: the output was in place before the signal came ($rows rows); again, larger"
+    rows=$((rows * 3))
+    input="$work/larger.txt"
+    reference="$work/larger.net"
+    generate "$rows" "$input"
+    "$linux_exe" "$input" "$reference" tab 1 2 3 1 1 1
+  done
+done
+rm -f "$work/larger.txt" "$work/larger.net"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+#include "app/named_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "app/option_resolution.h"
+#include "app/progress_bar.h"
+#include "engine/conversion_run.h"
+#include "engine/messages.h"
+#include "engine/number_text.h"
+#include "engine/platform/file.h"
+#include "engine/platform/path_identity.h"
+#include "engine/run_error.h"
+#include "engine/side_files.h"
+#include "engine/table_opening.h"
+
+namespace tabulink {
+
+// The file part of a message: INPUT as given.
+std::string Located(std::string_view file, int64_t line) {
+  std::string text(kProgram);
+  text += file;
+  if (line > 0) {
+    text += ':';
+    text += std::to_string(line);
+  }
+  return text + ": ";
+}
+
+namespace {
+
+// --inspect shows three rows and judges the columns' kinds from up to 50.
+constexpr size_t kShownRows = 3;
+constexpr size_t kJudgedRows = 50;
+
+// them), "number" (every one a number by the weights' rule), "text", or "empty".
+std::string_view CellKind(const std::vector<PreviewRow>& rows, size_t first_row, size_t column,
+                          DecimalMark mark) {
+  bool any = false;
+  bool integers = true;
+  bool numbers = true;
+  for (size_t r = first_row; r < rows.size(); ++r) {
+    if (column >= rows[r].cells.size() || Trim(rows[r].cells[column]).empty()) continue;
+    const std::string& cell = rows[r].cells[column];
+    any = true;
+    if (integers && !ParseDecimalInteger(cell)) integers = false;
+    if (numbers && !NormalizeNumber(cell, mark)) numbers = false;
+  }
+  if (!any) return "empty";
+  if (integers) return "integer";
+  return numbers ? "number" : "text";
+}
+
+// The legend of a partition with text classes, for the summary line:
+// "partition NAME: 1 Physics, 2 Maths".
+std::string LegendText(const SideLegend& legend) {
+  constexpr size_t kShown = 20;
+  const auto plain = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    }
+    return out;
+  };
+  std::string text = "partition " + plain(legend.name) + ":";
+  for (size_t k = 0; k < legend.texts.size() && k < kShown; ++k) {
+    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + plain(legend.texts[k]);
+  }
+  if (legend.texts.size() > kShown) {
+    text += ", ... (" + std::to_string(legend.texts.size()) + " classes; --legend FILE lists all)";
+  }
+  return text;
+}
+
+std::string_view QuoteRuleName(QuoteRule rule) {
+  switch (rule) {
+    case QuoteRule::kCsv:
+      return "csv";
+    case QuoteRule::kStrip:
+      return "strip";
+    case QuoteRule::kNone:
+      return "none";
+  }
+  return "";
+}
+
+std::string Plural(int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
+                    const SideSummary& side) {
+  const RowCounts& c = totals.counts;
+  const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
+  std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
+  if (two_mode) {
+    text += " (" + std::to_string(totals.first_count) + " + " +
+            std::to_string(totals.second_count) + ")";
+  }
+  text += ", " + Plural(totals.edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
+  text += " from " + Plural(c.rows, "row", "rows");
+  const int64_t dropped = c.dropped_empty + c.dropped_loops;
+  if (dropped > 0) {
+    text += "; " + std::to_string(dropped) + " dropped (";
+    if (c.dropped_empty > 0) text += Plural(c.dropped_empty, "empty cell", "empty cells");
+    if (c.dropped_empty > 0 && c.dropped_loops > 0) text += ", ";
+    if (c.dropped_loops > 0) text += Plural(c.dropped_loops, "loop", "loops");
+    text += ")";
+  }
+  if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
+  if (c.labels_changed > 0) {
+    text += "; " + Plural(c.labels_changed, "label", "labels") +
+            " changed (\" to ', line breaks to blanks)";
+  }
+  for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
+  // The side files by the names they got (made safe, numbered when taken), the network's aside.
+  if (side.files.size() > 1) {
+    text += "; wrote";
+    for (size_t i = 1; i < side.files.size(); ++i) text += (i == 1 ? " " : ", ") + side.files[i];
+  }
+  return text + "\n";
+}
+
+// Every file a run writes must be distinct, none of them the input or the file on standard input,
+// and none a name that the system keeps for a device. Names are compared as the system resolves
+// them, so that "n.net" and "./n.net" (and on Windows "N.NET") are one file.
+void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
+  const SideOptions& side = options.side;
+  std::vector<std::string> files;
+  if (!side.project_path.empty()) {
+    files.push_back(side.project_path);
+  } else if (options.output_name != "-") {
+    files.push_back(options.output_name);
+    for (std::string& name : SideFileNames(options.output_name, side.requests)) {
+      files.push_back(std::move(name));
+    }
+  }
+  if (!side.legend_path.empty()) files.push_back(side.legend_path);
+  const bool from_stdin = o.input == kStandardInputName;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
+    if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
+      throw OutputIsInput{};
+    }
+    for (size_t k = 0; k < i; ++k) {
+      if (SameOutputPath(files[k], files[i])) {
+        throw UsageError{"two outputs are the same file: " + Quoted(files[k]) + " and " +
+                         Quoted(files[i]) + "; give --legend or -o another name"};
+      }
+    }
+  }
+}
+
+// How `o` opens its table.
+TableRequest RequestOf(const NamedOptions& o) {
+  TableRequest request;
+  request.path = o.input;
+  request.standard_input = o.input == kStandardInputName;
+  request.decode = true;
+  request.encoding = o.encoding;
+  // By the CSV and the plain rule a lone CR ends a row too; the nine parameters' rule drops it.
+  request.lone_cr_ends_lines = o.quotes != QuoteRule::kStrip;
+  request.separator = o.delimiter;
+  request.quotes = o.quotes;
+  request.top_lines = o.skip;
+  request.header = o.header;
+  request.rows_ahead = o.inspect ? kJudgedRows : 0;
+  return request;
+}
+
+// What --inspect shows: the delimiter, the quote rule and every column with its first cells.
+void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostream& out) {
+  const std::vector<std::string>& header = table.header();
+  const std::vector<PreviewRow>& rows = table.rows_ahead();
+  out << "delimiter: " << messages::DelimiterName(table.layout().separator)
+      << (table.separator_detected() ? " (detected)" : "")
+      << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
+  const size_t first_data = o.header ? 1 : 0;
+  size_t columns = header.size();
+  for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
+  out << "columns: " << columns << (o.header ? " (names from the header)" : "") << "\n";
+  const size_t shown = std::min(rows.size(), first_data + kShownRows);
+  for (size_t k = 0; k < columns; ++k) {
+    out << "  " << k + 1;
+    if (o.header) out << "  " << (k < header.size() ? header[k] : std::string());
+    out << "  " << CellKind(rows, first_data, k, Mark(o)) << "  |";
+    for (size_t r = first_data; r < shown; ++r) {
+      const auto& cells = rows[r].cells;
+      out << " " << (k < cells.size() ? cells[k] : std::string()) << " |";
+    }
+    out << "\n";
+  }
+  out << std::flush;
+}
+
+}  // namespace
+
+int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
+                  int progress_columns) {
+  const bool from_stdin = o.input == kStandardInputName;
+  // "-" and an empty -o both write to standard output.
+  const std::string output = o.output.empty() ? std::string(1, '-') : o.output;
+  if (!from_stdin && output != "-" && SameFile(o.input, output)) throw OutputIsInput{};
+  OpenedTable table(RequestOf(o));
+  std::unique_ptr<ProgressBar> progress;
+  if (progress_columns > 0 && !o.quiet && !o.inspect) {
+    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(),
+                                             from_stdin ? StandardInputSize() : table.size(),
+                                             progress_columns, output == "-");
+  }
+  const RunOptions options = ResolveOptions(o, table, output);
+  if (o.inspect) {
+    WriteInspection(o, table, out);
+    return 0;
+  }
+
+  CheckOutputs(o, options);
+  SideSummary side;
+  RunTotals totals;
+  try {
+    totals = ConvertTable(table, options, &side, progress.get());
+  } catch (const RunError& error) {
+    if (error.kind() != ErrorKind::kNotANumber) throw;
+    // Told as the weights are: the column with its header name, and the hint for commas.
+    throw BadRowError(
+        error.line(),
+        messages::BadVectorText(error.text(), messages::ColumnText(error.column(), table.header()),
+                                o.decimal_comma));
+  }
+  if (progress) progress->Clear();
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side) << std::flush;
+  return 0;
+}
+
+}  // namespace tabulink

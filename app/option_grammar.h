@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// The grammar of the named-option command line: the parameters become NamedOptions, each as the
+// user gave it; nothing here reads the table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/run_options.h"
+#include "engine/side_options.h"
+#include "engine/text_encoding.h"
+
+namespace tabulink {
+
+// A usage error: the message, then the hint; exit 2.
+struct UsageError {
+  std::string message;
+};
+
+// An output that names the input file: exit 1, nothing written.
+struct OutputIsInput {};
+
+// How INPUT names standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
+// `text` in apostrophes, as usage errors quote what the user gave.
+std::string Quoted(std::string_view text);
+
+// A --partition, --vector or --mode-partition as given, in the order given.
+struct SideArgument {
+  SideKind kind;
+  std::string columns;  // COL or COL,COL2
+  std::string option;   // "--partition", "--vector"
+};
+
+struct NamedOptions {
+  std::string input;
+  bool have_input = false;
+  std::string output = "-";
+  std::optional<std::string> delimiter;
+  QuoteRule quotes = QuoteRule::kCsv;
+  Encoding encoding = Encoding::kAuto;
+  int64_t skip = 0;
+  bool header = true;
+  std::string source = "1";
+  std::string target = "2";
+  std::optional<std::string> weight;
+  bool two_mode = false;
+  bool directed = false;
+  EmptyPolicy empty = EmptyPolicy::kError;
+  LoopPolicy loops = LoopPolicy::kKeep;
+  DuplicatePolicy duplicates = DuplicatePolicy::kKeep;
+  bool trim = true;
+  bool fold = true;
+  bool decimal_comma = false;
+  bool weights_text = false;
+  std::optional<std::string> append;
+  bool inspect = false;
+  std::vector<SideArgument> side;
+  std::optional<std::string> missing;
+  std::optional<std::string> legend;
+  bool project = false;
+  std::optional<std::string> project_path;
+  bool output_given = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+// True when a --partition, --vector or --mode-partition of `kind` was given.
+bool Asks(const NamedOptions& o, SideKind kind);
+// The decimal mark of weights and vector values.
+DecimalMark Mark(const NamedOptions& o);
+
+// Parses the parameters (everything after the program's name). Throws UsageError for an unknown
+// option, a missing or invalid value, or options that cannot go together; the columns given by
+// name are checked later, against the header (option_resolution.h).
+NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters);
+
+}  // namespace tabulink

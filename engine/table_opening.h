@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// Opening a table: the file or standard input, the decoding, the rows read ahead, the detected
+// delimiter and the header, handed back as one opened table from which the row pass reads. Every
+// front end opens its input here: both command-line forms, the window's run and its preview.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/byte_source.h"
+#include "engine/table_preview.h"
+#include "engine/table_reader.h"
+#include "engine/text_encoding.h"
+#include "engine/text_sources.h"
+
+namespace tabulink {
+
+class InputFile;
+
+// How a table is to be opened.
+struct TableRequest {
+  std::string path;             // the file, trimmed; errors name the input by it
+  bool standard_input = false;  // read the process's standard input instead of `path`
+  // Refuse anything but a regular file, at once (ESPIPE): for a table that is read twice.
+  bool regular_only = false;
+  // Read the text in `encoding` as UTF-8 (DecodedSource: checked UTF-8, UTF-16, code pages), a
+  // lone CR ending a line when `lone_cr_ends_lines`.
+  bool decode = false;
+  Encoding encoding = Encoding::kAuto;
+  bool lone_cr_ends_lines = false;
+  // The delimiter, or none to detect it from the first rows after the top lines.
+  std::optional<std::string> separator;
+  QuoteRule quotes = QuoteRule::kStrip;
+  int64_t top_lines = 0;
+  bool header = false;  // the first non-blank row after the top lines names the columns
+  // Data rows to read ahead after the header, for a look at the table (--inspect).
+  size_t rows_ahead = 0;
+};
+
+// An opened table. It reads ahead only when the request decodes, detects the delimiter, has a
+// header or asks for rows ahead; its reader reads the rows from the start all the same.
+class OpenedTable {
+ public:
+  // Opens the input (a RunError when it cannot be), reads ahead as the request needs and detects
+  // the delimiter. A failed detection throws a kBadTable error naming the input; an unclosed quote
+  // in a table that ends within the rows read ahead throws its error.
+  explicit OpenedTable(const TableRequest& request);
+  // The same for a table whose bytes come from elsewhere (memory, another reader): `source` is
+  // read in place of a file and must outlive the table; `request.path` only names it.
+  OpenedTable(const TableRequest& request, ByteSource& source);
+  ~OpenedTable();
+  OpenedTable(const OpenedTable&) = delete;
+  OpenedTable& operator=(const OpenedTable&) = delete;
+
+  const std::string& name() const { return name_; }
+  // The delimiter and quote rule the table is read with (max_fields: every field).
+  const TableReader::Layout& layout() const { return layout_; }
+  bool separator_detected() const { return separator_detected_; }
+  // The header's cells; empty without a header.
+  const std::vector<std::string>& header() const { return header_; }
+  // The non-blank rows read ahead after the top lines, the header first when there is one.
+  const std::vector<PreviewRow>& rows_ahead() const { return rows_ahead_; }
+  // The size in bytes of a regular file; none for standard input and anything else.
+  std::optional<uint64_t> size() const { return size_; }
+  // True when the table is a regular file read as it is (no decoding can change its bytes), so that
+  // byte ranges of it can be read apart. A reader of such a range checks what the decoding checks.
+  bool splittable() const;
+  // The bytes taken from the file or standard input so far, before decoding.
+  const CountingSource& raw_bytes() const { return counted_; }
+
+  // The rows after the top lines, read from the start (the rows ahead included), split up to field
+  // `max_fields`. One reader per table.
+  std::unique_ptr<TableReader> Reader(int64_t max_fields = Fields::kMaxFields,
+                                      size_t block_size = TableReader::kBlockSize);
+  // The number of rows the table's bytes hold, by the reader's rules (TableReader::CountRows),
+  // instead of reading them.
+  int64_t CountRows() { return TableReader::CountRows(*text_); }
+  // Closes the file, reporting a failure (nothing for standard input).
+  void Close();
+
+ private:
+  OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource> owned, ByteSource* given);
+  void ReadAhead(const TableRequest& request);
+
+  std::string name_;
+  std::unique_ptr<ByteSource> owned_;  // the file or standard input
+  InputFile* file_ = nullptr;          // owned_ when it is a file
+  CountingSource counted_;
+  std::unique_ptr<DecodedSource> decoded_;
+  ByteSource* text_;  // the decoded bytes, or counted_
+  std::string ahead_;
+  std::unique_ptr<ReplaySource> replay_;
+  TableReader::Layout layout_;
+  bool separator_detected_ = false;
+  int64_t top_lines_ = 0;
+  std::vector<std::string> header_;
+  std::vector<PreviewRow> rows_ahead_;
+  std::optional<uint64_t> size_;
+  bool regular_ = false;
+};
+
+}  // namespace tabulink

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "engine/table_opening.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/run_error.h"
+#include "tests/support/memory_source.h"
+#include "tests/support/run_folder.h"
+
+namespace tabulink {
+namespace {
+
+// Every row's cells, as the opened table's reader delivers them.
+std::vector<std::vector<std::string>> AllRows(OpenedTable& table) {
+  std::vector<std::vector<std::string>> rows;
+  const std::unique_ptr<TableReader> reader = table.Reader();
+  Fields fields;
+  for (TableReader::Row row; (row = reader->Next(fields)) != TableReader::Row::kEnd;) {
+    if (row == TableReader::Row::kBlank) continue;
+    std::vector<std::string>& cells = rows.emplace_back();
+    for (int64_t k = 1; k <= fields.count(); ++k) cells.emplace_back(fields[k]);
+  }
+  return rows;
+}
+
+TableRequest NamedRequest() {
+  TableRequest request;
+  request.path = "in.csv";
+  request.decode = true;
+  request.quotes = QuoteRule::kCsv;
+  request.header = true;
+  return request;
+}
+
+TEST(TableOpening, DetectsReadsTheHeaderAndReadsEveryRowFromTheStart) {
+  // Tiny reads, a byte order mark, top lines, and more rows than are read ahead.
+  std::string table = "\xEF\xBB\xBFskipped line\nname;with\n";
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    table.append("a").append(n).append(";\"b;").append(n).append("\"\n");
+  }
+  testing::MemorySource bytes(table, 0, 13);
+  TableRequest request = NamedRequest();
+  request.top_lines = 1;
+  request.rows_ahead = 2;
+  OpenedTable opened(request, bytes);
+  EXPECT_EQ(opened.layout().separator, ";");
+  EXPECT_TRUE(opened.separator_detected());
+  EXPECT_EQ(opened.header(), (std::vector<std::string>{"name", "with"}));
+  ASSERT_EQ(opened.rows_ahead().size(), 3U);
+  EXPECT_EQ(opened.rows_ahead()[2].cells, (std::vector<std::string>{"a1", "b;1"}));
+  EXPECT_EQ(opened.rows_ahead()[2].line, 4);
+  EXPECT_FALSE(opened.splittable()) << "memory is no regular file";
+  const auto rows = AllRows(opened);
+  ASSERT_EQ(rows.size(), 201U);
+  EXPECT_EQ(rows.front(), opened.header());
+  EXPECT_EQ(rows.back(), (std::vector<std::string>{"a199", "b;199"}));
+  EXPECT_EQ(opened.raw_bytes().bytes(), table.size());
+}
+
+TEST(TableOpening, AGivenSeparatorWithoutHeaderReadsNothingAhead) {
+  testing::MemorySource bytes("Ann\tBob\n\"Cy\tDan\n");
+  TableRequest request;
+  request.path = "in.txt";
+  request.separator = "\t";
+  OpenedTable opened(request, bytes);
+  EXPECT_EQ(opened.raw_bytes().bytes(), 0U);
+  EXPECT_TRUE(opened.header().empty());
+  EXPECT_EQ(AllRows(opened),
+            (std::vector<std::vector<std::string>>{{"Ann", "Bob"}, {"Cy", "Dan"}}));
+}
+
+TEST(TableOpening, AFailedDetectionNamesTheTable) {
+  testing::MemorySource bytes("a,b;c\nx;y,z\n");
+  try {
+    OpenedTable opened(NamedRequest(), bytes);
+    FAIL() << "detected a delimiter";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::kBadTable);
+    EXPECT_EQ(error.file(), "in.csv");
+    EXPECT_EQ(error.text(),
+              "cannot detect the delimiter: with comma and semicolon every row has 2 fields; "
+              "use -d");
+  }
+}
+
+class TableOpeningFiles : public testing::RunFolderTest {
+ protected:
+  TableOpeningFiles() : RunFolderTest("tabulink-opening-") {}
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+};
+
+TEST_F(TableOpeningFiles, ARegularFileReadAsItIsCanBeSplit) {
+  Write("plain.csv", "a,b\nAnn,Bob\n");
+  Write("bom.csv",
+        "\xEF\xBB\xBF"
+        "a,b\nAnn,Bob\n");
+  TableRequest request = NamedRequest();
+  request.path = Path("plain.csv");
+  OpenedTable plain(request);
+  EXPECT_TRUE(plain.splittable());
+  EXPECT_EQ(plain.size(), 12U);
+  plain.Close();
+  request.path = Path("bom.csv");
+  OpenedTable bom(request);
+  EXPECT_FALSE(bom.splittable()) << "its bytes are not the table's";
+  EXPECT_EQ(bom.header(), (std::vector<std::string>{"a", "b"}));
+  bom.Close();
+  request.path = Path("missing.csv");
+  EXPECT_THROW(OpenedTable missing(request), RunError);
+}
+
+}  // namespace
+}  // namespace tabulink
