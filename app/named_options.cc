@@ -36,6 +36,8 @@ const char* const kHelpText =
     "                         \"\"), strip (remove all quotes and apostrophes), none\n"
     "      --skip N           lines to skip before the header (default 0)\n"
     "      --no-header        the first row is data; columns only by number\n"
+    "      --ragged           accept rows with more fields than the header (or, without\n"
+    "                         one, the first row); default: such a row stops the run\n"
     "  -s, --source COL       column of the first vertex (default 1)\n"
     "  -t, --target COL       column of the second vertex (default 2)\n"
     "  -w, --weight COL       column of the edge weight (default: no weight)\n"

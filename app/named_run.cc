@@ -93,8 +93,8 @@ std::string Plural(int64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
-                    const SideSummary& side) {
+std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const SideSummary& side,
+                    const OpenedTable& table) {
   const RowCounts& c = totals.counts;
   const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
   std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
@@ -104,6 +104,9 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
   }
   text += ", " + Plural(totals.edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
   text += " from " + Plural(c.rows, "row", "rows");
+  text += " (" +
+          messages::SummaryDelimiterText(table.layout().separator, table.separator_detected()) +
+          ")";
   const int64_t dropped = c.dropped_empty + c.dropped_loops;
   if (dropped > 0) {
     text += "; " + std::to_string(dropped) + " dropped (";
@@ -169,7 +172,8 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.quotes = o.quotes;
   request.top_lines = o.skip;
   request.header = o.header;
-  request.rows_ahead = o.inspect ? kJudgedRows : 0;
+  // Without a header the first row gives the table's width.
+  request.rows_ahead = o.inspect ? kJudgedRows : o.header ? 0 : 1;
   return request;
 }
 
@@ -178,7 +182,9 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
   out << "delimiter: " << messages::DelimiterName(table.layout().separator)
-      << (table.separator_detected() ? " (detected)" : "")
+      << (table.separator_detected()
+              ? " (detected: " + messages::DetectedText(table.detection()) + ")"
+              : std::string())
       << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
   const size_t first_data = o.header ? 1 : 0;
   size_t columns = header.size();
@@ -233,7 +239,7 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
                                 o.decimal_comma));
   }
   if (progress) progress->Clear();
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side) << std::flush;
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side, table) << std::flush;
   return 0;
 }
 

@@ -138,6 +138,7 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
       {"output", 'o', Takes::kValue},   {"delimiter", 'd', Takes::kValue},
       {"quotes", 0, Takes::kValue},     {"encoding", 0, Takes::kValue},
       {"skip", 0, Takes::kValue},       {"no-header", 0, Takes::kNothing},
+      {"ragged", 0, Takes::kNothing},
       {"source", 's', Takes::kValue},   {"target", 't', Takes::kValue},
       {"weight", 'w', Takes::kValue},   {"two-mode", 0, Takes::kNothing},
       {"directed", 0, Takes::kNothing}, {"empty", 0, Takes::kValue},
@@ -167,6 +168,7 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
     if (name == "encoding") o.encoding = EncodingFromValue(value, option);
     if (name == "skip") o.skip = CountFromValue(value, option);
     if (name == "no-header") o.header = false;
+    if (name == "ragged") o.ragged = true;
     if (name == "source") o.source = value;
     if (name == "target") o.target = value;
     if (name == "weight") o.weight = std::string(value);

@@ -45,6 +45,7 @@ struct NamedOptions {
   Encoding encoding = Encoding::kAuto;
   int64_t skip = 0;
   bool header = true;
+  bool ragged = false;
   std::string source = "1";
   std::string target = "2";
   std::optional<std::string> weight;

@@ -6,6 +6,7 @@
 #include "engine/field_splitter.h"
 #include "engine/run_error.h"
 #include "engine/run_options.h"
+#include "engine/table_preview.h"
 #include "engine/weight.h"
 
 namespace tabulink::messages {
@@ -179,6 +180,13 @@ std::string HexBytes(std::string_view bytes) {
 
 }  // namespace
 
+std::string RaggedRowText(int64_t fields, int64_t width, bool header) {
+  return "this row has " + std::to_string(fields) + " fields, the " +
+         (header ? "header " : "first row ") + std::to_string(width) +
+         " (a cell with the delimiter in it, unquoted?); quote such cells, or give --ragged to "
+         "read every row by its first fields";
+}
+
 std::string NothingToConvertText(const RowCounts& counts) {
   std::string text = "nothing to convert: ";
   if (counts.rows == 0) {
@@ -239,20 +247,42 @@ std::string DelimiterName(std::string_view separator) {
   return quoted;
 }
 
-std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields) {
+std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified) {
   std::string text = "cannot detect the delimiter: ";
-  if (!tied.empty()) {
-    text += "with ";
-    for (size_t k = 0; k < tied.size(); ++k) {
-      text += (k == 0 ? "" : k + 1 == tied.size() ? " and " : ", ") + DelimiterName(tied[k]);
-    }
-    text += " every row has " + std::to_string(fields) + " fields";
-  } else {
-    text +=
-        "none of comma, semicolon, tab and pipe splits the first rows into the same number of "
-        "fields";
+  if (qualified.empty()) {
+    return text +
+           "none of comma, semicolon, tab and pipe splits the first rows into the same number of "
+           "fields; use -d";
   }
-  return text + "; use -d";
+  text += "each of ";
+  for (size_t k = 0; k < qualified.size(); ++k) {
+    text += (k == 0                      ? ""
+             : k + 1 == qualified.size() ? " and "
+                                         : ", ") +
+            DelimiterName(qualified[k].separator) + " (" + std::to_string(qualified[k].fields) +
+            " fields)";
+  }
+  return text + " splits every one of the first rows alike; say which with -d";
+}
+
+std::string SummaryDelimiterText(std::string_view separator, bool detected) {
+  std::string text = "delimiter ";
+  if (separator == "\t" || separator == " ") {
+    text += DelimiterName(separator);
+  } else {
+    text += '\'';
+    text += separator;
+    text += '\'';
+  }
+  return text + (detected ? " detected" : " from -d");
+}
+
+std::string DetectedText(const SeparatorDetection& detection) {
+  std::string text = "every one of the first " + std::to_string(detection.rows) +
+                     (detection.rows == 1 ? " row has " : " rows has ") +
+                     std::to_string(detection.fields) + " fields with it";
+  return text + (detection.rows == 1 ? ", and no other candidate splits it"
+                                     : ", and no other candidate splits them alike");
 }
 
 std::string TemporaryFileIn(std::string_view folder) {

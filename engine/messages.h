@@ -10,6 +10,8 @@
 namespace tabulink {
 class RunError;
 struct RowCounts;
+struct SeparatorCandidate;
+struct SeparatorDetection;
 }  // namespace tabulink
 
 namespace tabulink::messages {
@@ -60,6 +62,8 @@ std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 
+// A data row with `fields` fields where the header (or without one the first row) has `width`.
+std::string RaggedRowText(int64_t fields, int64_t width, bool header);
 // A run under the row rules that would write a network without edges: why.
 std::string NothingToConvertText(const RowCounts& counts);
 
@@ -71,9 +75,13 @@ std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
 std::string NoCodePageText(std::string_view encoding);
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
 std::string DelimiterName(std::string_view separator);
-// Why the delimiter could not be detected: `tied` are the candidates that split every row into
-// `fields` fields, or empty when none splits them all alike.
-std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields);
+// Why the delimiter could not be detected: `qualified` are the candidates that split every row
+// looked at alike, each with its number of fields; none, or two and more.
+std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified);
+// The delimiter in the summary line: "delimiter ',' detected", "delimiter tab from -d".
+std::string SummaryDelimiterText(std::string_view separator, bool detected);
+// Why the delimiter was chosen, for --inspect.
+std::string DetectedText(const SeparatorDetection& detection);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";

@@ -342,6 +342,10 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
       continue;
     }
     ++counts.rows;
+    if (rules.row_width > 0 && fields.count() > rules.row_width) {
+      throw BadRowError(table.line(),
+                        messages::RaggedRowText(fields.count(), rules.row_width, rules.header));
+    }
     const auto get = [&](int64_t column) {
       const std::string_view text = fields[column];
       return rules.trim ? TrimBlanks(text) : text;

@@ -72,6 +72,9 @@ struct RowRules {
   WeightRule weights = WeightRule::kText;
   std::vector<TemplatePiece> append;      // after the value of every edge line; empty: nothing
   std::vector<std::string> column_names;  // the header, for messages
+  // A data row with more fields than this stops the run (0: rows may have any number); the
+  // layout must then split every field.
+  int64_t row_width = 0;
 };
 
 // What the row rules did, for the summary.

@@ -77,10 +77,11 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
       if (detection.needs_more) continue;
       if (detection.separator.empty()) {
         throw RunError(ErrorKind::kBadTable, 0, name_,
-                       messages::NoDelimiterText(detection.tied, detection.fields));
+                       messages::NoDelimiterText(detection.qualified));
       }
       layout_.separator = detection.separator;
       separator_detected_ = true;
+      detection_ = detection;
     }
     preview = PreviewRows(ahead_, whole, layout_, request.top_lines, wanted);
     if (preview.complete) break;

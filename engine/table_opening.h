@@ -60,6 +60,8 @@ class OpenedTable {
   // The delimiter and quote rule the table is read with (max_fields: every field).
   const TableReader::Layout& layout() const { return layout_; }
   bool separator_detected() const { return separator_detected_; }
+  // How the delimiter was detected, when it was.
+  const SeparatorDetection& detection() const { return detection_; }
   // The header's cells; empty without a header.
   const std::vector<std::string>& header() const { return header_; }
   // The non-blank rows read ahead after the top lines, the header first when there is one.
@@ -96,6 +98,7 @@ class OpenedTable {
   std::unique_ptr<ReplaySource> replay_;
   TableReader::Layout layout_;
   bool separator_detected_ = false;
+  SeparatorDetection detection_;
   int64_t top_lines_ = 0;
   std::vector<std::string> header_;
   std::vector<PreviewRow> rows_ahead_;

@@ -49,21 +49,16 @@ SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule
       return detection;
     }
     if (preview.rows.empty()) continue;
+    detection.rows = preview.rows.size();
     const size_t fields = preview.rows.front().cells.size();
     bool same = fields >= 2;
     for (const PreviewRow& row : preview.rows) same = same && row.cells.size() == fields;
-    if (!same) continue;
-    const auto count = static_cast<int64_t>(fields);
-    if (count > detection.fields) {
-      detection.fields = count;
-      detection.separator = layout.separator;
-      detection.tied.clear();
-    } else if (count == detection.fields) {
-      if (detection.tied.empty()) detection.tied.push_back(detection.separator);
-      detection.tied.push_back(layout.separator);
-    }
+    if (same) detection.qualified.push_back({layout.separator, static_cast<int64_t>(fields)});
   }
-  if (!detection.tied.empty()) detection.separator.clear();
+  if (detection.qualified.size() == 1) {
+    detection.separator = detection.qualified.front().separator;
+    detection.fields = detection.qualified.front().fields;
+  }
   return detection;
 }
 

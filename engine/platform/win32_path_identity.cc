@@ -51,12 +51,26 @@ bool SameOutputPath(const std::string& a, const std::string& b) {
 }
 
 bool IsStandardInputFile(const std::string& path) {
-  BY_HANDLE_FILE_INFORMATION input;
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr || GetFileType(input) != FILE_TYPE_DISK) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION from_input;
   BY_HANDLE_FILE_INFORMATION file;
-  return GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_DISK &&
-         Identity(GetStdHandle(STD_INPUT_HANDLE), input) && Identity(path, file) &&
-         input.dwVolumeSerialNumber == file.dwVolumeSerialNumber &&
-         input.nFileIndexHigh == file.nFileIndexHigh && input.nFileIndexLow == file.nFileIndexLow;
+  if (Identity(input, from_input) && Identity(path, file) &&
+      from_input.dwVolumeSerialNumber == file.dwVolumeSerialNumber &&
+      from_input.nFileIndexHigh == file.nFileIndexHigh &&
+      from_input.nFileIndexLow == file.nFileIndexLow) {
+    return true;
+  }
+  // A handle inherited from another system (wine's from a Unix descriptor) may carry no index that
+  // matches: its final name tells the file as well.
+  wchar_t name[32768];
+  const DWORD length = GetFinalPathNameByHandleW(input, name, 32768, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= 32768) return false;
+  std::wstring final_name(name, length);
+  if (final_name.starts_with(L"\\\\?\\")) final_name.erase(0, 4);
+  return PathKey(Utf8FromUtf16(final_name)) == PathKey(path);
 }
 
 bool IsReservedDeviceName(std::string_view path) {

@@ -206,6 +206,9 @@ TEST_F(MessyTablesTest, AnOutputThatIsTheInputOrAnotherOutputIsRefused) {
                      "tabulink: Invalid filename (sub\\con.txt)\n"});
   }
   for (const Case& c : cases) {
+    // Wine hands a program a Unix descriptor as its standard input, which no Win32 call can tell
+    // a file of: there the program cannot see what it reads.
+    if (c.stdin_is_table && !Runner().empty()) continue;
     SCOPED_TRACE(::testing::PrintToString(c.args));
     stdin_file_ = c.stdin_is_table ? work_ / "t.csv" : fs::path();
     const Result r = Run(c.args);

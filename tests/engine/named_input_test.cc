@@ -84,29 +84,32 @@ TEST(WeightTest, SumsStayExactForIntegersAndFollowDoublesOtherwise) {
   EXPECT_EQ(FormatWeight(MaxWeight(WeightValue("-3"), WeightValue("-2.5"))), "-2.5");
 }
 
-TEST(SeparatorDetectionTest, TakesTheCandidateWithTheMostEqualFields) {
+TEST(SeparatorDetectionTest, TakesTheOnlyCandidateThatSplitsEveryRowAlike) {
   const struct {
     const char* table;
     const char* separator;  // "" when none is found
-    size_t tied;
+    size_t qualified;
   } cases[] = {
-      {"Ann;Bob;0,5\nBob;Cy;1,5\n", ";", 0},  // ',' splits unevenly
-      {"a,b\n\"Lee, Ann\",Bob\n", ",", 0},    // quoting respected
-      {"a\tb\tc\nd\te\tf\n", "\t", 0},
-      {"a|b\nc|d\n", "|", 0},
-      {"a,b;c\nd,e;f\n", "", 2},       // a tie
-      {"a,b,c;d\ne,f,g;h\n", ",", 0},  // more fields win the tie-break
-      {"name\nAnn\n", "", 0},          // one field is no table
+      {"Ann;Bob;0,5\nBob;Cy;1,5\n", "", 2},  // ',' splits each row in two as well
+      {"a;b;w\nAnn;Bob;0,5\nBob;Cy;1,5\n", ";", 1},  // but not the header
+      {"a,b\n\"Lee, Ann\",Bob\n", ",", 1},    // quoting respected
+      {"a\tb\tc\nd\te\tf\n", "\t", 1},
+      {"a|b\nc|d\n", "|", 1},
+      {"a,b;c\nd,e;f\n", "", 2},  // a tie
+      // A German export with unquoted commas in its names: no guess between 3 and 2 fields.
+      {"Name, Vorname;Partner, Vorname\nM\xC3\xBCller, Hans;Schmidt, Eva\nRoe, Dan;Lee, Ann\n", "", 2},
+      {"a,b,c;d\ne,f,g;h\n", "", 2},
+      {"name\nAnn\n", "", 0},  // one field is no table
       {"a,b\nc,d,e\n", "", 0},
       {"", "", 0},
-      {"a,b\n\n\nc,d\n", ",", 0},  // blank rows do not count
+      {"a,b\n\n\nc,d\n", ",", 1},  // blank rows do not count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     const SeparatorDetection d = DetectSeparator(c.table, true, QuoteRule::kCsv, 0);
     EXPECT_FALSE(d.needs_more);
     EXPECT_EQ(d.separator, c.separator);
-    EXPECT_EQ(d.tied.size(), c.tied);
+    EXPECT_EQ(d.qualified.size(), c.qualified);
   }
 }
 
