@@ -171,6 +171,7 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
     if (name == "ragged") o.ragged = true;
     if (name == "source") o.source = value;
     if (name == "target") o.target = value;
+    if (name == "source" || name == "target") o.columns_given = true;
     if (name == "weight") o.weight = std::string(value);
     if (name == "two-mode") o.two_mode = true;
     if (name == "directed") o.directed = true;

@@ -48,6 +48,7 @@ struct NamedOptions {
   bool ragged = false;
   std::string source = "1";
   std::string target = "2";
+  bool columns_given = false;  // -s or -t given: the defaults 1 and 2 are numbers, not names
   std::optional<std::string> weight;
   bool two_mode = false;
   bool directed = false;

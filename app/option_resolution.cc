@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "engine/ascii_case.h"
+#include "engine/messages.h"
 #include "engine/number_text.h"
 #include "engine/side_files.h"
 
@@ -61,11 +62,11 @@ std::vector<int64_t> ColumnsNamed(std::string_view name, const TableColumns& col
 
 }  // namespace
 
-int64_t ResolveColumn(std::string_view value, std::string_view option,
-                      const TableColumns& columns) {
+int64_t ResolveColumn(std::string_view value, std::string_view option, const TableColumns& columns,
+                      bool names) {
   const std::string_view name = TrimName(value);
   const std::string given = " for " + Quoted(option);
-  const std::vector<int64_t> named = ColumnsNamed(name, columns);
+  const std::vector<int64_t> named = names ? ColumnsNamed(name, columns) : std::vector<int64_t>();
   if (named.size() > 1) {
     std::string text = "ambiguous column " + Quoted(value) + given + ": columns ";
     for (size_t k = 0; k < named.size(); ++k) {
@@ -103,9 +104,12 @@ int64_t ResolveColumn(std::string_view value, std::string_view option,
                      ColumnList(columns)};
   }
   if (!within) {
-    throw UsageError{"column " + Quoted(value) + given +
-                     " is past the last column: the table has " + std::to_string(columns.width) +
-                     ColumnList(columns)};
+    std::string text = "column " + Quoted(value) + given +
+                       " is past the last column: the table has " + std::to_string(columns.width);
+    if (columns.width == 1) {
+      text += ", as " + messages::OneFieldText(columns.whole_row, columns.separator);
+    }
+    throw UsageError{text + ColumnList(columns)};
   }
   return n;
 }
@@ -211,14 +215,18 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   if (!o.header && !table.rows_ahead().empty()) {
     columns.width = static_cast<int64_t>(table.rows_ahead().front().cells.size());
   }
+  if (columns.width == 1) {
+    columns.whole_row = table.rows_ahead().front().cells.front();
+    columns.separator = table.layout().separator;
+  }
   RunOptions options;
   options.mode = RunMode::kCommandLine;
   options.output_name = output;
   options.top_lines = o.skip;
   options.two_mode = o.two_mode;
   options.undirected = !o.directed;
-  options.first_column = ResolveColumn(o.source, "--source", columns);
-  options.second_column = ResolveColumn(o.target, "--target", columns);
+  options.first_column = ResolveColumn(o.source, "--source", columns, o.columns_given);
+  options.second_column = ResolveColumn(o.target, "--target", columns, o.columns_given);
   if (o.weight) {
     options.format.value = ValueKind::kField;
     options.format.value_column = ResolveColumn(*o.weight, "--weight", columns);

@@ -139,7 +139,8 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
     return text;
   }
   text += " is not a number; ";
-  if (!decimal_comma && weight.find(',') != std::string_view::npos) {
+  std::string with_comma;
+  if (!decimal_comma && CheckWeight(weight, true, with_comma)) {
     text += "use --decimal-comma for decimal commas, or ";
   } else {
     text += "use ";
@@ -158,7 +159,8 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
     return text;
   }
   text += " is not a number";
-  if (!decimal_comma && value.find(',') != std::string_view::npos) {
+  std::string with_comma;
+  if (!decimal_comma && CheckWeight(Trim(value), true, with_comma)) {
     text += "; use --decimal-comma for decimal commas";
   }
   return text;
@@ -179,6 +181,16 @@ std::string HexBytes(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string OneFieldText(std::string_view row, std::string_view separator) {
+  std::string text = "the delimiter " + DelimiterName(separator) + " does not split it";
+  for (const std::string_view candidate : kSeparatorCandidates) {
+    if (candidate != separator && row.find(candidate) != std::string_view::npos) {
+      return text + ", " + DelimiterName(candidate) + " does: use -d " + DelimiterName(candidate);
+    }
+  }
+  return text + "; give the table's delimiter with -d";
+}
 
 std::string RaggedRowText(int64_t fields, int64_t width, bool header) {
   return "this row has " + std::to_string(fields) + " fields, the " +

@@ -62,6 +62,9 @@ std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 
+// Why a row (`row`, its one field) is one field: the delimiter, and the candidate that would split
+// it.
+std::string OneFieldText(std::string_view row, std::string_view separator);
 // A data row with `fields` fields where the header (or without one the first row) has `width`.
 std::string RaggedRowText(int64_t fields, int64_t width, bool header);
 // A run under the row rules that would write a network without edges: why.

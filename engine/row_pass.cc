@@ -272,12 +272,28 @@ class EdgeMerger {
   std::vector<Edge> edges_;
 };
 
-// Drops blanks and tabs at both ends.
+// Drops blanks, tabs and no-break spaces (U+00A0, in UTF-8 C2 A0) at both ends.
 std::string_view TrimBlanks(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  for (;;) {
+    if (begin < end && (text[begin] == ' ' || text[begin] == '\t')) {
+      ++begin;
+    } else if (end - begin >= 2 && text[begin] == '\xC2' && text[begin + 1] == '\xA0') {
+      begin += 2;
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+      --end;
+    } else if (end - begin >= 2 && text[end - 2] == '\xC2' && text[end - 1] == '\xA0') {
+      end -= 2;
+    } else {
+      break;
+    }
+  }
   return text.substr(begin, end - begin);
 }
 
@@ -354,6 +370,12 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
     std::string_view second_cell = get(options.second_column);
     std::string_view weight = weighted ? get(format.value_column) : std::string_view();
     if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty())) {
+      if (fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
+        // Less an empty cell than a row that the delimiter does not split: the advice is -d.
+        throw BadRowError(table.line(),
+                          "this row has one field: " +
+                              messages::OneFieldText(fields[1], options.layout.separator));
+      }
       if (rules.empty == EmptyPolicy::kError) {
         const int64_t column = first_cell.empty()    ? options.first_column
                                : second_cell.empty() ? options.second_column

@@ -151,6 +151,142 @@ TEST_F(MessyTablesTest, LineEndsAndEmptyTables) {
   }
 }
 
+// A table of 80 rows "Ak,Bk" after its header, with `extra` as the row on line 71.
+std::string LongTable(const std::string& extra) {
+  std::string table = "name,partner\n";
+  for (int k = 1; k <= 80; ++k) {
+    if (k == 70) {
+      table += extra;
+    } else {
+      const std::string number = std::to_string(k);
+      table.append("A").append(number).append(",B").append(number);
+    }
+    table += '\n';
+  }
+  return table;
+}
+
+TEST_F(MessyTablesTest, DelimitersRowsAndColumnsAreNeverGuessed) {
+  const std::string german =
+      "Name, Vorname;Partner, Vorname\r\nM\xC3\xBCller, Hans;Schmidt, Eva\r\n"
+      "Roe, Dan;M\xC3\xBCller, Hans\r\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // A German export whose names hold unquoted commas: comma or semicolon?
+      {german,
+       {"-q"},
+       1,
+       "",
+       "tabulink: -: cannot detect the delimiter: each of comma (3 fields) and semicolon (2 "
+       "fields) splits every one of the first rows alike; say which with -d\n"},
+      {german,
+       {"-d", "semicolon"},
+       0,
+       "*Vertices 3\r\n1 \"M\xC3\xBCller, Hans\"\r\n2 \"Schmidt, Eva\"\r\n3 \"Roe, Dan\"\r\n"
+       "*Edges\r\n1 2\r\n3 1\r\n",
+       "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ';' from -d)\n"},
+      // A hand-edited row after the rows that the detection looks at.
+      {LongTable("Penn, William,Fox, George"),
+       {"-q"},
+       1,
+       "",
+       "tabulink: -:71: this row has 4 fields, the header 2 (a cell with the delimiter in it, "
+       "unquoted?); quote such cells, or give --ragged to read every row by its first fields\n"},
+      {"a,b\nx,y,z\n",
+       {"-d", ",", "--no-header", "-q"},
+       1,
+       "",
+       "tabulink: -:2: this row has 3 fields, the first row 2 (a cell with the delimiter in it, "
+       "unquoted?); quote such cells, or give --ragged to read every row by its first fields\n"},
+      {"a,b\nx,y,z\n",
+       {"-d", ",", "--ragged", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+      // Columns past the width, names given twice, names padded, numbers that are names.
+      {"a,b,c,d,e,f,g,h\nx,y,1,2,3,4,5,6\n",
+       {"-t", "12", "--empty=drop"},
+       2,
+       "",
+       "tabulink: column '12' for '--target' is past the last column: the table has 8\nThe "
+       "columns are:\n  1  a\n  2  b\n  3  c\n  4  d\n  5  e\n  6  f\n  7  g\n  8  h\n" +
+           kTryHelp},
+      {"Name,Partner,Name\nx,y,z\n",
+       {"-s", "Name", "-t", "Name"},
+       2,
+       "",
+       "tabulink: ambiguous column 'Name' for '--source': columns 1 and 3 have that name; give "
+       "the column's number\nThe columns are:\n  1  Name\n  2  Partner\n  3  Name\n" +
+           kTryHelp},
+      {"Source, Target, Weight\xC2\xA0\nx,y,3\n",
+       {"-w", "Weight", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
+       ""},
+      {"a,b,2\nx,y,3\n",
+       {"-w", "2"},
+       2,
+       "",
+       "tabulink: ambiguous column '2' for '--weight': it is column 2 by number and column 3 by "
+       "name; give column 2 by its name, or column 3 as 3\nThe columns are:\n  1  a\n  2  b\n"
+       "  3  2\n" +
+           kTryHelp},
+      {"a,b,9\nx,y,3\n",
+       {"-w", "9", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
+       ""},
+      // --trim takes no-break spaces too.
+      {"a;b\n\xC2\xA0x\xC2\xA0 ;y\n",
+       {"-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+      // Advice that fits: -d for rows that the delimiter leaves whole, --decimal-comma only for
+      // a number with one.
+      {"a,b\nx,y\n",
+       {"-d", "semicolon", "--empty=drop"},
+       2,
+       "",
+       "tabulink: column '2' for '--target' is past the last column: the table has 1, as the "
+       "delimiter semicolon does not split it, comma does: use -d comma\nThe columns are:\n"
+       "  1  a,b\n" +
+           kTryHelp},
+      {"a;b\nx;y\nz,w\n",
+       {"-d", ";"},
+       1,
+       "",
+       "tabulink: -:3: this row has one field: the delimiter semicolon does not split it, comma "
+       "does: use -d comma\n"},
+      {"a;b;w\nx;y;0,5\n",
+       {"-w", "w"},
+       1,
+       "",
+       "tabulink: -:2: weight '0,5' in column 3 (w) is not a number; use --decimal-comma for "
+       "decimal commas, or --weights=text to copy weights unchecked\n"},
+      {"a;b;w\nx;y;0,5,3\n",
+       {"-w", "w"},
+       1,
+       "",
+       "tabulink: -:2: weight '0,5,3' in column 3 (w) is not a number; use --weights=text to "
+       "copy weights unchecked\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input.substr(0, 60));
+    std::vector<std::string> args{"-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(MessyTablesTest, AnOutputThatIsTheInputOrAnotherOutputIsRefused) {
   const std::string table = "a,b,c\nx,y,P\ny,z,Q\n";
   WriteFile(work_ / "t.csv", table);
