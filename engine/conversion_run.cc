@@ -199,7 +199,7 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   request.top_lines = options.top_lines;
   OpenedTable input(request);
   NetworkParts parts(options.two_mode);
-  const std::unique_ptr<TableReader> table = input.Reader(options.layout.max_fields);
+  const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
   if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer)) {
     return RunOutcome::kAborted;
   }
@@ -234,7 +234,7 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     VertexObserver* const observer = ObserverOf(records.get());
     NetworkParts parts(options.two_mode,
                        options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
-    const std::unique_ptr<TableReader> table = input.Reader(options.layout.max_fields);
+    const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
     FixedSettings settings(options);
     SilentFeedback silent;
     ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,

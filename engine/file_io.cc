@@ -15,6 +15,10 @@ size_t InputFile::Read(char* buffer, size_t size) {
   return file_.descriptor().Read(buffer, size, path_);
 }
 
+size_t InputFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
+  return file_.descriptor().ReadAt(offset, buffer, size, path_);
+}
+
 void InputFile::Close() { file_.Close(path_); }
 
 OutputFile::OutputFile(const std::string& path)

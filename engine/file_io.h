@@ -17,8 +17,8 @@
 
 namespace tabulink {
 
-// A file opened for reading only.
-class InputFile : public ByteSource {
+// A file opened for reading only, read in turn or by position.
+class InputFile : public ByteSource, public PositionalSource {
  public:
   // With `regular_only`, anything but a regular file is refused with ESPIPE ("I/O error 29"), at
   // once and without waiting for a FIFO's writer: for a file that is read twice, which a FIFO, a
@@ -29,6 +29,7 @@ class InputFile : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
 
   size_t Read(char* buffer, size_t size) override;
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size) override;
   // Closes the file, reporting a failure.
   void Close();
 

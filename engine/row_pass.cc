@@ -324,7 +324,7 @@ std::string_view Sanitize(std::string_view text, std::string& scratch, bool& cha
 }
 
 // The row pass under the row rules of the named-option command line (command-line mode).
-void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkParts& parts,
+void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts& parts,
                       VertexObserver* observer, RunFeedback& feedback) {
   const RowRules& rules = options.rules;
   const EdgeFormat& format = options.format;
@@ -339,7 +339,7 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
     feedback.RowsRead(parts.counts.rows, false);
   });
   struct Unhook {
-    TableReader& table;
+    RowSource& table;
     ~Unhook() { table.OnBufferMove(nullptr); }
   } unhook{table};
   Fields fields;
@@ -350,8 +350,8 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
   std::string piece_scratch;
   std::string rest;
   RowCounts& counts = parts.counts;
-  for (TableReader::Row row; (row = table.Next(fields)) != TableReader::Row::kEnd;) {
-    if (row == TableReader::Row::kBlank) continue;
+  for (RowKind row; (row = table.Next(fields)) != RowKind::kEnd;) {
+    if (row == RowKind::kBlank) continue;
     if (header_pending) {
       header_pending = false;
       counts.header_read = true;
@@ -461,7 +461,7 @@ void ReadCheckedEdges(TableReader& table, const RunOptions& options, NetworkPart
 
 }  // namespace
 
-bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& settings,
+bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
                VertexObserver* observer) {
   if (options.rules.active) {
@@ -477,14 +477,14 @@ bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& setti
   // The batch's views into the reader's buffer are used up before the reader moves it.
   table.OnBufferMove([&batch] { batch.Flush(); });
   struct Unhook {
-    TableReader& table;
+    RowSource& table;
     ~Unhook() { table.OnBufferMove(nullptr); }
   } unhook{table};
   Fields fields;
   int64_t row_number = 0;
-  for (TableReader::Row row; (row = table.Next(fields)) != TableReader::Row::kEnd;) {
+  for (RowKind row; (row = table.Next(fields)) != RowKind::kEnd;) {
     ++row_number;
-    if (row == TableReader::Row::kFields) {
+    if (row == RowKind::kFields) {
       std::string_view first_cell = fields[options.first_column];
       std::string_view second_cell = fields[options.second_column];
       if (first_cell.empty() || second_cell.empty()) {

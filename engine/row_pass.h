@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/edge_spool.h"
+#include "engine/row_source.h"
 #include "engine/run_feedback.h"
 #include "engine/run_options.h"
 #include "engine/run_settings.h"
-#include "engine/table_reader.h"
 #include "engine/vertex_dictionary.h"
 
 namespace tabulink {
@@ -53,7 +53,7 @@ class VertexObserver {
 // (the table's layout must deliver its columns); without one, the pass does nothing more.
 // Under active row rules (command-line mode) a row that breaks one throws a RunError at its line,
 // and `feedback` hears of the rows read (RunFeedback::RowsRead).
-bool ReadEdges(TableReader& table, const RunOptions& options, RunSettings& settings,
+bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
                VertexObserver* observer = nullptr);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/side_options.h"
-#include "engine/table_reader.h"
+#include "engine/table_layout.h"
 
 namespace tabulink {
 
@@ -97,7 +97,7 @@ struct RunOptions {
   bool two_mode = false;
   bool undirected = true;  // known before the row pass only under active row rules (merging)
   EdgeFormat format;
-  TableReader::Layout layout;  // its max_fields is the highest field the columns above need
+  TableLayout layout;  // its max_fields is the highest field the columns above need
   SideOptions side;            // none by default: the network file alone
   RowRules rules;
 };

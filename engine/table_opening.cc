@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "engine/table_opening.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "engine/file_io.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/table_reader.h"
 
 namespace tabulink {
+
 namespace {
 
 std::unique_ptr<ByteSource> OpenRaw(const TableRequest& request) {
@@ -17,6 +23,60 @@ std::unique_ptr<ByteSource> OpenRaw(const TableRequest& request) {
 }
 
 }  // namespace
+
+// A source of rows with the rows that the opening read ahead held back: those first (copies, which
+// last until the next row), then the source's own.
+class OpenedTable::ReplayRows final : public RowSource {
+ public:
+  explicit ReplayRows(std::unique_ptr<RowSource> rest) : rest_(std::move(rest)) {
+    rest_->OnBufferMove([this] { BeforeBufferMove(); });
+  }
+  ~ReplayRows() override { rest_->OnBufferMove(nullptr); }
+  ReplayRows(const ReplayRows&) = delete;
+  ReplayRows& operator=(const ReplayRows&) = delete;
+
+  RowSource& rest() { return *rest_; }
+  // Reads the source's next row and holds it back.
+  Row ReadAndHold(Fields& fields) {
+    const Row row = rest_->Next(fields);
+    if (row == Row::kEnd) return row;
+    Held& held = held_.emplace_back(Held{row, rest_->line(), {}});
+    for (int64_t k = 1; k <= fields.count(); ++k) held.cells.emplace_back(fields[k]);
+    return row;
+  }
+  // Held rows deliver at most `max_fields` fields, as the source's own rows do.
+  void Limit(int64_t max_fields) { max_fields_ = static_cast<size_t>(max_fields); }
+
+  Row Next(Fields& fields) override {
+    if (next_ < held_.size()) {
+      const Held& held = held_[next_++];
+      const size_t count = std::min(held.cells.size(), max_fields_);
+      std::string_view* const out = fields.Room(count);
+      for (size_t k = 0; k < count; ++k) out[k] = held.cells[k];
+      fields.SetCount(count);
+      in_buffer_ = false;
+      clean_row_ = false;
+      row_line_ = held.line;
+      return held.kind;
+    }
+    const Row row = rest_->Next(fields);
+    in_buffer_ = rest_->FieldsInBuffer();
+    clean_row_ = rest_->RowIsClean();
+    row_line_ = rest_->line();
+    return row;
+  }
+
+ private:
+  struct Held {
+    Row kind;
+    int64_t line;
+    std::vector<std::string> cells;
+  };
+  std::unique_ptr<RowSource> rest_;
+  std::vector<Held> held_;
+  size_t next_ = 0;
+  size_t max_fields_ = SIZE_MAX;
+};
 
 OpenedTable::OpenedTable(const TableRequest& request)
     : OpenedTable(request, OpenRaw(request), nullptr) {}
@@ -50,6 +110,13 @@ OpenedTable::OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource
   if (request.decode || !request.separator || request.header || request.rows_ahead > 0) {
     ReadAhead(request);
   }
+}
+
+OpenedTable::OpenedTable(const TableRequest& request, std::unique_ptr<RowSource> rows)
+    : name_(request.path),
+      counted_(no_bytes_),
+      rows_(std::make_unique<ReplayRows>(std::move(rows))) {
+  ReadRowsAhead(request);
 }
 
 OpenedTable::~OpenedTable() = default;
@@ -92,17 +159,40 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
   text_ = replay_.get();
 }
 
+void OpenedTable::ReadRowsAhead(const TableRequest& request) {
+  Fields fields;
+  for (int64_t k = 0; k < request.top_lines; ++k) {
+    if (rows_->rest().Next(fields) == RowKind::kEnd) return;
+  }
+  const size_t wanted = (request.header ? 1 : 0) + request.rows_ahead;
+  while (rows_ahead_.size() < wanted) {
+    const RowKind row = rows_->ReadAndHold(fields);
+    if (row == RowKind::kEnd) break;
+    if (row == RowKind::kBlank) continue;
+    PreviewRow& taken = rows_ahead_.emplace_back();
+    taken.line = rows_->rest().line();
+    for (int64_t k = 1; k <= fields.count(); ++k) taken.cells.emplace_back(fields[k]);
+  }
+  if (request.header && !rows_ahead_.empty()) header_ = rows_ahead_.front().cells;
+}
+
 bool OpenedTable::splittable() const {
   return regular_ && (decoded_ == nullptr || decoded_->PassesBytesThrough());
 }
 
-std::unique_ptr<TableReader> OpenedTable::Reader(int64_t max_fields, size_t block_size) {
-  TableReader::Layout layout = layout_;
+std::unique_ptr<RowSource> OpenedTable::Rows(int64_t max_fields, size_t block_size) {
+  if (rows_ != nullptr) {
+    rows_->Limit(std::clamp<int64_t>(max_fields, 0, Fields::kMaxFields));
+    return std::move(rows_);
+  }
+  TableLayout layout = layout_;
   layout.max_fields = max_fields;
   auto reader = std::make_unique<TableReader>(*text_, layout, block_size);
   reader->Skip(top_lines_);
   return reader;
 }
+
+int64_t OpenedTable::CountRows() { return TableReader::CountRows(*text_); }
 
 void OpenedTable::Close() {
   if (file_ != nullptr) file_->Close();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Opening a table: the file or standard input, the decoding, the rows read ahead, the detected
 // delimiter and the header, handed back as one opened table from which the row pass reads. Every
-// front end opens its input here: both command-line forms, the window's run and its preview.
+// front end opens its input here: both command-line forms, the window's run and its preview. A
+// source of rows that is no text table (a workbook's sheet, rows in memory) opens here too.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,9 @@
 #include <vector>
 
 #include "engine/byte_source.h"
+#include "engine/row_source.h"
+#include "engine/table_layout.h"
 #include "engine/table_preview.h"
-#include "engine/table_reader.h"
 #include "engine/text_encoding.h"
 #include "engine/text_sources.h"
 
@@ -41,24 +43,27 @@ struct TableRequest {
   size_t rows_ahead = 0;
 };
 
-// An opened table. It reads ahead only when the request decodes, detects the delimiter, has a
-// header or asks for rows ahead; its reader reads the rows from the start all the same.
+// An opened table. A text table is read ahead only when the request decodes, detects the
+// delimiter, has a header or asks for rows ahead; its rows are read from the start all the same.
 class OpenedTable {
  public:
   // Opens the input (a RunError when it cannot be), reads ahead as the request needs and detects
   // the delimiter. A failed detection throws a kBadTable error naming the input; an unclosed quote
   // in a table that ends within the rows read ahead throws its error.
   explicit OpenedTable(const TableRequest& request);
-  // The same for a table whose bytes come from elsewhere (memory, another reader): `source` is
-  // read in place of a file and must outlive the table; `request.path` only names it.
+  // The same for a text table whose bytes come from elsewhere (memory, another reader): `source`
+  // is read in place of a file and must outlive the table; `request.path` only names it.
   OpenedTable(const TableRequest& request, ByteSource& source);
+  // A table whose rows come from `rows` instead of a text: the request's top lines, header and
+  // rows ahead apply to them (top lines are rows here); its delimiter, quotes and decoding do not.
+  OpenedTable(const TableRequest& request, std::unique_ptr<RowSource> rows);
   ~OpenedTable();
   OpenedTable(const OpenedTable&) = delete;
   OpenedTable& operator=(const OpenedTable&) = delete;
 
   const std::string& name() const { return name_; }
-  // The delimiter and quote rule the table is read with (max_fields: every field).
-  const TableReader::Layout& layout() const { return layout_; }
+  // The delimiter and quote rule a text table is read with (max_fields: every field).
+  const TableLayout& layout() const { return layout_; }
   bool separator_detected() const { return separator_detected_; }
   // How the delimiter was detected, when it was.
   const SeparatorDetection& detection() const { return detection_; }
@@ -74,29 +79,33 @@ class OpenedTable {
   // The bytes taken from the file or standard input so far, before decoding.
   const CountingSource& raw_bytes() const { return counted_; }
 
-  // The rows after the top lines, read from the start (the rows ahead included), split up to field
+  // The rows after the top lines, from the first (the rows ahead included), split up to field
   // `max_fields`. One reader per table.
-  std::unique_ptr<TableReader> Reader(int64_t max_fields = Fields::kMaxFields,
-                                      size_t block_size = TableReader::kBlockSize);
-  // The number of rows the table's bytes hold, by the reader's rules (TableReader::CountRows),
+  std::unique_ptr<RowSource> Rows(int64_t max_fields = Fields::kMaxFields,
+                                  size_t block_size = size_t{1} << 20);
+  // The number of rows a text table's bytes hold, by the reader's rules (TableReader::CountRows),
   // instead of reading them.
-  int64_t CountRows() { return TableReader::CountRows(*text_); }
+  int64_t CountRows();
   // Closes the file, reporting a failure (nothing for standard input).
   void Close();
 
  private:
   OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource> owned, ByteSource* given);
   void ReadAhead(const TableRequest& request);
+  void ReadRowsAhead(const TableRequest& request);
 
   std::string name_;
   std::unique_ptr<ByteSource> owned_;  // the file or standard input
   InputFile* file_ = nullptr;          // owned_ when it is a file
+  StringSource no_bytes_{std::string_view()};
   CountingSource counted_;
   std::unique_ptr<DecodedSource> decoded_;
-  ByteSource* text_;  // the decoded bytes, or counted_
+  ByteSource* text_ = nullptr;  // the decoded bytes, or counted_; none for a source of rows
   std::string ahead_;
   std::unique_ptr<ReplaySource> replay_;
-  TableReader::Layout layout_;
+  class ReplayRows;
+  std::unique_ptr<ReplayRows> rows_;  // a source of rows in place of a text
+  TableLayout layout_;
   bool separator_detected_ = false;
   SeparatorDetection detection_;
   int64_t top_lines_ = 0;

@@ -2,11 +2,12 @@
 #include "engine/table_preview.h"
 
 #include "engine/run_error.h"
+#include "engine/table_reader.h"
 #include "engine/text_sources.h"
 
 namespace tabulink {
 
-TablePreview PreviewRows(std::string_view bytes, bool whole, const TableReader::Layout& layout,
+TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& layout,
                          int64_t top_lines, size_t wanted) {
   TablePreview preview;
   StringSource source(bytes);

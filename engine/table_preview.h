@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/table_reader.h"
+#include "engine/table_layout.h"
 
 namespace tabulink {
 
@@ -28,7 +28,7 @@ struct TablePreview {
 // `whole` is false, `bytes` are only the start of the input: a row counts only when a further row
 // follows it, and an unclosed quote means that more bytes are needed; when true, an unclosed quote
 // throws its RunError.
-TablePreview PreviewRows(std::string_view bytes, bool whole, const TableReader::Layout& layout,
+TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& layout,
                          int64_t top_lines, size_t wanted);
 
 // The rows that separator detection looks at.

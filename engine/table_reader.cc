@@ -5,20 +5,9 @@
 #include <cstring>
 
 #include "engine/byte_scan.h"
-#include "engine/platform/page_memory.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
-namespace {
-
-// Below this size the unread rest of a block is scanned again after a refill; above it (a very long
-// row) its earlier scan result is kept, so a long row is not scanned over and over.
-constexpr size_t kRescanLimit = 4096;
-
-size_t PageRound(size_t bytes) { return (std::max<size_t>(bytes, 1) + 4095) / 4096 * 4096; }
-
-}  // namespace
-
 std::string_view RemoveQuotes(std::string_view row, std::string& scratch) {
   // Removing the double quotes and then the apostrophes leaves the same text as removing both in
   // one pass: every other byte keeps its place in the order.
@@ -37,15 +26,13 @@ std::string_view RemoveQuotes(std::string_view row, std::string& scratch) {
   return scratch;
 }
 
-TableReader::TableReader(ByteSource& source, Layout layout, size_t block_size)
-    : source_(source),
-      layout_(std::move(layout)),
-      lead_(PageRound(block_size)),
-      block_size_(std::max<size_t>(block_size, 1)),
-      block_(lead_ + block_size_),
-      buffer_(block_.get()) {
+TableReader::TableReader(ByteSource& source, Layout layout, size_t block_size, ReaderStart start)
+    : layout_(std::move(layout)),
+      in_(source, block_size, layout_.quotes == QuoteRule::kCsv),
+      start_offset_(start.offset),
+      next_line_(start.first_line),
+      open_quote_(start.in_quotes && layout_.quotes == QuoteRule::kCsv) {
   layout_.max_fields = std::clamp<int64_t>(layout_.max_fields, 0, Fields::kMaxFields);
-  pos_ = end_ = lead_;
 }
 
 TableReader::~TableReader() = default;
@@ -56,7 +43,7 @@ TableReader::Row TableReader::Next(Fields& fields) {
   row_line_ = next_line_;
   clean_row_ = false;
   if (layout_.separator.size() == 1 && ReadAndSplitPlainRow(fields, row)) {
-    clean_row_ = !block_has_quotes_;
+    clean_row_ = !in_.has_quotes;
     ++next_line_;
     return IsBlank(row) ? Row::kBlank : Row::kFields;
   }
@@ -65,7 +52,7 @@ TableReader::Row TableReader::Next(Fields& fields) {
   row = ReadRow();
   ++next_line_;
   const bool blank = IsBlank(row);
-  if (layout_.quotes == QuoteRule::kStrip && block_has_quotes_) {
+  if (layout_.quotes == QuoteRule::kStrip && in_.has_quotes) {
     const char* const row_bytes = row.data();
     row = RemoveQuotes(row, unquoted_);
     in_buffer_ = row.data() == row_bytes;
@@ -79,6 +66,8 @@ void TableReader::Skip(int64_t count) {
     ReadRow();
     ++next_line_;
   }
+  // A row that starts in quoted text takes the CSV path, which the plain row's never is.
+  if (open_quote_) in_.plain = false;
 }
 
 TableReader::Row TableReader::NextCsvRow(Fields& fields) {
@@ -87,10 +76,10 @@ TableReader::Row TableReader::NextCsvRow(Fields& fields) {
   bool end_of_data = false;
   bool quoted = true;
   bool clean = false;
-  const size_t size = layout_.separator.size() == 1
+  const size_t size = layout_.separator.size() == 1 && !open_quote_
                           ? FindCsvRowEndFast(inner_lines, end_of_data, quoted, clean)
                           : FindCsvRowEnd(inner_lines, end_of_data);
-  const std::string_view bytes(buffer_ + pos_, size);
+  const std::string_view bytes(in_.data + in_.pos, size);
   const bool blank = IsBlank(bytes);
   // The CR of a CR LF lies outside quoted text (the row ended at an LF outside it) and is dropped
   // like every CR there: the split need not copy the last field for it.
@@ -101,12 +90,13 @@ TableReader::Row TableReader::NextCsvRow(Fields& fields) {
   } else {
     SplitPlainCsvRow(bytes.substr(0, split_size), fields);
   }
+  open_quote_ = false;
   clean_row_ = clean;
-  pos_ += size;
+  in_.pos += size;
   if (end_of_data) {
     ended_ = true;
-  } else if (pos_ < end_) {
-    ++pos_;  // the LF
+  } else if (in_.pos < in_.end) {
+    ++in_.pos;  // the LF
   }
   next_line_ += 1 + inner_lines;
   return blank ? Row::kBlank : Row::kFields;
@@ -114,15 +104,20 @@ TableReader::Row TableReader::NextCsvRow(Fields& fields) {
 
 size_t TableReader::FindCsvRowEnd(int64_t& lines, bool& end_of_data) {
   const std::string_view separator = layout_.separator;
-  enum class State { kFieldStart, kPlain, kQuoted, kQuoteInQuoted } state = State::kFieldStart;
-  int64_t quote_line = 0;
-  size_t off = 0;  // from pos_, which a refill moves with the bytes
+  enum class State {
+    kFieldStart,
+    kPlain,
+    kQuoted,
+    kQuoteInQuoted
+  } state = open_quote_ ? State::kQuoted : State::kFieldStart;
+  int64_t quote_line = row_line_;
+  size_t off = 0;  // from in_.pos, which a refill moves with the bytes
   for (;;) {
-    if (pos_ + off == end_) {
+    if (in_.pos + off == in_.end) {
       if (!Fill()) break;
       continue;
     }
-    const char c = buffer_[pos_ + off];
+    const char c = in_.data[in_.pos + off];
     if (state == State::kQuoted) {
       if (c == '"') state = State::kQuoteInQuoted;
       if (c == '\n') ++lines;
@@ -143,9 +138,9 @@ size_t TableReader::FindCsvRowEnd(int64_t& lines, bool& end_of_data) {
       return off;
     }
     if (!separator.empty() && c == separator[0]) {
-      if (end_ - (pos_ + off) < separator.size() && Fill()) continue;
-      if (end_ - (pos_ + off) >= separator.size() &&
-          std::memcmp(buffer_ + pos_ + off, separator.data(), separator.size()) == 0) {
+      if (in_.end - (in_.pos + off) < separator.size() && Fill()) continue;
+      if (in_.end - (in_.pos + off) >= separator.size() &&
+          std::memcmp(in_.data + in_.pos + off, separator.data(), separator.size()) == 0) {
         state = State::kFieldStart;
         off += separator.size();
         continue;
@@ -170,18 +165,18 @@ size_t TableReader::FindCsvRowEndFast(int64_t& lines, bool& end_of_data, bool& q
   const char separator = layout_.separator[0];
   quoted = false;
   clean = true;
-  size_t off = 0;  // from pos_, which a refill moves with the bytes
+  size_t off = 0;  // from in_.pos, which a refill moves with the bytes
   for (;;) {
-    if (pos_ + off == end_ && !Fill()) return off;
-    const char* const base = buffer_ + pos_;
-    const size_t avail = end_ - pos_;
+    if (in_.pos + off == in_.end && !Fill()) return off;
+    const char* const base = in_.data + in_.pos;
+    const size_t avail = in_.end - in_.pos;
     // The first LF or quote from off.
     size_t hit = avail;
     ForEachByteOfTwo(base + off, avail - off, '\n', '"', [&](size_t at) {
       hit = off + at;
       return false;
     });
-    if (block_has_end_of_data_) {
+    if (in_.may_end_data) {
       if (const char* sub = FindByte(base + off, hit - off, kEndOfData)) {
         end_of_data = true;
         return static_cast<size_t>(sub - base);
@@ -206,22 +201,22 @@ size_t TableReader::FindCsvRowEndFast(int64_t& lines, bool& end_of_data, bool& q
     // Quoted text: up to the quote that is not doubled, over any line ends and refills.
     const int64_t quote_line = row_line_ + lines;
     for (;;) {
-      if (pos_ + off == end_ && !Fill()) throw UnclosedQuoteError(quote_line);
-      const char* const from = buffer_ + pos_ + off;
-      const size_t left = end_ - pos_ - off;
+      if (in_.pos + off == in_.end && !Fill()) throw UnclosedQuoteError(quote_line);
+      const char* const from = in_.data + in_.pos + off;
+      const size_t left = in_.end - in_.pos - off;
       const char* const close = FindByte(from, left, '"');
       const size_t span = close != nullptr ? static_cast<size_t>(close - from) : left;
       const int64_t breaks = CountLineFeeds(from, span);
       lines += breaks;
-      if (breaks > 0 || (!block_is_plain_ && std::memchr(from, '\r', span) != nullptr)) {
+      if (breaks > 0 || (!in_.plain && std::memchr(from, '\r', span) != nullptr)) {
         clean = false;
       }
       off += span;
       if (close == nullptr) continue;
       ++off;  // the quote
-      if (pos_ + off == end_ && !Fill()) return off;
-      if (buffer_[pos_ + off] != '"') break;  // it closed the text
-      ++off;                                  // "" stands for one quote
+      if (in_.pos + off == in_.end && !Fill()) return off;
+      if (in_.data[in_.pos + off] != '"') break;  // it closed the text
+      ++off;                                      // "" stands for one quote
       clean = false;
     }
   }
@@ -230,7 +225,7 @@ size_t TableReader::FindCsvRowEndFast(int64_t& lines, bool& end_of_data, bool& q
 void TableReader::SplitPlainCsvRow(std::string_view row, Fields& fields) {
   const char separator = layout_.separator[0];
   const auto limit = static_cast<size_t>(layout_.max_fields);
-  const bool has_cr = !block_is_plain_ && std::memchr(row.data(), '\r', row.size()) != nullptr;
+  const bool has_cr = !in_.plain && std::memchr(row.data(), '\r', row.size()) != nullptr;
   if (has_cr) {
     unquoted_.clear();
     for (const char c : row) {
@@ -256,7 +251,7 @@ void TableReader::SplitPlainCsvRow(std::string_view row, Fields& fields) {
 }
 
 void TableReader::SplitCsvRow(size_t size, Fields& fields) {
-  const char* const row = buffer_ + pos_;
+  const char* const row = in_.data + in_.pos;
   const std::string_view separator = layout_.separator;
   const auto limit = static_cast<size_t>(layout_.max_fields);
   const auto separator_at = [&](size_t from) {
@@ -275,15 +270,17 @@ void TableReader::SplitCsvRow(size_t size, Fields& fields) {
   for (size_t i = 0; size > 0 && pieces_.size() < limit;) {
     // Blanks before an opening quote are dropped; a blank that is the separator ends the field.
     const std::string_view rest(row + i, size - i);
+    // A reader that starts in quoted text starts in the first field's.
+    const bool open = open_quote_ && i == 0;
     size_t j = i;
-    while (j < size && (row[j] == ' ' || row[j] == '\t') &&
+    while (!open && j < size && (row[j] == ' ' || row[j] == '\t') &&
            (separator.empty() || !rest.substr(j - i).starts_with(separator))) {
       ++j;
     }
     size_t end;
-    if (j < size && row[j] == '"') {
+    if (open || (j < size && row[j] == '"')) {
       const size_t at = unquoted_.size();
-      size_t k = j + 1;
+      size_t k = open ? 0 : j + 1;
       for (;;) {
         const auto* quote = static_cast<const char*>(std::memchr(row + k, '"', size - k));
         const size_t upto = quote != nullptr ? static_cast<size_t>(quote - row) : size;
@@ -342,51 +339,14 @@ size_t TableReader::CleanLine(char* line, size_t size) {
 }
 
 bool TableReader::Fill() {
-  if (source_done_) return false;
-  if (before_move_) before_move_();
-  const size_t carry = end_ - pos_;
-  if (carry > lead_) {
-    size_t lead = lead_;
-    while (lead < carry) lead *= 2;
-    PageBlock bigger(lead + block_size_);
-    std::memcpy(bigger.get() + lead - carry, buffer_ + pos_, carry);
-    block_ = std::move(bigger);
-    buffer_ = block_.get();
-    lead_ = lead;
-  } else if (carry > 0) {
-    std::memmove(buffer_ + lead_ - carry, buffer_ + pos_, carry);
-  }
-  pos_ = lead_ - carry;
-  end_ = lead_;
-  const size_t got = source_.Read(buffer_ + end_, block_size_);
-  if (got == 0) {
-    source_done_ = true;
-    return false;
-  }
-  ByteScan scan = ScanBytes(buffer_ + end_, got);
-  if (carry > 0 && carry <= kRescanLimit) {
-    const ByteScan old = ScanBytes(buffer_ + pos_, carry);
-    scan.has_cr_or_eof |= old.has_cr_or_eof;
-    scan.has_quote |= old.has_quote;
-  } else if (carry > 0) {
-    scan.has_cr_or_eof |= !block_is_plain_;
-    scan.has_quote |= block_has_quotes_;
-  }
-  block_is_plain_ = !scan.has_cr_or_eof;
-  block_has_quotes_ = scan.has_quote;
-  // The CSV scan looks for bytes 26 only where the buffer may hold one; CRs do not matter to it.
-  if (!block_is_plain_ && layout_.quotes == QuoteRule::kCsv) {
-    block_has_end_of_data_ = std::memchr(buffer_ + pos_, kEndOfData, end_ + got - pos_) != nullptr;
-  } else {
-    block_has_end_of_data_ = !block_is_plain_;
-  }
-  end_ += got;
-  return true;
+  if (in_.source_done()) return false;
+  BeforeBufferMove();
+  return in_.Fill();
 }
 
 bool TableReader::AtEndAfterFill() {
   if (!Fill()) return true;
-  if (buffer_[pos_] == kEndOfData) {
+  if (in_.data[in_.pos] == kEndOfData) {
     ended_ = true;
     return true;
   }
@@ -394,9 +354,9 @@ bool TableReader::AtEndAfterFill() {
 }
 
 bool TableReader::ReadAndSplitPlainRow(Fields& fields, std::string_view& row) {
-  if (!block_is_plain_ || ended_) return false;
-  if (block_has_quotes_ && layout_.quotes != QuoteRule::kNone) return false;
-  const char* const base = buffer_ + pos_;
+  if (!in_.plain || ended_) return false;
+  if (in_.has_quotes && layout_.quotes != QuoteRule::kNone) return false;
+  const char* const base = in_.data + in_.pos;
   const auto wanted = static_cast<size_t>(layout_.max_fields);
   std::string_view* const out = fields.Room(wanted);
   size_t count = 0;
@@ -404,13 +364,13 @@ bool TableReader::ReadAndSplitPlainRow(Fields& fields, std::string_view& row) {
   bool found = false;
   // By the CSV rule a separator at the row's end is followed by one more, empty, field.
   const bool csv = layout_.quotes == QuoteRule::kCsv;
-  ForEachByteOfTwo(base, end_ - pos_, '\n', layout_.separator[0], [&](size_t at) {
+  ForEachByteOfTwo(base, in_.end - in_.pos, '\n', layout_.separator[0], [&](size_t at) {
     if (base[at] == '\n') {
       if ((start < at || (csv && count > 0)) && count < wanted) {
         out[count++] = std::string_view(base + start, at - start);
       }
       row = std::string_view(base, at);
-      pos_ += at + 1;
+      in_.pos += at + 1;
       found = true;
       return false;
     }
@@ -423,28 +383,28 @@ bool TableReader::ReadAndSplitPlainRow(Fields& fields, std::string_view& row) {
 }
 
 std::string_view TableReader::ReadRow() {
-  size_t searched = 0;  // bytes after pos_ known to hold no LF
+  size_t searched = 0;  // bytes after in_.pos known to hold no LF
   size_t line_end;
   size_t next;
   for (;;) {
-    const char* from = buffer_ + pos_ + searched;
-    const char* lf = FindByte(from, end_ - pos_ - searched, '\n');
+    const char* from = in_.data + in_.pos + searched;
+    const char* lf = FindByte(from, in_.end - in_.pos - searched, '\n');
     if (lf != nullptr) {
-      line_end = static_cast<size_t>(lf - buffer_);
+      line_end = static_cast<size_t>(lf - in_.data);
       next = line_end + 1;
       break;
     }
-    searched = end_ - pos_;
+    searched = in_.end - in_.pos;
     if (!Fill()) {
-      line_end = end_;
-      next = end_;
+      line_end = in_.end;
+      next = in_.end;
       break;
     }
   }
-  char* line = buffer_ + pos_;
-  size_t size = line_end - pos_;
-  pos_ = next;
-  if (!block_is_plain_) size = CleanLine(line, size);
+  char* line = in_.data + in_.pos;
+  size_t size = line_end - in_.pos;
+  in_.pos = next;
+  if (!in_.plain) size = CleanLine(line, size);
   return {line, size};
 }
 

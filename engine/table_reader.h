@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The table reader: the rows of the input and their fields, by one set of byte rules.
+// The text-table reader: the rows of the input and their fields, by one set of byte rules. Its
+// buffer mechanics (blocks read behind the unread rest) are ReadBuffer's; this is the parsing.
 //
 // A row ends at LF; CR never belongs to a row; byte 26 ends the data (inside a row it ends that
 // row, and the rest of its line is skipped). Rows may be of any length. Quotes are then handled by
@@ -8,68 +9,51 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/byte_source.h"
 #include "engine/field_splitter.h"
-#include "engine/platform/page_memory.h"
+#include "engine/read_buffer.h"
+#include "engine/row_source.h"
+#include "engine/table_layout.h"
 
 namespace tabulink {
-
-// What the reader does with the quote characters of a row before it is split.
-enum class QuoteRule {
-  // Every double quote, then every apostrophe, is removed; they never group text.
-  kStrip,
-  // RFC 4180: a field that starts with a double quote (blanks before it are dropped) may hold
-  // separators, line breaks and "" for a quote; text after its closing quote stays in the cell.
-  // Apostrophes are plain characters. Outside quoted text a byte 26 ends the data and CRs are
-  // dropped; inside it, every byte is kept.
-  kCsv,
-  // Quotes are plain characters.
-  kNone,
-};
 
 // Removes every double quote, then every apostrophe. Returns the cleaned text in `scratch` or, when
 // there is nothing to remove, `row` itself.
 std::string_view RemoveQuotes(std::string_view row, std::string& scratch);
 
-class TableReader {
+// Where a reader starts: the line number of its first byte, and whether that byte lies in quoted
+// text (the CSV rule only: the first row's first field is then open quoted text). A reader of a
+// byte range of a file (RangeSource) starts where the range starts; `offset` is that byte's place
+// in the input.
+struct ReaderStart {
+  uint64_t offset = 0;
+  int64_t first_line = 1;
+  bool in_quotes = false;
+};
+
+class TableReader final : public RowSource {
  public:
-  static constexpr size_t kBlockSize = size_t{1} << 20;
+  static constexpr size_t kBlockSize = ReadBuffer::kBlockSize;
+  using Layout = TableLayout;
 
-  struct Layout {
-    std::string separator = "\t";
-    QuoteRule quotes = QuoteRule::kStrip;
-    int64_t max_fields = Fields::kMaxFields;  // the highest field a row must deliver
-  };
-
-  TableReader(ByteSource& source, Layout layout, size_t block_size = kBlockSize);
-  ~TableReader();
+  TableReader(ByteSource& source, Layout layout, size_t block_size = kBlockSize,
+              ReaderStart start = {});
+  ~TableReader() override;
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
 
-  // Called before the reader moves or drops bytes of rows it delivered, which ends the life of
-  // their fields: whoever keeps views of earlier rows uses them up here.
-  void OnBufferMove(std::function<void()> hook) { before_move_ = std::move(hook); }
-
-  enum class Row { kEnd, kBlank, kFields };
-
-  // Reads the next row into `fields`: kEnd when no row is left; kBlank for a row that holds nothing
-  // but characters of code 32 or less (split all the same); kFields otherwise. The fields stay
-  // valid until the next call, or until the hook when FieldsInBuffer() is true.
-  Row Next(Fields& fields);
+  // Reads the next row into `fields` (RowSource::Next).
+  Row Next(Fields& fields) override;
   // Reads up to `count` rows without splitting them.
   void Skip(int64_t count);
-  // True when the last row's fields view the reader's buffer rather than a copy without quotes.
-  bool FieldsInBuffer() const { return in_buffer_; }
-  // True when the last row's fields are known to hold no double quote, CR or LF; false when they
-  // may.
-  bool RowIsClean() const { return clean_row_; }
-  // The line of the input (from 1, every LF counted) where the last row began.
-  int64_t line() const { return row_line_; }
+  // The place in the input of the first byte not read yet: where the next row starts, once a row
+  // (or Skip) has ended at its LF.
+  uint64_t offset() const { return start_offset_ + in_.bytes_taken() - (in_.end - in_.pos); }
 
   // The number of rows in what `source` delivers, by the same rules; one fast pass that splits
   // nothing.
@@ -80,8 +64,8 @@ class TableReader {
 
   bool AtEnd() {
     if (ended_) return true;
-    if (pos_ == end_) return AtEndAfterFill();
-    if (buffer_[pos_] == kEndOfData) {
+    if (in_.pos == in_.end) return AtEndAfterFill();
+    if (in_.data[in_.pos] == kEndOfData) {
       ended_ = true;
       return true;
     }
@@ -90,10 +74,10 @@ class TableReader {
   bool AtEndAfterFill();
   // A row by the CSV rule, which may span several lines.
   Row NextCsvRow(Fields& fields);
-  // Splits the CSV row in buffer_[pos_, pos_ + size) into `fields`; called once the row is known
+  // Splits the CSV row of `size` bytes at in_.pos into `fields`; called once the row is known
   // complete, so its bytes do not move meanwhile.
   void SplitCsvRow(size_t size, Fields& fields);
-  // The length of the CSV row at pos_ up to its ending LF (not included), reading more blocks as
+  // The length of the CSV row at in_.pos up to its ending LF (not included), reading more blocks as
   // needed; `lines` receives the number of LFs inside quoted text, `end_of_data` whether a byte 26
   // ended it.
   size_t FindCsvRowEnd(int64_t& lines, bool& end_of_data);
@@ -112,9 +96,9 @@ class TableReader {
   // Applies the byte rules to one raw line (the bytes before its LF) in place; returns its length.
   size_t CleanLine(char* line, size_t size);
 
-  ByteSource& source_;
   Layout layout_;
-  std::function<void()> before_move_;
+  ReadBuffer in_;
+  uint64_t start_offset_;
   std::string unquoted_;
   // A CSV field: `size` bytes at `at` of the row, or of unquoted_ when `copied`.
   struct Piece {
@@ -123,24 +107,9 @@ class TableReader {
     size_t size;
   };
   std::vector<Piece> pieces_;
-  bool in_buffer_ = true;
-  bool clean_row_ = false;
-  int64_t next_line_ = 1;
-  int64_t row_line_ = 0;
-  // Page-aligned: [0, lead_) takes the unread rest of the last block, and every read fills
-  // [lead_, lead_ + block_size_), so reads start on a page boundary (the kernel copies to an
-  // aligned buffer much faster).
-  size_t lead_;
-  size_t block_size_;
-  PageBlock block_;
-  char* buffer_;  // block_.get()
-  size_t pos_ = 0;
-  size_t end_ = 0;
-  bool source_done_ = false;
-  bool ended_ = false;           // a byte 26 ended the data
-  bool block_is_plain_ = false;  // no CR, no byte 26 in buffer_[pos_, end_)
-  bool block_has_quotes_ = true;
-  bool block_has_end_of_data_ = true;  // a byte 26 may lie in buffer_[pos_, end_)
+  int64_t next_line_;
+  bool open_quote_;     // the next row starts in quoted text (ReaderStart::in_quotes)
+  bool ended_ = false;  // a byte 26 ended the data
 };
 
 }  // namespace tabulink

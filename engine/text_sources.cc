@@ -13,6 +13,14 @@ size_t StringSource::Read(char* buffer, size_t size) {
   return n;
 }
 
+size_t RangeSource::Read(char* buffer, size_t size) {
+  if (at_ >= end_) return 0;
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, end_ - at_));
+  const size_t got = source_.ReadAt(at_, buffer, wanted);
+  at_ += got;
+  return got;
+}
+
 size_t ReplaySource::Read(char* buffer, size_t size) {
   if (!ahead_done_) {
     if (const size_t n = ahead_.Read(buffer, size); n > 0) return n;

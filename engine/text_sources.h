@@ -36,6 +36,20 @@ class ReplaySource : public ByteSource {
   bool ahead_done_ = false;
 };
 
+// The bytes [begin, end) of a positional source, read in turn: one reader's range of a file that
+// others read apart.
+class RangeSource : public ByteSource {
+ public:
+  RangeSource(PositionalSource& source, uint64_t begin, uint64_t end)
+      : source_(source), at_(begin), end_(end) {}
+  size_t Read(char* buffer, size_t size) override;
+
+ private:
+  PositionalSource& source_;
+  uint64_t at_;
+  uint64_t end_;
+};
+
 // Counts the bytes that pass from `raw` to its reader.
 class CountingSource : public ByteSource {
  public:

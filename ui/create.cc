@@ -442,9 +442,9 @@ void TForm1::UpdatePreview() {
     request.path = name;
     request.separator = std::string(CurrentSeparator());
     OpenedTable input(request);
-    const std::unique_ptr<TableReader> table = input.Reader(Fields::kMaxFields, size_t{64} << 10);
+    const std::unique_ptr<RowSource> table = input.Rows(Fields::kMaxFields, size_t{64} << 10);
     Fields fields;
-    if (table->Next(fields) == TableReader::Row::kEnd) {
+    if (table->Next(fields) == RowKind::kEnd) {
       input.Close();
       feedback.MessageBox(messages::kPreviewInputEmpty);
       return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,9 @@ class Descriptor {
   // Reads up to `size` bytes and returns their number, 0 at the end of the file. An interrupted
   // read is retried.
   size_t Read(char* buffer, size_t size, const std::string& name) const;
+  // Reads up to `size` bytes from `offset` of a file that can seek, as Read does; where the file
+  // position is afterwards is not said.
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size, const std::string& name) const;
   // Writes all `size` bytes, retrying interrupted and partial writes; a write that takes no byte
   // is a full disk (ENOSPC).
   void WriteAll(const char* data, size_t size, const std::string& name) const;

@@ -20,6 +20,14 @@ size_t Descriptor::Read(char* buffer, size_t size, const std::string& name) cons
   return static_cast<size_t>(got);
 }
 
+size_t Descriptor::ReadAt(uint64_t offset, char* buffer, size_t size,
+                          const std::string& name) const {
+  const ssize_t got =
+      RetryOnInterrupt([&] { return pread(number_, buffer, size, static_cast<off_t>(offset)); });
+  if (got < 0) throw IoError(errno, name);
+  return static_cast<size_t>(got);
+}
+
 void Descriptor::WriteAll(const char* data, size_t size, const std::string& name) const {
   while (size > 0) {
     const ssize_t done = RetryOnInterrupt([&] { return write(number_, data, size); });

@@ -130,6 +130,21 @@ size_t Descriptor::Read(char* buffer, size_t size, const std::string& name) cons
   return got;
 }
 
+size_t Descriptor::ReadAt(uint64_t offset, char* buffer, size_t size,
+                          const std::string& name) const {
+  DWORD got = 0;
+  const DWORD wanted = static_cast<DWORD>(size < kLargestTransfer ? size : kLargestTransfer);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (!ReadFile(HandleOf(*this), buffer, wanted, &got, &at)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    throw IoError(ErrnoFromWin32(error), name);
+  }
+  return got;
+}
+
 void Descriptor::WriteAll(const char* data, size_t size, const std::string& name) const {
   while (size > 0) {
     DWORD done = 0;

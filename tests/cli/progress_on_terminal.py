@@ -3,6 +3,10 @@
 standard error on a pseudo-terminal the bar appears and is erased before the summary line or the
 error message; with standard error on a pipe, or with -q, no bar is written.
 
+The bar is first drawn a second into the run. The table's last parts are written, in chunks larger
+than a pipe holds, only after sleeps that add up to more than that, so the run is still reading
+them a second after it began, however fast or slow the machine: only the sleeps' lower bound counts.
+
 Usage: progress_on_terminal.py TABULINK"""
 import os
 import pty

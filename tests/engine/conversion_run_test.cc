@@ -145,6 +145,83 @@ TEST_F(ConversionRunTest, NamedRulesFoldNamesOrKeepEverySpelling) {
   }
 }
 
+// Rows from memory, as a source that is no text table delivers them: each row's cells with the
+// line it stands for (here ten apart), copies that last until the next row.
+class MemoryRows : public RowSource {
+ public:
+  explicit MemoryRows(std::vector<std::vector<std::string>> rows) : rows_(std::move(rows)) {}
+  Row Next(Fields& fields) override {
+    if (next_ == rows_.size()) return Row::kEnd;
+    const std::vector<std::string>& cells = rows_[next_++];
+    std::string_view* const out = fields.Room(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k) out[k] = cells[k];
+    fields.SetCount(cells.size());
+    in_buffer_ = false;
+    row_line_ = static_cast<int64_t>(next_) * 10;
+    return cells.empty() ? Row::kBlank : Row::kFields;
+  }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+  size_t next_ = 0;
+};
+
+TEST_F(ConversionRunTest, RowsFromAnotherSourceConvertThroughTheSameRun) {
+  RunOptions options;
+  options.output_name = settings_.output;
+  options.input_path = "rows";
+  options.format.value = ValueKind::kField;
+  options.format.value_column = 3;
+  options.rules.active = true;
+  options.rules.header = true;
+  options.rules.trim = true;
+  options.rules.sanitize = true;
+  options.rules.empty = EmptyPolicy::kError;
+  options.rules.weights = WeightRule::kNumber;
+  SideRequest dept;
+  dept.name = "dept";
+  dept.column = 4;
+  options.side.requests.push_back(dept);
+  const std::vector<std::vector<std::string>> rows = {{"from", "to", "w", "dept"},
+                                                      {},
+                                                      {"Ann", "Bob", "1.5", "X"},
+                                                      {"bob", "Cy", "2", "Y"},
+                                                      {"Cy", "Ann", "3", "X"}};
+  TableRequest request;
+  request.path = "rows";
+  request.header = true;
+  OpenedTable opened(request, std::make_unique<MemoryRows>(rows));
+  EXPECT_EQ(opened.header(), rows.front());
+  const RunTotals totals = ConvertTable(opened, options);
+  EXPECT_EQ(totals.counts.rows, 3);
+
+  // The same table as text gives the same network and side file.
+  const std::string network = Output();
+  const std::string classes = ReadFile(Path("out.dept.clu"));
+  testing::MemorySource bytes("from,to,w,dept\n\nAnn,Bob,1.5,X\nbob,Cy,2,Y\nCy,Ann,3,X\n");
+  request.separator = ",";
+  request.quotes = QuoteRule::kCsv;
+  OpenedTable text(request, bytes);
+  options.layout = text.layout();
+  ConvertTable(text, options);
+  EXPECT_EQ(Output(), network);
+  EXPECT_EQ(ReadFile(Path("out.dept.clu")), classes);
+  EXPECT_EQ(network,
+            "*Vertices 3\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Cy\"\r\n*Edges\r\n"
+            "1 2 1.5\r\n2 3 2\r\n3 1 3\r\n");
+
+  // Errors name the source's own lines.
+  OpenedTable bad(request, std::make_unique<MemoryRows>(std::vector<std::vector<std::string>>{
+                               {"from", "to", "w", "dept"}, {"Ann", "", "1", "X"}}));
+  try {
+    ConvertTable(bad, options);
+    FAIL() << "an empty cell passed";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.line(), 20);
+  }
+  EXPECT_EQ(Output(), network) << "a failed run keeps the old output";
+}
+
 TEST_F(ConversionRunTest, OneModeWorkedExample) {
   settings_.format.value = ValueKind::kField;
   settings_.format.value_column = 3;

@@ -125,7 +125,7 @@ TEST(SeparatorDetectionTest, LooksOnlyAtTheFirstRowsAfterTheSkippedLines) {
 }
 
 TEST(TablePreviewTest, AnOpenQuoteAtTheEndOfAPartialInputAsksForMore) {
-  TableReader::Layout layout;
+  TableLayout layout;
   layout.separator = ",";
   layout.quotes = QuoteRule::kCsv;
   const TablePreview partial = PreviewRows("a,b\n\"Lee,\nAnn", false, layout, 0, 2);

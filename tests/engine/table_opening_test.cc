@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "engine/run_error.h"
 #include "tests/support/memory_source.h"
 #include "tests/support/run_folder.h"
@@ -18,10 +19,10 @@ namespace {
 // Every row's cells, as the opened table's reader delivers them.
 std::vector<std::vector<std::string>> AllRows(OpenedTable& table) {
   std::vector<std::vector<std::string>> rows;
-  const std::unique_ptr<TableReader> reader = table.Reader();
+  const std::unique_ptr<RowSource> reader = table.Rows();
   Fields fields;
-  for (TableReader::Row row; (row = reader->Next(fields)) != TableReader::Row::kEnd;) {
-    if (row == TableReader::Row::kBlank) continue;
+  for (RowKind row; (row = reader->Next(fields)) != RowKind::kEnd;) {
+    if (row == RowKind::kBlank) continue;
     std::vector<std::string>& cells = rows.emplace_back();
     for (int64_t k = 1; k <= fields.count(); ++k) cells.emplace_back(fields[k]);
   }
@@ -108,6 +109,14 @@ TEST_F(TableOpeningFiles, ARegularFileReadAsItIsCanBeSplit) {
   EXPECT_TRUE(plain.splittable());
   EXPECT_EQ(plain.size(), 12U);
   plain.Close();
+  // Its ranges read apart, by position.
+  InputFile file(Path("plain.csv"));
+  RangeSource range(file, 4, 8);
+  char bytes[16];
+  size_t got = 0;
+  while (const size_t n = range.Read(bytes + got, sizeof bytes - got)) got += n;
+  EXPECT_EQ(std::string(bytes, got), "Ann,");
+  file.Close();
   request.path = Path("bom.csv");
   OpenedTable bom(request);
   EXPECT_FALSE(bom.splittable()) << "its bytes are not the table's";

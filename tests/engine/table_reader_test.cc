@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/run_error.h"
+#include "engine/text_sources.h"
 #include "tests/support/memory_source.h"
 #include "tests/support/reference.h"
 
@@ -434,6 +435,92 @@ TEST(TableReaderTest, MatchesTheReferenceWhateverTheBlocks) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace tabulink
+
+namespace tabulink {
+namespace {
+
+// Rows with their lines, one cell list per row, as a reader from `start` reads `data`.
+struct LinedRows {
+  std::vector<int64_t> lines;
+  std::vector<Strings> cells;
+  uint64_t offset_after_first = 0;
+};
+LinedRows ReadFrom(std::string_view data, ReaderStart start, size_t block) {
+  MemorySource source(data, 3);
+  TableReader::Layout layout;
+  layout.separator = ",";
+  layout.quotes = QuoteRule::kCsv;
+  TableReader reader(source, layout, block, start);
+  LinedRows rows;
+  Fields fields;
+  while (reader.Next(fields) != RowKind::kEnd) {
+    rows.lines.push_back(reader.line());
+    Strings& cells = rows.cells.emplace_back();
+    for (int64_t k = 1; k <= fields.count(); ++k) cells.emplace_back(fields[k]);
+    if (rows.lines.size() == 1) rows.offset_after_first = reader.offset();
+  }
+  return rows;
+}
+
+// A reader of a byte range starts from the state it is given: the line of its first byte, and
+// whether that byte lies in quoted text; offset() places what it read in the whole input.
+TEST(TableReaderStart, ReadsARangeFromTheStateItIsGiven) {
+  const std::string table = "a,b\n\"x\ny\",z\nc,\"d\"\"\"\n";
+  for (const size_t block : {size_t{2}, size_t{64}}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    const LinedRows whole = ReadFrom(table, {}, block);
+    EXPECT_EQ(whole.lines, (std::vector<int64_t>{1, 2, 4}));
+    EXPECT_EQ(whole.offset_after_first, 4U);
+
+    // From the second row: its line and place given.
+    const LinedRows second = ReadFrom(std::string_view(table).substr(4), {4, 2, false}, block);
+    EXPECT_EQ(second.lines, (std::vector<int64_t>{2, 4}));
+    EXPECT_EQ(second.cells, (std::vector<Strings>{{"x\ny", "z"}, {"c", "d\""}}));
+    EXPECT_EQ(second.offset_after_first, 12U);
+
+    // From inside the quoted text of the second row's first field.
+    const LinedRows inside = ReadFrom(std::string_view(table).substr(7), {7, 3, true}, block);
+    EXPECT_EQ(inside.lines, (std::vector<int64_t>{3, 4}));
+    EXPECT_EQ(inside.cells, (std::vector<Strings>{{"y", "z"}, {"c", "d\""}}));
+
+    // Quoted text that never closes is told at the line it was open from.
+    MemorySource open("x,y\n");
+    TableReader::Layout layout;
+    layout.separator = ",";
+    layout.quotes = QuoteRule::kCsv;
+    TableReader reader(open, layout, block, {0, 9, true});
+    Fields fields;
+    try {
+      reader.Next(fields);
+      FAIL() << "no error";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::kUnclosedQuote);
+      EXPECT_EQ(error.line(), 9);
+    }
+  }
+}
+
+// A positional source hands each reader its own range of one file.
+TEST(TableReaderStart, RangeSourceReadsOnlyItsRange) {
+  class Bytes : public PositionalSource {
+   public:
+    size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
+      const std::string_view data = "0123456789";
+      if (offset >= data.size()) return 0;
+      const size_t n = std::min<size_t>(size, std::min<size_t>(3, data.size() - offset));
+      data.copy(buffer, n, offset);
+      return n;
+    }
+  } file;
+  RangeSource range(file, 2, 8);
+  std::string got(16, '\0');
+  size_t size = 0;
+  while (const size_t n = range.Read(got.data() + size, got.size() - size)) size += n;
+  EXPECT_EQ(got.substr(0, size), "234567");
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Run inside an X server (xvfb-run): starts COMMAND as a desktop entry would, waits up to 10 s for
-# the main window, prints the sizes of the icon the window carries and ends the program.
+# Run inside an X server (xvfb-run): starts COMMAND as a desktop entry would, once the server
+# answers, waits for the main window while the program runs, prints the sizes of the icon the
+# window carries and ends the program.
 #   open_main_window.sh COMMAND
+# Each wait ends as soon as what it waits for happens; its bound of two minutes only ends a hang
+# (a first start on a fresh, loaded machine may build the font cache first).
 set -u
 title='Tabulink: Create Pajek Files from Text Files'
 # On a loaded machine the server may not answer yet when xvfb-run starts this script.
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   xwininfo -root >/dev/null 2>&1 && break
   sleep 0.1
 done
 $1 &
 program=$!
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   if xwininfo -root -tree | grep -qF "\"$title\""; then
     xprop -name "$title" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'
     kill "$program"
@@ -21,6 +24,6 @@ for _ in $(seq 100); do
   kill -0 "$program" 2>/dev/null || { echo "the program ended without a window"; exit 1; }
   sleep 0.1
 done
-echo "no main window after 10 s"
+echo "no main window after two minutes"
 kill "$program"
 exit 1

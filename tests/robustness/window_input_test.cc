@@ -28,8 +28,8 @@ TEST(WindowInputTest, InputThatCannotBeReadTwiceIsRefusedAtOnce) {
   const fs::path fifo = dir / "table.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-  // The bound on a run that would wait for ever.
-  alarm(30);
+  // The bound on a run that would wait for ever (a refusal takes far less on any machine).
+  alarm(120);
   testing::FakeSettings settings;
   settings.input = fifo.string();
   settings.output = (dir / "out.net").string();

@@ -142,7 +142,7 @@ class InfoWindowTest : public QObject {
 
   void infoShowsOneWindowAndClosingOnlyHidesIt() {
     Form1->Button5->click();
-    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QVERIFY(QTest::qWaitForWindowExposed(Form2, testing::kWaitMs));
     QVERIFY(!Form2->isModal());
     const QPoint middle = Form2->screen()->availableGeometry().center();
     QVERIFY((Form2->frameGeometry().center() - middle).manhattanLength() <= 2);
@@ -175,7 +175,7 @@ class InfoWindowTest : public QObject {
 
   void onlyTheLinkOpensAnything() {
     Form1->Button5->click();
-    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QVERIFY(QTest::qWaitForWindowExposed(Form2, testing::kWaitMs));
     for (QWidget* elsewhere :
          {static_cast<QWidget*>(Form2->Image1), static_cast<QWidget*>(Form2->Shape1),
           static_cast<QWidget*>(Form2->Label1), static_cast<QWidget*>(Form2->Label2),

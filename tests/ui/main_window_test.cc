@@ -96,7 +96,7 @@ class MainWindowTest : public QObject {
     QVERIFY(QDir::setCurrent(dir_.path()));
     CreateWindows();
     Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(QTest::qWaitForWindowExposed(Form1, testing::kWaitMs));
   }
   void cleanupTestCase() { DestroyWindows(); }
   void init() {
@@ -793,7 +793,7 @@ class MainWindowTest : public QObject {
       guard_fired = true;
       QCoreApplication::quit();
     });
-    guard.start(10000);
+    guard.start(testing::kWaitMs);
     QTimer::singleShot(0, Form1, [by_exit] {
       if (by_exit) {
         Form1->Button4->click();

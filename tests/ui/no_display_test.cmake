@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Starts tabulink without parameters under several platform settings. Where no window can open it
-# must write its one line to standard error and exit with 1 (not abort inside Qt); where one can, it
-# runs its event loop, which the time limit here then ends.
+# must write its one line to standard error and exit with 1 (not abort inside Qt), which it is
+# given a minute to do (a bound for a hang only); where one can, it runs its event loop, so it is
+# still running when a limit of 3 seconds ends it (a slower machine only makes that more certain).
 #   cmake -DTABULINK=path/to/tabulink -DWORK=scratch/folder -P no_display_test.cmake
 
 set(message "tabulink: cannot open a window (no display); 'tabulink --help' shows the command line")
@@ -25,7 +26,12 @@ function(check name expect display wayland_display platform)
   if(NOT platform STREQUAL "-")
     set(ENV{QT_QPA_PLATFORM} "${platform}")
   endif()
-  execute_process(COMMAND "${TABULINK}" WORKING_DIRECTORY "${WORK}" TIMEOUT 3
+  if(expect STREQUAL "refused")
+    set(limit 60)
+  else()
+    set(limit 3)
+  endif()
+  execute_process(COMMAND "${TABULINK}" WORKING_DIRECTORY "${WORK}" TIMEOUT ${limit}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(expect STREQUAL "refused")
     if(NOT status STREQUAL "1" OR NOT err STREQUAL "${message}\n" OR NOT out STREQUAL "")

@@ -42,7 +42,7 @@ class ReportWindowTest : public QObject {
     feedback.AppendReportLine("while hidden");
     QVERIFY(!Form3->isVisible());  // appending never shows the window
     Form3->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QVERIFY(QTest::qWaitForWindowExposed(Form3, testing::kWaitMs));
     feedback.AppendReportLine(" ");
     feedback.AppendReportLine("M\xC3\xBCller \xFC");  // UTF-8, then a byte that is not
     Form3->close();
@@ -57,7 +57,7 @@ class ReportWindowTest : public QObject {
 
   void longLinesWrapAtTheWindowWidth() {
     Form3->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QVERIFY(QTest::qWaitForWindowExposed(Form3, testing::kWaitMs));
     WindowFeedback feedback;
     feedback.AppendReportLine(std::string(400, 'x') + " end");
     QCOMPARE(Form3->Memo1->horizontalScrollBar()->maximum(), 0);

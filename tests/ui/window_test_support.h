@@ -18,6 +18,11 @@
 
 namespace tabulink::testing {
 
+// How long a test waits for something that must happen (a window shown, an event loop ended): it
+// goes on as soon as it happens, so the bound only ends a hang and is far beyond what a loaded
+// machine needs.
+inline constexpr int kWaitMs = 60000;
+
 inline bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
