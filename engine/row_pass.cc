@@ -343,6 +343,10 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     ~Unhook() { table.OnBufferMove(nullptr); }
   } unhook{table};
   Fields fields;
+  // The observer's fields of a row, for the merging path, which tells it of vertices row by row.
+  const std::vector<int64_t> side_columns =
+      observer != nullptr ? observer->Columns() : std::vector<int64_t>();
+  std::vector<std::string_view> side_values(side_columns.size());
   bool header_pending = rules.header;
   std::string first_scratch;
   std::string second_scratch;
@@ -438,6 +442,16 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       const uint32_t second_before = second_dictionary.size();
       const uint32_t to = second_dictionary.FindOrAdd(second_cell);
       if (second_changed && to > second_before) ++counts.labels_changed;
+      if (observer != nullptr && (from > first_before || to > second_before)) {
+        // The side files take the row where a vertex first appears, as without merging.
+        for (size_t i = 0; i < side_columns.size(); ++i) side_values[i] = fields[side_columns[i]];
+        if (from > first_before) {
+          observer->NewVertex(false, from, false, side_values.data(), table.line());
+        }
+        if (to > second_before) {
+          observer->NewVertex(parts.two_mode, to, true, side_values.data(), table.line());
+        }
+      }
       if (merger.Add(from, to, weighted ? weight : std::string_view(), rest)) ++counts.merged;
       continue;
     }

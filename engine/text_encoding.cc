@@ -127,7 +127,15 @@ void DecodedSource::Start() {
 size_t DecodedSource::Read(char* buffer, size_t size) {
   if (size == 0) return 0;
   if (!started_) Start();
-  if (encoding_ != Encoding::kUtf8 || size < kSmallRead) return ReadDecoded(buffer, size);
+  if (encoding_ != Encoding::kUtf8) return ReadDecoded(buffer, size);
+  if (pending_at_ < pending_.size()) {
+    // What a small read took ahead is checked and handed out first.
+    const size_t n = std::min(size, pending_.size() - pending_at_);
+    std::memcpy(buffer, pending_.data() + pending_at_, n);
+    pending_at_ += n;
+    return n;
+  }
+  if (size < kSmallRead) return ReadDecoded(buffer, size);
   return ReadUtf8(buffer, size);
 }
 

@@ -41,9 +41,10 @@ std::optional<std::array<char32_t, 256>> CodePageTable(CodePage page) {
     const bool converted =
         iconv(converter, &in_at, &in_left, &out_at, &out_left) != static_cast<size_t>(-1) &&
         in_left == 0 && out_left == sizeof out - 4;
-    table[b] = converted ? static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                                                 static_cast<uint32_t>(out[3]) << 24)
-                         : kNoCharacter;
+    const auto byte = [&out](int k) { return static_cast<uint32_t>(out[k]); };
+    table[b] = converted
+                   ? static_cast<char32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24)
+                   : kNoCharacter;
   }
   iconv_close(converter);
   return table;

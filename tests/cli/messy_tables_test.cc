@@ -287,6 +287,38 @@ TEST_F(MessyTablesTest, DelimitersRowsAndColumnsAreNeverGuessed) {
   }
 }
 
+// A table longer than what is read ahead (64 KiB), with LF and CR LF by turns and a CR as the
+// last byte of the first 64 KiB, which the decoding holds back: every row arrives once.
+TEST_F(MessyTablesTest, ALongTableWithMixedLineEndsLosesNoRow) {
+  std::string rows;
+  for (int k = 0; k < 6000; ++k) {
+    const std::string number = std::to_string(k);
+    rows.append("a").append(number).append("\tb").append(number).append(k % 2 ? "\r\n" : "\n");
+  }
+  constexpr size_t kAhead = 65536;
+  std::string header = "from\tto";
+  const size_t cr = rows.rfind('\r', kAhead - 1 - header.size() - 2);
+  header.append(kAhead - 1 - header.size() - 1 - cr, 'x');  // header, LF, rows: the CR at 65535
+  const std::string table = header + "\n" + rows;
+  ASSERT_EQ(table[kAhead - 1], '\r');
+  const Result r = Run({"-", "-o", "-", "-d", "tab"}, table);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "tabulink: 12000 vertices, 6000 edges from 6000 rows (delimiter tab from -d)\n");
+}
+
+// Merging duplicates keeps the side files' values: each vertex's from its first row.
+TEST_F(MessyTablesTest, SideFilesUnderMergingTakeEachVertexsFirstRow) {
+  WriteFile(work_ / "t.csv", "a,b,w,class,size\nA,B,1,X,2.5\nB,A,2,Y,3\nA,C,3,Y,4\nC,A,1,X,5\n");
+  for (const char* how : {"keep", "count", "sum", "max"}) {
+    SCOPED_TRACE(how);
+    const Result r = Run({"t.csv", "-o", "n.net", "-w", "w", "--duplicates", how, "--partition",
+                          "class,class", "--vector", "size,size", "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(work_ / "n.class.clu"), "*Vertices 3\r\n1\r\n1\r\n2\r\n");
+    EXPECT_EQ(ReadFile(work_ / "n.size.vec"), "*Vertices 3\r\n2.5\r\n2.5\r\n4\r\n");
+  }
+}
+
 TEST_F(MessyTablesTest, AnOutputThatIsTheInputOrAnotherOutputIsRefused) {
   const std::string table = "a,b,c\nx,y,P\ny,z,Q\n";
   WriteFile(work_ / "t.csv", table);

@@ -15,15 +15,20 @@ namespace {
 
 using namespace std::string_literals;
 
-// The whole text, read in reads of `read_size` bytes from a source that hands out `pattern`
-// pieces (0: all at once).
+// The whole text, read in reads of `read_size` bytes (0: small and large reads by turns) from a
+// source that hands out `pattern` pieces (0: all at once).
 std::string Decode(const std::string& bytes, Encoding encoding, bool lone_cr, uint8_t pattern,
                    size_t read_size) {
   testing::MemorySource raw(bytes, SIZE_MAX, pattern);
   DecodedSource decoded(raw, encoding, lone_cr);
   std::string text;
-  std::string buffer(read_size, '\0');
-  while (const size_t n = decoded.Read(buffer.data(), buffer.size())) text.append(buffer, 0, n);
+  std::string buffer(std::max<size_t>(read_size, 4096), '\0');
+  for (size_t k = 0;; ++k) {
+    const size_t wanted = read_size > 0 ? read_size : k % 2 == 0 ? 3 : 4096;
+    const size_t n = decoded.Read(buffer.data(), wanted);
+    if (n == 0) break;
+    text.append(buffer, 0, n);
+  }
   return text;
 }
 
@@ -31,7 +36,7 @@ std::string Decode(const std::string& bytes, Encoding encoding, bool lone_cr, ui
 std::string DecodeEveryWay(const std::string& bytes, Encoding encoding, bool lone_cr = false) {
   const std::string text = Decode(bytes, encoding, lone_cr, 0, 65536);
   for (const uint8_t pattern : {1, 7, 31}) {
-    for (const size_t read_size : {1, 5, 16, 17, 4096}) {
+    for (const size_t read_size : {0, 1, 5, 16, 17, 4096}) {
       SCOPED_TRACE("pattern " + std::to_string(pattern) + ", reads of " +
                    std::to_string(read_size));
       EXPECT_EQ(Decode(bytes, encoding, lone_cr, pattern, read_size), text);
