@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/table_preview.h"
 
+#include <algorithm>
+
 #include "engine/run_error.h"
 #include "engine/table_reader.h"
 #include "engine/text_sources.h"
@@ -11,7 +13,9 @@ TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& 
                          int64_t top_lines, size_t wanted) {
   TablePreview preview;
   StringSource source(bytes);
-  TableReader table(source, layout, 65536);
+  // One block for all the bytes: a reader with smaller blocks moves a long row along with every
+  // block it reads, which makes a cell of many megabytes take quadratic time.
+  TableReader table(source, layout, std::max<size_t>(bytes.size(), 1));
   Fields fields;
   try {
     table.Skip(top_lines);
