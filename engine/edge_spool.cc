@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/run_error.h"
 
@@ -62,9 +63,12 @@ bool EdgeSpool::Reader::Next(uint32_t& first, uint32_t& second, std::string_view
   } else {
     size = GetVarint();
   }
-  if (end_ - pos_ < size && !Ensure(size)) throw RunError(ErrorKind::kDamagedTemporary);
-  further_text = std::string_view(buffer_.get() + pos_, size);
-  pos_ += size;
+  // A length that size_t cannot hold (on 32-bit systems) was never written.
+  if (!std::in_range<size_t>(size)) throw RunError(ErrorKind::kDamagedTemporary);
+  const auto length = static_cast<size_t>(size);
+  if (end_ - pos_ < length && !Ensure(length)) throw RunError(ErrorKind::kDamagedTemporary);
+  further_text = std::string_view(buffer_.get() + pos_, length);
+  pos_ += length;
   return true;
 }
 

@@ -78,6 +78,31 @@ std::string NotAValidNumber(std::string_view text, std::string_view file, int64_
   return message;
 }
 
+namespace {
+
+// The number of an error as Linux and Windows number it, which the "I/O error N" texts show on
+// every system: the names are the same everywhere, the values of some C libraries (a browser's) are
+// not. Errors without a name here show their own value.
+int SharedErrorNumber(int errno_value) {
+  static constexpr struct {
+    int value;
+    int shared;
+  } kNumbers[] = {
+      {EPERM, 1},    {ENOENT, 2},  {ESRCH, 3},   {EINTR, 4},   {EIO, 5},     {ENXIO, 6},
+      {E2BIG, 7},    {ENOEXEC, 8}, {EBADF, 9},   {ECHILD, 10}, {EAGAIN, 11}, {ENOMEM, 12},
+      {EACCES, 13},  {EFAULT, 14}, {EBUSY, 16},  {EEXIST, 17}, {EXDEV, 18},  {ENODEV, 19},
+      {ENOTDIR, 20}, {EISDIR, 21}, {EINVAL, 22}, {ENFILE, 23}, {EMFILE, 24}, {ENOTTY, 25},
+      {EFBIG, 27},   {ENOSPC, 28}, {ESPIPE, 29}, {EROFS, 30},  {EMLINK, 31}, {EPIPE, 32},
+      {EDOM, 33},    {ERANGE, 34},
+  };
+  for (const auto& n : kNumbers) {
+    if (n.value == errno_value) return n.shared;
+  }
+  return errno_value;
+}
+
+}  // namespace
+
 std::string IoErrorText(int errno_value) {
   switch (errno_value) {
     case ENOENT:
@@ -98,7 +123,7 @@ std::string IoErrorText(int errno_value) {
     case ENAMETOOLONG:
       return "Invalid filename";
     default:
-      return "I/O error " + std::to_string(errno_value);
+      return "I/O error " + std::to_string(SharedErrorNumber(errno_value));
   }
 }
 
