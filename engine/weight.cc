@@ -73,11 +73,8 @@ int64_t DecimalMagnitude(std::string_view written) {
 bool FitsDouble(std::string_view written) {
   // Without an exponent, fewer than 300 digits always fit.
   if (written.size() < 300 && written.find_first_of("eE") == std::string_view::npos) return true;
-  const char* begin = written.data();
-  if (*begin == '+') ++begin;
   double value = 0;
-  const auto [ptr, ec] = std::from_chars(begin, written.data() + written.size(), value);
-  return ec != std::errc::result_out_of_range || DecimalMagnitude(written) <= 0;
+  return ReadDouble(written, value) || DecimalMagnitude(written) <= 0;
 }
 
 // CheckWeight without the range.
