@@ -219,11 +219,12 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
                                              from_stdin ? StandardInputSize() : table.size(),
                                              progress_columns, output == "-");
   }
-  const RunOptions options = ResolveOptions(o, table, output);
+  // --inspect shows the table as it is, also when the columns asked for do not fit it.
   if (o.inspect) {
     WriteInspection(o, table, out);
     return 0;
   }
+  const RunOptions options = ResolveOptions(o, table, output);
 
   CheckOutputs(o, options);
   SideSummary side;
