@@ -183,7 +183,7 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
   const std::vector<PreviewRow>& rows = table.rows_ahead();
   out << "delimiter: " << messages::DelimiterName(table.layout().separator)
       << (table.separator_detected()
-              ? " (detected: " + messages::DetectedText(table.detection()) + ")"
+              ? " (detected)\nwhy: " + messages::DetectedText(table.detection())
               : std::string())
       << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
   const size_t first_data = o.header ? 1 : 0;

@@ -344,8 +344,8 @@ TEST_F(NamedCliTest, InspectShowsTheLayoutAndWritesNothing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "delimiter: comma (detected: every one of the first 4 rows has 3 fields with it, and no "
-            "other candidate splits them alike)\nquotes: csv\ncolumns: 3 (names from the header)\n"
+            "delimiter: comma (detected)\nwhy: every one of the first 4 rows has 3 fields with it, "
+            "and no other candidate splits them alike\nquotes: csv\ncolumns: 3 (names from the header)\n"
             "  1  author  text  | Lee, Ann | Stone, Bob | lee, ann |\n"
             "  2  coauthor  text  | Stone, Bob | Carla Diaz | Carla Diaz |\n"
             "  3  papers  integer  | 3 | 1 | 2 |\n");
