@@ -23,7 +23,7 @@ namespace tabulink {
 
 // The file part of a message: INPUT as given.
 std::string Located(std::string_view file, int64_t line) {
-  std::string text(kProgram);
+  std::string text(messages::kProgram);
   text += file;
   if (line > 0) {
     text += ':';
@@ -56,27 +56,6 @@ std::string_view CellKind(const std::vector<PreviewRow>& rows, size_t first_row,
   return numbers ? "number" : "text";
 }
 
-// The legend of a partition with text classes, for the summary line:
-// "partition NAME: 1 Physics, 2 Maths".
-std::string LegendText(const SideLegend& legend) {
-  constexpr size_t kShown = 20;
-  const auto plain = [](std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-      if (static_cast<unsigned char>(c) < 32) c = ' ';
-    }
-    return out;
-  };
-  std::string text = "partition " + plain(legend.name) + ":";
-  for (size_t k = 0; k < legend.texts.size() && k < kShown; ++k) {
-    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + plain(legend.texts[k]);
-  }
-  if (legend.texts.size() > kShown) {
-    text += ", ... (" + std::to_string(legend.texts.size()) + " classes; --legend FILE lists all)";
-  }
-  return text;
-}
-
 std::string_view QuoteRuleName(QuoteRule rule) {
   switch (rule) {
     case QuoteRule::kCsv:
@@ -89,44 +68,13 @@ std::string_view QuoteRuleName(QuoteRule rule) {
   return "";
 }
 
-std::string Plural(int64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const SideSummary& side,
                     const OpenedTable& table) {
-  const RowCounts& c = totals.counts;
-  const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
-  std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
-  if (two_mode) {
-    text += " (" + std::to_string(totals.first_count) + " + " +
-            std::to_string(totals.second_count) + ")";
-  }
-  text += ", " + Plural(totals.edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
-  text += " from " + Plural(c.rows, "row", "rows");
-  text += " (" +
-          messages::SummaryDelimiterText(table.layout().separator, table.separator_detected()) +
-          ")";
-  const int64_t dropped = c.dropped_empty + c.dropped_loops;
-  if (dropped > 0) {
-    text += "; " + std::to_string(dropped) + " dropped (";
-    if (c.dropped_empty > 0) text += Plural(c.dropped_empty, "empty cell", "empty cells");
-    if (c.dropped_empty > 0 && c.dropped_loops > 0) text += ", ";
-    if (c.dropped_loops > 0) text += Plural(c.dropped_loops, "loop", "loops");
-    text += ")";
-  }
-  if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
-  if (c.labels_changed > 0) {
-    text += "; " + Plural(c.labels_changed, "label", "labels") +
-            " changed (\" to ', line breaks to blanks)";
-  }
-  for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
-  // The side files by the names they got (made safe, numbered when taken), the network's aside.
-  if (side.files.size() > 1) {
-    text += "; wrote";
-    for (size_t i = 1; i < side.files.size(); ++i) text += (i == 1 ? " " : ", ") + side.files[i];
-  }
-  return text + "\n";
+  return std::string(messages::kProgram) +
+         messages::SummaryText(
+             totals.first_count, totals.second_count, two_mode, directed, totals.edges,
+             totals.counts, side,
+             messages::SummaryDelimiterText(table.layout().separator, table.separator_detected()));
 }
 
 // Every file a run writes must be distinct, none of them the input or the file on standard input,
@@ -152,8 +100,7 @@ void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
     }
     for (size_t k = 0; k < i; ++k) {
       if (SameOutputPath(files[k], files[i])) {
-        throw UsageError{"two outputs are the same file: " + Quoted(files[k]) + " and " +
-                         Quoted(files[i]) + "; give --legend or -o another name"};
+        throw UsageError{messages::OutputsClash(files[k], files[i])};
       }
     }
   }
@@ -181,15 +128,15 @@ TableRequest RequestOf(const NamedOptions& o) {
 void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
-  out << "delimiter: " << messages::DelimiterName(table.layout().separator)
-      << (table.separator_detected()
-              ? " (detected)\nwhy: " + messages::DetectedText(table.detection())
-              : std::string())
-      << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
+  out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n';
+  if (table.separator_detected()) {
+    out << messages::InspectWhy(messages::DetectedText(table.detection())) << '\n';
+  }
+  out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   const size_t first_data = o.header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
-  out << "columns: " << columns << (o.header ? " (names from the header)" : "") << "\n";
+  out << messages::InspectColumns(columns, o.header) << '\n';
   const size_t shown = std::min(rows.size(), first_data + kShownRows);
   for (size_t k = 0; k < columns; ++k) {
     out << "  " << k + 1;

@@ -31,16 +31,7 @@ std::string_view TrimName(std::string_view text) {
 }
 
 std::string ColumnList(const TableColumns& columns) {
-  if (!columns.have_header) {
-    std::string text = "\nWithout a header, columns are numbers from 1";
-    if (columns.width > 0) text += "; the first row has " + std::to_string(columns.width);
-    return text + ".";
-  }
-  std::string text = "\nThe columns are:";
-  for (size_t k = 0; k < columns.header.size(); ++k) {
-    text += "\n  " + std::to_string(k + 1) + "  " + columns.header[k];
-  }
-  return text;
+  return messages::ColumnList(columns.header, columns.have_header, columns.width);
 }
 
 // The columns whose header name is `name`: those equal to it, else those equal regardless of the
@@ -65,25 +56,19 @@ std::vector<int64_t> ColumnsNamed(std::string_view name, const TableColumns& col
 int64_t ResolveColumn(std::string_view value, std::string_view option, const TableColumns& columns,
                       bool names) {
   const std::string_view name = TrimName(value);
-  const std::string given = " for " + Quoted(option);
   const std::vector<int64_t> named = names ? ColumnsNamed(name, columns) : std::vector<int64_t>();
   if (named.size() > 1) {
-    std::string text = "ambiguous column " + Quoted(value) + given + ": columns ";
-    for (size_t k = 0; k < named.size(); ++k) {
-      text += (k == 0 ? "" : k + 1 == named.size() ? " and " : ", ") + std::to_string(named[k]);
-    }
-    throw UsageError{text + " have that name; give the column's number" + ColumnList(columns)};
+    throw UsageError{messages::ColumnNamedTwice(value, option, named) + ColumnList(columns)};
   }
   const bool digits = !name.empty() && std::all_of(name.begin(), name.end(),
                                                    [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) {
     if (!columns.have_header) {
-      throw UsageError{"column " + Quoted(value) + given +
-                       " is a name, but --no-header gives the columns no names" +
-                       ColumnList(columns)};
+      throw UsageError{messages::ColumnNameWithoutHeader(value, option) + ColumnList(columns)};
     }
-    if (named.empty())
-      throw UsageError{"unknown column " + Quoted(value) + given + ColumnList(columns)};
+    if (named.empty()) {
+      throw UsageError{messages::UnknownColumn(value, option, false) + ColumnList(columns)};
+    }
     return named.front();
   }
   int64_t n = 0;
@@ -93,23 +78,16 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
   if (!named.empty()) {
     // A number that is also a column's name: the name when the number can be no column.
     if (!within || named.front() == n) return named.front();
-    throw UsageError{"ambiguous column " + Quoted(value) + given + ": it is column " +
-                     std::string(name) + " by number and column " + std::to_string(named.front()) +
-                     " by name; give column " + std::string(name) + " by its name, or column " +
-                     std::to_string(named.front()) + " as " + std::to_string(named.front()) +
+    throw UsageError{messages::NumberAndName(value, option, n, named.front()) +
                      ColumnList(columns)};
   }
   if (!in_range) {
-    throw UsageError{"invalid column " + Quoted(value) + given + "; columns count from 1" +
-                     ColumnList(columns)};
+    throw UsageError{messages::InvalidColumn(value, option) + ColumnList(columns)};
   }
   if (!within) {
-    std::string text = "column " + Quoted(value) + given +
-                       " is past the last column: the table has " + std::to_string(columns.width);
-    if (columns.width == 1) {
-      text += ", as " + messages::OneFieldText(columns.whole_row, columns.separator);
-    }
-    throw UsageError{text + ColumnList(columns)};
+    throw UsageError{messages::PastLastColumn(value, option, columns.width, columns.whole_row,
+                                              columns.separator) +
+                     ColumnList(columns)};
   }
   return n;
 }
@@ -127,15 +105,14 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text, const TableColum
       ++i;
       continue;
     }
-    if (c == '}')
-      throw UsageError{"unmatched '}' in --append " + Quoted(text) + "; use }} for a brace"};
+    if (c == '}') throw UsageError{messages::UnmatchedBrace('}', text)};
     if (c != '{') {
       literal += c;
       continue;
     }
     const size_t close = text.find('}', i + 1);
     if (close == std::string_view::npos) {
-      throw UsageError{"unmatched '{' in --append " + Quoted(text) + "; use {{ for a brace"};
+      throw UsageError{messages::UnmatchedBrace('{', text)};
     }
     if (!literal.empty()) pieces.push_back({std::move(literal), 0});
     literal.clear();
@@ -166,13 +143,11 @@ SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns) {
         second = first.substr(comma + 1);
         first = first.substr(0, comma);
         if (first.empty() || second.empty() || second.find(',') != std::string_view::npos) {
-          throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
-                           Quoted(given.option) + "; give COL or COL,COL2"};
+          throw UsageError{messages::InvalidColumnPair(given.columns, given.option)};
         }
       }
       if (first.empty()) {
-        throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
-                         Quoted(given.option) + "; give COL or COL,COL2"};
+        throw UsageError{messages::InvalidColumnPair(given.columns, given.option)};
       }
       request.column = ResolveColumn(first, given.option, columns);
       if (!second.empty()) request.second_column = ResolveColumn(second, given.option, columns);

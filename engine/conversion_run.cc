@@ -101,17 +101,15 @@ void WriteWithSideFiles(NetworkParts& parts, const RunOptions& options, RunSetti
     legend = &group.Add(files.back());
   }
 
+  PajekWriter pajek(*network);
+  if (!request.project_path.empty()) pajek.NetworkSection(ProjectNetworkName(files.front()));
+  AssembleNetwork(parts, settings, pajek, window);
   if (!request.project_path.empty()) {
-    network->Write("*Network ");
-    network->Write(ProjectNetworkName(files.front()));
-    network->Write(kLineEnd);
-  }
-  AssembleNetwork(parts, settings, *network, window);
-  if (!request.project_path.empty()) {
-    side.WriteProjectSections(*network, first_count, second_count);
+    side.WriteProjectSections(pajek, first_count, second_count);
   } else {
     for (size_t i = 0; i < side_writers.size(); ++i) {
-      side.WriteValues(i, *side_writers[i], first_count, second_count);
+      PajekWriter values(*side_writers[i]);
+      side.WriteValues(i, values, first_count, second_count);
     }
   }
   std::vector<SideLegend> legends = side.Legends();
@@ -142,7 +140,8 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
     WriteWithSideFiles(parts, options, settings, window, *side, summary);
   } else {
     OutputFile output{std::string(Trim(options.output_name))};
-    AssembleNetwork(parts, settings, output.writer(), window);
+    PajekWriter pajek(output.writer());
+    AssembleNetwork(parts, settings, pajek, window);
     output.Commit();
   }
   if (window != nullptr) {

@@ -261,33 +261,105 @@ bool DigitsOfLength(const std::string& exact, int exponent, int p, double value,
   return false;
 }
 
+// The two quick ways to the p-digit decimal that reads back as a double, where they apply: 1 when
+// found, 0 when no decimal of p digits reads back as it, -1 when the way does not apply.
+
+// Exactly, in 128-bit integers: value = mantissa × 2^power; the decimals of p digits around it
+// are d × 10^k with k = x - p + 1 (x the value's decimal exponent); for k <= 0 the value is
+// mantissa × 5^-k / 2^s in units of 10^k, s = k - power, which fits when -k and s are small.
+int WithIntegers(uint64_t mantissa, int power, bool lower_closer, int x, int p, Decimal& found) {
+  __extension__ using U128 = unsigned __int128;
+  const int k = x - p + 1;
+  const int s = k - power;
+  if (k > 0 || -k > 27 || s < 0 || s > 68) return -1;
+  U128 five = 1;
+  for (int i = 0; i < -k; ++i) five *= 5;
+  const U128 scaled = static_cast<U128>(mantissa) * five;
+  const U128 below = scaled >> s;
+  U128 ten = 1;
+  for (int i = 0; i < p; ++i) ten *= 10;
+  if (below >= ten || below * 10 < ten) return -1;  // x was not the decimal exponent
+  // The doubles nearest the value's neighbours meet halfway; that point reads as the value when its
+  // mantissa is even. In units of 10^k / 2^(s+2):
+  const U128 high = static_cast<U128>(4 * mantissa + 2) * five;
+  const U128 low = static_cast<U128>(4 * mantissa - (lower_closer ? 1 : 2)) * five;
+  const bool even = mantissa % 2 == 0;
+  const auto reads_back = [&](U128 d) {
+    const U128 at = d << (s + 2);
+    return even ? low <= at && at <= high : low < at && at < high;
+  };
+  const bool below_reads = below > 0 && reads_back(below);
+  const bool above_reads = reads_back(below + 1);
+  if (!below_reads && !above_reads) return 0;
+  bool take_above = above_reads;
+  if (below_reads && above_reads) {
+    const U128 twice_rest = (scaled - (below << s)) * 2;
+    const U128 unit = static_cast<U128>(1) << s;
+    take_above = twice_rest > unit || (twice_rest == unit && below % 2 == 1);
+  }
+  found = {static_cast<uint64_t>(take_above ? below + 1 : below), k};
+  return 1;
+}
+
+// In doubles, for p <= 15 digits and k within the exact powers of ten: at most one decimal of so
+// few digits lies within half a unit of the value, the value / 10^k is within 1 of it, and
+// d × 10^k is rounded correctly in one operation.
+int WithDoubles(double value, int x, int p, Decimal& found) {
+  const int k = x - p + 1;
+  if (p > 15 || k < -22 || k > 22) return -1;
+  const double scaled = k >= 0 ? value / kExactPowers[k] : value * kExactPowers[-k];
+  const auto nearest = static_cast<uint64_t>(std::llround(scaled));
+  for (uint64_t d = nearest == 0 ? 1 : nearest - 1; d <= nearest + 1; ++d) {
+    const auto digits = static_cast<double>(d);
+    if ((k >= 0 ? digits * kExactPowers[k] : digits / kExactPowers[-k]) == value) {
+      found = {d, k};
+      return 1;
+    }
+  }
+  return 0;
+}
+
 // The shortest decimal that reads back as `value` (positive, finite), the nearest of that length.
 Decimal Shortest(double value) {
   if (value < static_cast<double>(kExactMantissa) && value == std::floor(value)) {
     return {static_cast<uint64_t>(value), 0};  // no shorter decimal lies within half a unit
   }
-  // value = mantissa × 2^power exactly, written out in decimal digits × 10^exponent.
+  // value = mantissa × 2^power exactly.
   const auto bits = BitsOf(value);
   const auto biased = static_cast<int>(bits >> 52);
-  uint64_t mantissa = bits & (kExactMantissa / 2 - 1);
+  const uint64_t fraction = bits & (kExactMantissa / 2 - 1);
+  uint64_t mantissa = fraction;
   int power = -1074;
   if (biased != 0) {
     mantissa |= kExactMantissa / 2;
     power = biased - 1075;
   }
-  BigNumber number(mantissa);
+  // Below a power of two the doubles lie twice as close (but not below the smallest normal one).
+  const bool lower_closer = fraction == 0 && biased > 1;
+  const auto x = static_cast<int>(std::floor(std::log10(value)));  // checked where it matters
+  // Else: all the value's decimal digits, from which any length is cut and checked by reading.
+  std::string exact;
   int exponent = 0;
-  if (power >= 0) {
-    number.ShiftLeft(power);
-  } else {
-    number.MultiplyByPow5(-power);  // m × 2^-n = m × 5^n × 10^-n
-    exponent = power;
-  }
-  std::string exact = number.Decimal();
-  while (exact.back() == '0') {
-    exact.pop_back();
-    ++exponent;
-  }
+  const auto works = [&](int p, Decimal& found) {
+    int quick = WithIntegers(mantissa, power, lower_closer, x, p, found);
+    if (quick < 0) quick = WithDoubles(value, x, p, found);
+    if (quick >= 0) return quick == 1;
+    if (exact.empty()) {
+      BigNumber number(mantissa);
+      if (power >= 0) {
+        number.ShiftLeft(power);
+      } else {
+        number.MultiplyByPow5(-power);  // m × 2^-n = m × 5^n × 10^-n
+        exponent = power;
+      }
+      exact = number.Decimal();
+      while (exact.back() == '0') {
+        exact.pop_back();
+        ++exponent;
+      }
+    }
+    return DigitsOfLength(exact, exponent, p, value, found);
+  };
   // A length that works makes every longer one work (the neighbours on its side are nearer), and
   // 17 digits always do: the shortest is found by halving.
   int low = 1;
@@ -295,13 +367,13 @@ Decimal Shortest(double value) {
   Decimal found;
   while (low < high) {
     const int mid = (low + high) / 2;
-    if (DigitsOfLength(exact, exponent, mid, value, found)) {
+    if (works(mid, found)) {
       high = mid;
     } else {
       low = mid + 1;
     }
   }
-  DigitsOfLength(exact, exponent, low, value, found);
+  works(low, found);
   return found;
 }
 

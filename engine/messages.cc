@@ -207,6 +207,33 @@ std::string HexBytes(std::string_view bytes) {
 
 }  // namespace
 
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
+std::string InvalidDelimiter(std::string_view value) {
+  return "invalid delimiter " + Quoted(value) +
+         "\nA delimiter is one character, or one of: tab, comma, semicolon, space, pipe, \\t";
+}
+
+std::string InvalidNumberFor(std::string_view value, std::string_view option) {
+  return "invalid number " + Quoted(value) + " for " + Quoted(option);
+}
+
+std::string InvalidArgument(std::string_view value, std::string_view option,
+                            const std::vector<std::string_view>& valid) {
+  std::string text =
+      "invalid argument " + Quoted(value) + " for " + Quoted(option) + "\nValid arguments are:";
+  for (size_t k = 0; k < valid.size(); ++k) {
+    text += k == 0 ? " " : ", ";
+    text += Quoted(valid[k]);
+  }
+  return text;
+}
+
 std::string OneFieldText(std::string_view row, std::string_view separator) {
   std::string text = "the delimiter " + DelimiterName(separator) + " does not split it";
   for (const std::string_view candidate : kSeparatorCandidates) {
@@ -215,6 +242,10 @@ std::string OneFieldText(std::string_view row, std::string_view separator) {
     }
   }
   return text + "; give the table's delimiter with -d";
+}
+
+std::string OneFieldRowText(std::string_view row, std::string_view separator) {
+  return "this row has one field: " + OneFieldText(row, separator);
 }
 
 std::string RaggedRowText(int64_t fields, int64_t width, bool header) {
@@ -272,16 +303,186 @@ std::string NoCodePageText(std::string_view encoding) {
          std::string(encoding) + ")";
 }
 
+std::string InvalidMissingClass(std::string_view value) {
+  return InvalidNumberFor(value, "--missing") + "; partition classes are whole numbers";
+}
+
+std::string ExtraOperand(std::string_view text) { return "extra operand " + Quoted(text); }
+
+std::string UnrecognizedOption(std::string_view text) {
+  return "unrecognized option " + Quoted(text);
+}
+
+std::string OptionTakesNoArgument(std::string_view name) {
+  return "option '--" + std::string(name) + "' doesn't allow an argument";
+}
+
+std::string OptionNeedsArgument(std::string_view name) {
+  return "option '--" + std::string(name) + "' requires an argument";
+}
+
+std::string InvalidShortOption(char option) {
+  return "invalid option -- " + Quoted(std::string(1, option));
+}
+
+std::string ShortOptionNeedsArgument(char option) {
+  return "option requires an argument -- " + Quoted(std::string(1, option));
+}
+
+std::string ColumnList(const std::vector<std::string>& header, bool have_header, int64_t width) {
+  if (!have_header) {
+    if (width == 0) return "\nWithout a header, columns are numbers from 1.";
+    return "\nWithout a header, columns are numbers from 1; the first row has " +
+           std::to_string(width) + ".";
+  }
+  std::string text = "\nThe columns are:";
+  for (size_t k = 0; k < header.size(); ++k) {
+    text += "\n  " + std::to_string(k + 1) + "  " + header[k];
+  }
+  return text;
+}
+
+std::string InvalidColumn(std::string_view value, std::string_view option) {
+  return "invalid column " + Quoted(value) + " for " + Quoted(option) + "; columns count from 1";
+}
+
+std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option) {
+  return "column " + Quoted(value) + " for " + Quoted(option) +
+         " is a name, but --no-header gives the columns no names";
+}
+
+std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous) {
+  return (ambiguous ? "ambiguous column " : "unknown column ") + Quoted(value) + " for " +
+         Quoted(option);
+}
+
+std::string ColumnNamedTwice(std::string_view value, std::string_view option,
+                             const std::vector<int64_t>& columns) {
+  std::string text = "ambiguous column " + Quoted(value) + " for " + Quoted(option) + ": columns ";
+  for (size_t k = 0; k < columns.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == columns.size() ? " and " : ", ") + std::to_string(columns[k]);
+  }
+  return text + " have that name; give the column's number";
+}
+
+std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
+                          int64_t named) {
+  const std::string by_number = std::to_string(number);
+  const std::string by_name = std::to_string(named);
+  return "ambiguous column " + Quoted(value) + " for " + Quoted(option) + ": it is column " +
+         by_number + " by number and column " + by_name + " by name; give column " + by_number +
+         " by its name, or column " + by_name + " as " + by_name;
+}
+
+std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
+                           std::string_view whole_row, std::string_view separator) {
+  std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
+                     " is past the last column: the table has " + std::to_string(width);
+  if (width == 1) text += ", as " + OneFieldText(whole_row, separator);
+  return text;
+}
+
+std::string UnmatchedBrace(char brace, std::string_view text) {
+  std::string message = "unmatched '";
+  message += brace;
+  message += "' in --append " + Quoted(text) + "; use ";
+  message += brace;
+  message += brace;
+  return message + " for a brace";
+}
+
+std::string InvalidColumnPair(std::string_view value, std::string_view option) {
+  return "invalid argument " + Quoted(value) + " for " + Quoted(option) + "; give COL or COL,COL2";
+}
+
+std::string OutputsClash(std::string_view first, std::string_view second) {
+  return "two outputs are the same file: " + Quoted(first) + " and " + Quoted(second) +
+         "; give --legend or -o another name";
+}
+
+std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }
+
+std::string InspectDelimiter(std::string_view separator, bool detected) {
+  return "delimiter: " + DelimiterName(separator) + (detected ? " (detected)" : "");
+}
+
+std::string InspectQuotes(std::string_view rule) { return "quotes: " + std::string(rule); }
+
+std::string InspectColumns(size_t columns, bool header) {
+  return "columns: " + std::to_string(columns) + (header ? " (names from the header)" : "");
+}
+
+namespace {
+
+std::string Plural(int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string LegendText(const SideLegend& legend) {
+  constexpr size_t kShown = 20;
+  const auto plain = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    }
+    return out;
+  };
+  std::string text = "partition " + plain(legend.name) + ":";
+  for (size_t k = 0; k < legend.texts.size() && k < kShown; ++k) {
+    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + plain(legend.texts[k]);
+  }
+  if (legend.texts.size() > kShown) {
+    text += ", ... (" + std::to_string(legend.texts.size()) + " classes; --legend FILE lists all)";
+  }
+  return text;
+}
+
+std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
+                        int64_t edges, const RowCounts& c, const SideSummary& side,
+                        std::string_view delimiter) {
+  const auto vertices = static_cast<int64_t>(first_count + second_count);
+  std::string text = Plural(vertices, "vertex", "vertices");
+  if (two_mode) {
+    text += " (" + std::to_string(first_count) + " + " + std::to_string(second_count) + ")";
+  }
+  text += ", " + Plural(edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
+  text += " from " + Plural(c.rows, "row", "rows");
+  if (!delimiter.empty()) {
+    text += " (";
+    text += delimiter;
+    text += ')';
+  }
+  const int64_t dropped = c.dropped_empty + c.dropped_loops;
+  if (dropped > 0) {
+    text += "; " + std::to_string(dropped) + " dropped (";
+    if (c.dropped_empty > 0) text += Plural(c.dropped_empty, "empty cell", "empty cells");
+    if (c.dropped_empty > 0 && c.dropped_loops > 0) text += ", ";
+    if (c.dropped_loops > 0) text += Plural(c.dropped_loops, "loop", "loops");
+    text += ")";
+  }
+  if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
+  if (c.labels_changed > 0) {
+    text += "; " + Plural(c.labels_changed, "label", "labels") +
+            " changed (\" to ', line breaks to blanks)";
+  }
+  for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
+  // The side files by the names they got (made safe, numbered when taken), the network's aside.
+  if (side.files.size() > 1) {
+    text += "; wrote";
+    for (size_t i = 1; i < side.files.size(); ++i) text += (i == 1 ? " " : ", ") + side.files[i];
+  }
+  return text + "\n";
+}
+
 std::string DelimiterName(std::string_view separator) {
   if (separator == "\t") return "tab";
   if (separator == ",") return "comma";
   if (separator == ";") return "semicolon";
   if (separator == " ") return "space";
   if (separator == "|") return "pipe";
-  std::string quoted(1, '\'');
-  quoted += separator;
-  quoted += '\'';
-  return quoted;
+  return Quoted(separator);
 }
 
 std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified) {

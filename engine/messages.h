@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/run_options.h"
+#include "engine/side_options.h"
+
 namespace tabulink {
 class RunError;
 struct RowCounts;
@@ -65,6 +68,8 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
 // Why a row (`row`, its one field) is one field: the delimiter, and the candidate that would split
 // it.
 std::string OneFieldText(std::string_view row, std::string_view separator);
+// "this row has one field: " and OneFieldText.
+std::string OneFieldRowText(std::string_view row, std::string_view separator);
 // A data row with `fields` fields where the header (or without one the first row) has `width`.
 std::string RaggedRowText(int64_t fields, int64_t width, bool header);
 // A run under the row rules that would write a network without edges: why.
@@ -85,6 +90,76 @@ std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified);
 std::string SummaryDelimiterText(std::string_view separator, bool detected);
 // Why the delimiter was chosen, for --inspect.
 std::string DetectedText(const SeparatorDetection& detection);
+
+// The named-option command line: its usage errors (each then followed by kTryHelp), --inspect and
+// the summary line. `Quoted` puts a text the user gave in apostrophes.
+inline constexpr std::string_view kProgram = "tabulink: ";
+inline constexpr std::string_view kTryHelp = "Try 'tabulink --help' for more information.\n";
+std::string Quoted(std::string_view text);
+std::string InvalidDelimiter(std::string_view value);
+std::string InvalidNumberFor(std::string_view value, std::string_view option);
+std::string InvalidArgument(std::string_view value, std::string_view option,
+                            const std::vector<std::string_view>& valid);
+inline constexpr std::string_view kModePartitionNeedsTwoMode =
+    "--mode-partition needs --two-mode (a 1-mode network has one vertex set)";
+inline constexpr std::string_view kMissingNeedsSideFiles =
+    "--missing needs --partition or --vector";
+std::string InvalidMissingClass(std::string_view value);
+inline constexpr std::string_view kLegendNeedsPartition = "--legend needs --partition";
+inline constexpr std::string_view kProjectAndOutput =
+    "--project=FILE and -o both say where the network goes; give one of them";
+inline constexpr std::string_view kSideFilesNeedAFile =
+    "side files are named after the network file; with the network on standard output give -o "
+    "FILE or --project FILE";
+inline constexpr std::string_view kLegendNeedsAName =
+    "--legend needs a file name (the legend is not written to standard output)";
+inline constexpr std::string_view kProjectNeedsAName =
+    "--project= needs a file name (the project file is not written to standard output)";
+std::string ExtraOperand(std::string_view text);
+std::string UnrecognizedOption(std::string_view text);
+std::string OptionTakesNoArgument(std::string_view name);
+std::string OptionNeedsArgument(std::string_view name);
+std::string InvalidShortOption(char option);
+std::string ShortOptionNeedsArgument(char option);
+inline constexpr std::string_view kMissingInput =
+    "missing INPUT (a table file, or - for standard input)";
+inline constexpr std::string_view kDecimalCommaAndTextWeights =
+    "--decimal-comma reads weights as numbers; it cannot go with --weights=text";
+inline constexpr std::string_view kMergingNeedsWeights =
+    "--duplicates=sum and --duplicates=max need -w with checked weights";
+// Column errors end with the list of the header's columns (ColumnList); without a header, the
+// first row's `width` when known (not 0).
+std::string ColumnList(const std::vector<std::string>& header, bool have_header,
+                       int64_t width = 0);
+// A name that `columns` all have.
+std::string ColumnNamedTwice(std::string_view value, std::string_view option,
+                             const std::vector<int64_t>& columns);
+// A number that is column `number` and the name of column `named`.
+std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
+                          int64_t named);
+// A number past the table's `width`; with a width of 1, why (`whole_row` and its `separator`).
+std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
+                           std::string_view whole_row, std::string_view separator);
+std::string InvalidColumn(std::string_view value, std::string_view option);
+std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
+std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
+std::string UnmatchedBrace(char brace, std::string_view text);
+std::string InvalidColumnPair(std::string_view value, std::string_view option);
+std::string OutputsClash(std::string_view first, std::string_view second);
+// --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
+std::string InspectDelimiter(std::string_view separator, bool detected);
+// "why: ..." below a detected delimiter.
+std::string InspectWhy(std::string_view why);
+std::string InspectQuotes(std::string_view rule);
+std::string InspectColumns(size_t columns, bool header);
+// The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
+// the legends of text partitions and the side files written.
+// `delimiter`, when given, follows the rows: " (delimiter ',' detected)".
+std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
+                        int64_t edges, const RowCounts& counts, const SideSummary& side,
+                        std::string_view delimiter = {});
+// A partition's legend for the summary: "partition NAME: 1 Physics, 2 Maths".
+std::string LegendText(const SideLegend& legend);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";

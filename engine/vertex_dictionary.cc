@@ -218,6 +218,13 @@ uint32_t VertexDictionary::FindOrAddExact(std::string_view name) {
   return Lookup<false>(name, MakeKeyInline<false>(name));
 }
 
+std::vector<uint32_t> VertexDictionary::AddAll(const VertexDictionary& other) {
+  std::vector<uint32_t> map;
+  map.reserve(other.size());
+  other.ForEachVertex([&](uint32_t, std::string_view label) { map.push_back(FindOrAdd(label)); });
+  return map;
+}
+
 void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
                                     uint32_t* numbers) {
   if (fold_) {

@@ -11,6 +11,7 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/platform/page_memory.h"
 
@@ -59,6 +60,12 @@ class VertexDictionary {
   // the same; the slots of the names ahead are fetched early, so that the cache misses of many
   // lookups overlap.
   void FindOrAddAll(const std::string_view* names, size_t count, uint32_t* numbers);
+
+  // Adds the names of `other` (a dictionary of the same folding that numbered a later part of the
+  // same input apart) in its number order, as FindOrAdd would meet them, and returns the map from
+  // its numbers to this one's: map[k - 1] is the number here of other's vertex k. A name new here
+  // keeps other's label, its first spelling in that part.
+  std::vector<uint32_t> AddAll(const VertexDictionary& other);
 
   // The number of vertices.
   uint32_t size() const { return count_; }

@@ -11,6 +11,7 @@ const workerUrl = URL.createObjectURL(
     new Blob([TABULINK_WORKER_SOURCE], {type: 'text/javascript'}));
 
 let table = null;    // the chosen File
+let previewed = null;  // the File whose columns the controls offer
 let columns = [];    // {number, name, kind} from the preview
 let running = null;  // the worker of the conversion under way
 let links = [];      // the object URLs of the offered files
@@ -37,6 +38,11 @@ function runEngine(args, onProgress) {
   return {worker, done};
 }
 
+// The table as the command line names it: a name that starts with '-' would read as an option.
+function tableArgument() {
+  return table.name.startsWith('-') ? './' + table.name : table.name;
+}
+
 // The options that shape the reading of the table, for the preview and the conversion alike.
 function readingOptions() {
   const args = [];
@@ -60,10 +66,15 @@ const kHints = [
   ["\nTry 'tabulink --help' for more information.", ''],
 ];
 
+// What a full disk means here: the browser's memory, where the files are kept until downloaded.
+const kFullMemory = 'The browser has no memory left for the files of this run: close other tabs ' +
+    'and try again, or convert this table with the command line.';
+
 // What the engine says, with the page's words where the command line's would not help here.
 function pageText(lines) {
   let text = lines.map((line) => line.text).join('\n');
   for (const [said, meant] of kHints) text = text.split(said).join(meant);
+  if (/: Disk full( \(|$)/m.test(text)) text += '\n' + kFullMemory;
   return text;
 }
 
@@ -105,14 +116,22 @@ function parseInspect(text, header) {
   return result;
 }
 
-function fillSelect(select, withNone, chosen) {
+// Offers the columns; keeps the columns chosen before where the same table has them still, else
+// chooses `fallback`.
+function fillSelect(select, withNone, fallback, sameTable) {
+  const before = sameTable ? [...select.selectedOptions].map((o) => o.value) : [];
   select.replaceChildren();
   if (withNone) select.add(new Option('(none: every edge weighs 1)', ''));
   for (const column of columns) {
     const text = column.name ? `${column.number}: ${column.name}` : `column ${column.number}`;
     select.add(new Option(text, column.number));
   }
-  select.value = chosen;
+  const kept = [...select.options].filter((o) => before.includes(o.value));
+  if (kept.length === 0) {
+    select.value = fallback;
+  } else {
+    for (const option of select.options) option.selected = kept.includes(option);
+  }
 }
 
 function showPreview(found) {
@@ -146,7 +165,8 @@ async function preview() {
   const header = $('header').checked;
   let result;
   try {
-    result = await runEngine([table.name, '--inspect', ...readingOptions()]).done;
+    const marks = $('decimal-comma').checked ? ['--decimal-comma'] : [];
+    result = await runEngine([tableArgument(), '--inspect', ...readingOptions(), ...marks]).done;
   } catch (error) {
     $('detected').textContent = '';
     $('error').textContent =
@@ -174,18 +194,20 @@ async function preview() {
       `${table.name}: delimiter ${found.delimiter}, encoding ${encodingOf(bytes)}, ` +
       `${columns.length} columns`;
   showPreview(found);
-  fillSelect($('source'), false, columns.length >= 1 ? '1' : '');
-  fillSelect($('target'), false, columns.length >= 2 ? '2' : '1');
-  fillSelect($('weight'), true, '');
-  fillSelect($('partition'), false, '');
-  fillSelect($('vector'), false, '');
+  const sameTable = previewed === table;
+  previewed = table;
+  fillSelect($('source'), false, '1', sameTable);
+  fillSelect($('target'), false, '2', sameTable);
+  fillSelect($('weight'), true, '', sameTable);
+  fillSelect($('partition'), false, '', sameTable);
+  fillSelect($('vector'), false, '', sameTable);
   $('convert').disabled = columns.length === 0;
 }
 
 // The command line's arguments for the conversion, in the order the page shows them.
 function conversionArgs() {
   const output = baseName(table.name) + '.net';
-  const args = [table.name, '-o', output, ...readingOptions()];
+  const args = [tableArgument(), '-o', output, ...readingOptions()];
   args.push('-s', $('source').value, '-t', $('target').value);
   if ($('weight').value) args.push('-w', $('weight').value);
   if ($('two-mode').checked) args.push('--two-mode');
@@ -280,6 +302,7 @@ function choose(file) {
 $('table').addEventListener('change', () => choose($('table').files[0]));
 $('delimiter').addEventListener('change', () => table && preview());
 $('header').addEventListener('change', () => table && preview());
+$('decimal-comma').addEventListener('change', () => table && preview());
 $('two-mode').addEventListener('change', () => {
   $('mode-partition').disabled = !$('two-mode').checked;
 });

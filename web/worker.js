@@ -48,9 +48,15 @@ const kChunk = 1 << 20;
 function useChunkedFiles(FS) {
   const MEMFS = FS.filesystems.MEMFS;
   const ops = MEMFS.ops_table.file.stream;
+  const kNoSpace = 51;  // ENOSPC of the module's C library
   const reserve = (node, size) => {
     if (!node.chunks) node.chunks = [];
-    while (node.chunks.length * kChunk < size) node.chunks.push(new Uint8Array(kChunk));
+    try {
+      while (node.chunks.length * kChunk < size) node.chunks.push(new Uint8Array(kChunk));
+    } catch (error) {
+      // The browser has no memory left: the engine reports the file as on a full disk.
+      throw new FS.ErrnoError(kNoSpace);
+    }
   };
   const copy = (node, position, length, each) => {
     for (let done = 0; done < length;) {

@@ -10,6 +10,7 @@ with the command line's. A large run is cancelled once it has reported progress.
 leave the page after it has loaded.
 
     run-web-tests.py --page build-web/index.html --program build/app/tabulink
+        [--zip build-web/tabulink-VERSION-web.zip]   open the unpacked zip's page from its folder
         [--screenshots DIR]   also write the page, light and dark, as PNG pictures into DIR
 """
 import argparse
@@ -24,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 from pathlib import Path
 
 import websocket
@@ -225,6 +227,11 @@ CASES = [
     ("utf16.txt",
      utf16("Name;Gruppe;Wert\nJürgen;Ωmega;1\nZoë;Ωmega;2\n李;Alpha;3\nJürgen;Alpha;4\n"),
      {"weight": "3"}, ["-s", "1", "-t", "2", "-w", "3"], True),
+    ("decimal-comma.csv",
+     "Autor;Ko-Autor;Gewicht\nLee, Ann;Müller, Jo;0,5\nMüller, Jo;Kim;1.000,25\n"
+     "lee, ann;Müller, jo;2\n".encode("utf-8"),
+     {"weight": "3", "decimal-comma": True, "duplicates": "max"},
+     ["-s", "1", "-t", "2", "-w", "3", "--duplicates", "max", "--decimal-comma"], True),
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
@@ -308,6 +315,8 @@ def check_case(browser, url, program, work, case):
     if browser.evaluate(NETWORK_SHOWN):
         raise Failure(f"{name}: a network is offered before the conversion")
     set_controls(browser, controls)
+    # A control that changes how the table reads (the decimal comma) shows the preview again.
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
     browser.evaluate("document.getElementById('convert').click()")
     browser.wait_for("!document.getElementById('convert').disabled && "
                      "(document.getElementById('summary').textContent || "
@@ -392,13 +401,23 @@ def check_cancel(browser, url, work):
     browser.load(url)
     browser.set_file(path)
     browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    # Cancel is pressed from within the page the moment the progress first shows part of the table
+    # read: the observer runs before the page takes the worker's next message, so the run cannot
+    # finish first, however fast or slow the machine. (Polling the progress from here would catch
+    # that moment only by luck.)
+    browser.evaluate(
+        "(() => { const p = document.getElementById('progress');"
+        " const watch = new MutationObserver(() => {"
+        "  if (p.dataset.read > 0 && p.value < 1) {"
+        "   watch.disconnect(); window.cancelledAt = Number(p.dataset.read);"
+        "   document.getElementById('cancel').click(); } });"
+        " watch.observe(p, {attributes: true}); })()")
     browser.evaluate("document.getElementById('convert').click()")
-    # Held at a point of the run: part of the table read, not all of it.
-    read = browser.wait_for("(() => { const p = document.getElementById('progress'); "
-                            "return p.dataset.read > 0 && p.value < 1 && "
-                            "Number(p.dataset.read); })()",
-                            "progress")
-    browser.evaluate("document.getElementById('cancel').click()")
+    read = browser.wait_for("!document.getElementById('convert').disabled && "
+                            "(window.cancelledAt || 'no progress before the end')",
+                            "the end of the run")
+    if not isinstance(read, (int, float)):
+        raise Failure(f"large.csv: the run ended with {read}")
     state = browser.evaluate(
         "({summary: document.getElementById('summary').textContent,"
         f" offered: {NETWORK_SHOWN},"
@@ -407,7 +426,14 @@ def check_cancel(browser, url, work):
     if state != {"summary": "Cancelled: nothing was written.", "offered": False, "convert": True,
                  "cancel": False}:
         raise Failure(f"large.csv: after Cancel the page is in {state}")
-    print(f"ok large.csv: cancelled after {read} of {path.stat().st_size} bytes")
+    # A run after the cancelled one has an engine of its own and finishes.
+    browser.evaluate("document.getElementById('convert').click()")
+    summary = browser.wait_for("document.getElementById('summary').textContent.startsWith("
+                               "'tabulink: ') && document.getElementById('summary').textContent",
+                               "the summary of the next run")
+    if not browser.evaluate(NETWORK_SHOWN):
+        raise Failure("large.csv: the run after Cancel offers no network")
+    print(f"ok large.csv: cancelled after {read} of {path.stat().st_size} bytes; then {summary}")
 
 
 def check_no_requests(browser, server, page, url):
@@ -468,6 +494,7 @@ def main():
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--program", required=True, type=Path)
     parser.add_argument("--screenshots", type=Path)
+    parser.add_argument("--zip", type=Path, help="the page's zip, to open the page unpacked")
     parser.add_argument("--time", type=Path, metavar="TABLE",
                         help="only time TABLE in the page and with the command line")
     parser.add_argument("--runs", type=int, default=5, help="runs of each for --time")
@@ -491,8 +518,13 @@ def main():
         check_wrong_delimiter(browser, url, work)
         check_cancel(browser, url, work)
         check_no_requests(browser, server, page.name, url)
-        # The same page opened from its folder, as from the unpacked zip.
-        check_case(browser, page.as_uri(), args.program.resolve(), work,
+        # The page opened from a folder: the unpacked zip's when given, else its own.
+        folder_page = page
+        if args.zip:
+            with zipfile.ZipFile(args.zip) as packed:
+                packed.extractall(work / "unpacked")
+            folder_page = next((work / "unpacked").glob("*/index.html"))
+        check_case(browser, folder_page.as_uri(), args.program.resolve(), work,
                    ("from-folder.csv", b"a,b\nx,y\ny,z\n", {}, ["-s", "1", "-t", "2"], True))
         if args.screenshots:
             take_screenshots(browser, url, args.screenshots)

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// The row rules of the named-option command line, one row at a time: a row becomes the parts of
+// an edge, is dropped, or is an error. Nothing here numbers vertices or keeps anything between
+// rows, so that rows can be judged in any order and on any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/field_splitter.h"
+#include "engine/run_options.h"
+
+namespace tabulink {
+
+enum class RowVerdict {
+  kEdge,          // the row gives an edge
+  kDroppedEmpty,  // an empty cell dropped it (--empty=drop)
+  kDroppedLoop,   // it names one vertex twice and loops are dropped
+};
+
+// The parts of the edge that a row gives. The views last until the next row is judged.
+struct RuledRow {
+  std::string_view first;  // the name cells, trimmed, replaced when empty, sanitized
+  std::string_view second;
+  bool first_changed = false;  // sanitizing changed the cell, so it does not view the row
+  bool second_changed = false;
+  bool has_value = false;
+  std::string_view value;    // the weight, checked and written as the rules say
+  std::string info;          // " " and the appended text, or empty without --append
+  int64_t info_changes = 0;  // appended cells that sanitizing changed
+};
+
+class RowJudge {
+ public:
+  // The rules of `options` (rules.active) for a network of one or two vertex sets.
+  RowJudge(const RunOptions& options, bool two_mode);
+
+  // Judges the row `fields`, which began at `line`; `clean` says that its fields hold no double
+  // quote, CR or LF (RowSource::RowIsClean). A row that breaks a rule throws its BadRowError.
+  RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
+
+ private:
+  // A cell, trimmed when the rules say so: blanks, tabs and no-break spaces (U+00A0, in UTF-8
+  // C2 A0) at both ends dropped.
+  std::string_view Cell(const Fields& fields, int64_t column) const {
+    const std::string_view text = fields[column];
+    return options_.rules.trim ? TrimCell(text) : text;
+  }
+  static std::string_view TrimCell(std::string_view text);
+
+  const RunOptions& options_;
+  bool two_mode_;
+  std::string first_scratch_;
+  std::string second_scratch_;
+  std::string weight_text_;
+  std::string piece_scratch_;
+};
+
+}  // namespace tabulink
