@@ -82,16 +82,9 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const
 // them, so that "n.net" and "./n.net" (and on Windows "N.NET") are one file.
 void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
   const SideOptions& side = options.side;
-  std::vector<std::string> files;
-  if (!side.project_path.empty()) {
-    files.push_back(side.project_path);
-  } else if (options.output_name != "-") {
-    files.push_back(options.output_name);
-    for (std::string& name : SideFileNames(options.output_name, side.requests)) {
-      files.push_back(std::move(name));
-    }
-  }
-  if (!side.legend_path.empty()) files.push_back(side.legend_path);
+  std::vector<std::string> files = RunOutputNames(options.output_name, side, false);
+  // Standard output is no file of the run's.
+  if (side.project_path.empty() && options.output_name == "-") files.erase(files.begin());
   const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
     if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);

@@ -81,25 +81,12 @@ void WriteWithSideFiles(NetworkParts& parts, const RunOptions& options, RunSetti
   const uint32_t first_count = parts.first.size();
   const uint32_t second_count = parts.two_mode ? parts.second->size() : 0;
   OutputGroup group;
-  std::vector<std::string> files;
+  std::vector<std::string> files = RunOutputNames(options.output_name, request, /*trim=*/true);
+  BufferedWriter* const network = &group.Add(files.front());
+  const size_t side_files = request.project_path.empty() ? request.requests.size() : 0;
   std::vector<BufferedWriter*> side_writers;
-  BufferedWriter* network = nullptr;
-  if (!request.project_path.empty()) {
-    files.emplace_back(Trim(request.project_path));
-    network = &group.Add(files.back());
-  } else {
-    files.emplace_back(Trim(options.output_name));
-    network = &group.Add(files.back());
-    for (std::string& name : SideFileNames(files.front(), request.requests)) {
-      side_writers.push_back(&group.Add(name));
-      files.push_back(std::move(name));
-    }
-  }
-  BufferedWriter* legend = nullptr;
-  if (!request.legend_path.empty()) {
-    files.emplace_back(Trim(request.legend_path));
-    legend = &group.Add(files.back());
-  }
+  for (size_t i = 1; i <= side_files; ++i) side_writers.push_back(&group.Add(files[i]));
+  BufferedWriter* const legend = request.legend_path.empty() ? nullptr : &group.Add(files.back());
 
   PajekWriter pajek(*network);
   if (!request.project_path.empty()) pajek.NetworkSection(ProjectNetworkName(files.front()));
