@@ -53,6 +53,39 @@ std::string LoopError(int64_t row, std::string_view first, std::string_view seco
   return RowMessage("Error: Dataset contains a loop! (row number ", row, first, second);
 }
 
+namespace {
+
+std::string RowWarning(std::string_view head, int64_t row, std::string_view text) {
+  std::string warning(head);
+  warning += std::to_string(row);
+  warning += ": ";
+  warning += text;
+  warning += ')';
+  return warning;
+}
+
+std::string Warnings(int64_t count) {
+  return std::to_string(count) + (count == 1 ? " warning" : " warnings");
+}
+
+}  // namespace
+
+std::string QuotedSeparatorWarning(int64_t row, std::string_view quoted) {
+  return RowWarning("Warning: Separator inside quotes! (row number ", row, quoted);
+}
+
+std::string ValueNotANumberWarning(int64_t row, std::string_view value) {
+  return RowWarning("Warning: Line value is not a number! (row number ", row, value);
+}
+
+std::string MoreWarningRows(int64_t rows) {
+  return "... and " + std::to_string(rows) + " more such " + (rows == 1 ? "row" : "rows");
+}
+
+std::string WarningCount(int64_t count) { return Warnings(count) + "."; }
+
+std::string FinishedWithWarnings(int64_t count) { return "Finished with " + Warnings(count) + "!"; }
+
 std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mode) {
   if (!two_mode) return std::to_string(first_mode) + " vertices created.";
   return std::to_string(first_mode + second_mode) +

@@ -178,6 +178,23 @@ std::string EmptyCellInfo(int64_t row, std::string_view first, std::string_view 
 std::string EmptyCellError(int64_t row, std::string_view first, std::string_view second);
 std::string LoopInfo(int64_t row, std::string_view first, std::string_view second);
 std::string LoopError(int64_t row, std::string_view first, std::string_view second);
+
+// A window run's warnings, after "Finished.": rows that other programs may read otherwise than
+// this run wrote them. "Warning: Separator inside quotes! (row number 2: "Lee, Ann")"
+std::string QuotedSeparatorWarning(int64_t row, std::string_view quoted);
+// "Warning: Line value is not a number! (row number 3: N/A)"
+std::string ValueNotANumberWarning(int64_t row, std::string_view value);
+// The rows of a kind beyond those listed: "... and 5 more such rows".
+std::string MoreWarningRows(int64_t rows);
+inline constexpr std::string_view kQuotedSeparatorHint =
+    "  The quotes were removed and such a name was split at the separator. The command line's "
+    "named options read such tables as CSV: tabulink TABLE -o NETWORK";
+inline constexpr std::string_view kValueNotANumberHint =
+    "  Such values were written as they stand: most readers will refuse the file.";
+// The last report line: "3 warnings." ("1 warning.").
+std::string WarningCount(int64_t count);
+// The box in place of "Finished!": "Finished with 3 warnings!" ("Finished with 1 warning!").
+std::string FinishedWithWarnings(int64_t count);
 // "4 vertices created." or "4 vertices created. 1st mode: 2, 2nd mode: 2"
 std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mode);
 // "'%s' is not a valid integer value"

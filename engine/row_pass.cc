@@ -112,7 +112,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
 
 bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
-               VertexObserver* observer) {
+               VertexObserver* observer, RowWarnings* warnings) {
   if (options.rules.active) {
     ReadCheckedEdges(table, options, parts, observer, feedback);
     return true;
@@ -153,6 +153,7 @@ bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& setting
           return Abort(feedback, messages::LoopError(row_number, first_cell, second_cell));
         }
       }
+      if (warnings != nullptr) warnings->Check(row_number, table.RowBeforeQuotes(), fields);
       std::string_view value;
       const bool has_value = ValueOf(format, fields, value);
       info.clear();
