@@ -339,8 +339,8 @@ void TForm1::Button1Click() {
   Guarded([this] {
     WindowSettings settings(*this);
     WindowFeedback feedback;
-    const RunMode mode = Interactive ? RunMode::kWindow : RunMode::kCommandLine;
-    RunBesideWindows([&](RunFeedback& run) { CreateNetwork(settings, run, mode); }, feedback);
+    RunBesideWindows([&](RunFeedback& run) { CreateNetwork(settings, run, RunMode::kWindow); },
+                     feedback);
   });
 }
 

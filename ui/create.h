@@ -23,8 +23,8 @@ namespace tabulink {
 
 class ReportPlacement;
 
-// True in window mode: set by the main window's start-up handler, and passed to every run it
-// starts.
+// True in window mode: set by the main window's start-up handler. Every run the window starts is
+// a window-mode run (the command line runs before any window is made).
 inline bool Interactive = false;
 
 // Main window: file choice, column preview, options, Create button. Closing it ends the program.
