@@ -104,6 +104,8 @@ TEST_F(WorkbookCliTest, OptionsThatDoNotFitAreUsageErrors) {
        "-d is for text tables; 'book.xlsx' is a workbook, whose cells need no delimiter"},
       {{"book.xlsx", "--quotes", "none", "-o", "out.net"},
        "--quotes is for text tables; 'book.xlsx' is a workbook, whose cells need no quoting"},
+      {{"book.xlsx", "--encoding", "utf-8", "-o", "out.net"},
+       "--encoding is for text tables; 'book.xlsx' is a workbook, whose cells need no encoding"},
       {{"book-Edges.csv", "--sheet", "Edges", "-o", "out.net"},
        "--sheet picks a sheet of a workbook (.xlsx or .ods); 'book-Edges.csv' is a text table"},
   };
