@@ -236,6 +236,12 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     SilentFeedback silent;
     ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
               observer);
+    // Under the row rules an empty network is a failure: a table without data, or one whose every
+    // row the rules dropped, is not what anyone meant to convert.
+    if (options.rules.active && parts.edges.count() == 0) {
+      throw RunError(ErrorKind::kBadTable, 0, input.name(),
+                     messages::NothingToConvertText(parts.counts));
+    }
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
     RunTotals totals;
     totals.first_count = parts.first.size();

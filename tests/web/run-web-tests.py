@@ -20,6 +20,7 @@ import json
 import re
 import os
 import shutil
+import signal
 import socketserver
 import subprocess
 import sys
@@ -323,12 +324,15 @@ def check_case(browser, url, program, work, case):
     if browser.evaluate(NETWORK_SHOWN):
         raise Failure(f"{name}: a network is offered before the conversion")
     set_controls(browser, controls)
-    # A control that changes how the table reads (the decimal comma) shows the preview again.
-    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
-    browser.evaluate("document.getElementById('convert').click()")
-    browser.wait_for("!document.getElementById('convert').disabled && "
-                     "(document.getElementById('summary').textContent || "
-                     "document.getElementById('error').textContent)", "the result")
+    # A control that changes how the table reads (the decimal comma) shows the preview again; a
+    # table that cannot be read even for it gets its error there, and no Convert.
+    browser.wait_for("!document.getElementById('convert').disabled || "
+                     "document.getElementById('error').textContent", "the preview")
+    if not browser.evaluate("document.getElementById('convert').disabled"):
+        browser.evaluate("document.getElementById('convert').click()")
+        browser.wait_for("!document.getElementById('convert').disabled && "
+                         "(document.getElementById('summary').textContent || "
+                         "document.getElementById('error').textContent)", "the result")
     summary = browser.evaluate("document.getElementById('summary').textContent")
     error = browser.evaluate("document.getElementById('error').textContent")
     if succeeds:
@@ -463,6 +467,33 @@ def check_cancel(browser, url, work):
     print(f"ok large.csv: cancelled after {read} of {path.stat().st_size} bytes; then {summary}")
 
 
+def check_controls(browser, url):
+    """The interface: the ids the page promises, every control with a label, and each reachable
+    with the keyboard (none taken out of the tab order)."""
+    browser.load(url)
+    missing = browser.evaluate(
+        "['table', 'source', 'target', 'weight', 'two-mode', 'directed', 'empty', 'loops',"
+        " 'duplicates', 'convert', 'progress', 'cancel', 'summary', 'error', 'download-net',"
+        " 'downloads'].filter(id => !document.getElementById(id))")
+    unlabelled = browser.evaluate(
+        "[...document.querySelectorAll('input, select, button, progress')]"
+        ".filter(c => !(c.labels && c.labels.length) && !c.getAttribute('aria-label')"
+        " && !c.textContent.trim()).map(c => c.id)")
+    untabbable = browser.evaluate(
+        "[...document.querySelectorAll('input, select, button')]"
+        ".filter(c => c.tabIndex < 0).map(c => c.id)")
+    kinds = browser.evaluate(
+        "({table: document.getElementById('table').type,"
+        " two: document.getElementById('two-mode').type,"
+        " net: document.getElementById('download-net').tagName + ' ' +"
+        " document.getElementById('download-net').hasAttribute('download')})")
+    if missing or unlabelled or untabbable or kinds != {"table": "file", "two": "checkbox",
+                                                        "net": "A true"}:
+        raise Failure(f"controls: missing {missing}, unlabelled {unlabelled}, "
+                      f"out of the tab order {untabbable}, {kinds}")
+    print("ok controls: every id there, labelled and in the tab order")
+
+
 def check_no_requests(browser, server, page, url):
     """Only the page itself was fetched, and the page asked for nothing over the network."""
     browser.pump()
@@ -517,6 +548,8 @@ def time_table(browser, url, program, table, work, runs):
 
 
 def main():
+    # Ended from outside (the test command's time limit), the browser and the server still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--program", required=True, type=Path)
@@ -538,6 +571,7 @@ def main():
         if args.time:
             time_table(browser, url, args.program.resolve(), args.time.resolve(), work, args.runs)
             return 0
+        check_controls(browser, url)
         for case in CASES:
             check_case(browser, url, args.program.resolve(), work, case)
             check_no_requests(browser, server, page.name, url)
