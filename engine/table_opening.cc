@@ -178,6 +178,10 @@ bool OpenedTable::splittable() const {
   return regular_ && (decoded_ == nullptr || decoded_->encoding() == TextEncoding::kPlain);
 }
 
+PositionalSource* OpenedTable::positional() const {
+  return splittable() ? static_cast<PositionalSource*>(file_) : nullptr;
+}
+
 std::unique_ptr<RowSource> OpenedTable::Rows(int64_t max_fields, size_t block_size) {
   if (rows_ != nullptr) {
     rows_->Limit(std::clamp<int64_t>(max_fields, 0, Fields::kMaxFields));

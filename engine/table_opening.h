@@ -70,6 +70,9 @@ class OpenedTable {
   // True when the table is a regular file read as it is (no decoding changed its bytes), so that
   // byte ranges of it can be read apart.
   bool splittable() const;
+  // The file read by position, for readers of its byte ranges (RangeSource, ReaderStart), when
+  // splittable(); else null. Its bytes are the table's from offset 0, the top lines included.
+  PositionalSource* positional() const;
   // The bytes taken from the file or standard input so far, before decoding.
   const CountingSource& raw_bytes() const { return counted_; }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_io.h"
 #include "engine/run_error.h"
 #include "tests/support/memory_source.h"
 #include "tests/support/run_folder.h"
@@ -108,18 +107,18 @@ TEST_F(TableOpeningFiles, ARegularFileReadAsItIsCanBeSplit) {
   OpenedTable plain(request);
   EXPECT_TRUE(plain.splittable());
   EXPECT_EQ(plain.size(), 12U);
-  plain.Close();
   // Its ranges read apart, by position.
-  InputFile file(Path("plain.csv"));
-  RangeSource range(file, 4, 8);
+  ASSERT_NE(plain.positional(), nullptr);
+  RangeSource range(*plain.positional(), 4, 8);
   char bytes[16];
   size_t got = 0;
   while (const size_t n = range.Read(bytes + got, sizeof bytes - got)) got += n;
   EXPECT_EQ(std::string(bytes, got), "Ann,");
-  file.Close();
+  plain.Close();
   request.path = Path("bom.csv");
   OpenedTable bom(request);
   EXPECT_FALSE(bom.splittable()) << "its bytes are not the table's";
+  EXPECT_EQ(bom.positional(), nullptr);
   EXPECT_EQ(bom.header(), (std::vector<std::string>{"a", "b"}));
   bom.Close();
   request.path = Path("missing.csv");
