@@ -76,8 +76,9 @@ class OpenedTable {
   // The bytes taken from the file or standard input so far, before decoding.
   const CountingSource& raw_bytes() const { return counted_; }
 
-  // The rows after the top lines, from the first (the rows ahead included), split up to field
-  // `max_fields`. One reader per table.
+  // The rows after the top lines, from the first (the rows ahead included); a text table's are
+  // split up to field `max_fields`, another source's rows come with every field it has. One
+  // reader per table.
   std::unique_ptr<RowSource> Rows(int64_t max_fields = Fields::kMaxFields,
                                   size_t block_size = size_t{1} << 20);
   // The number of rows a text table's bytes hold, by the reader's rules (TableReader::CountRows),
