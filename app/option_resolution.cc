@@ -125,8 +125,6 @@ SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& h
   return side;
 }
 
-// What a column's first cells look like: "integer" (every one a whole number, so a partition keeps
-
 }  // namespace
 
 RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
