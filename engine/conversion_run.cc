@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -119,8 +120,10 @@ VertexObserver* ObserverOf(SideRecords* records) {
 }
 
 // Writes the network file from what the row pass gathered, replacing the output once complete.
+// A window run ends with its report: "Finished.", the warnings if any, and the box.
 void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
-                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary) {
+                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary,
+                  const RowWarnings* warnings = nullptr) {
   RunFeedback* const window = options.mode == RunMode::kWindow ? &feedback : nullptr;
   if (window != nullptr) window->SetStatusText(messages::kSaveFile);
   if (side != nullptr) {
@@ -135,7 +138,12 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
     window->SetStatusText(messages::kReady);
     window->SetProgress(100);
     window->AppendReportLine(messages::kFinishedReport);
-    window->MessageBox(messages::kFinishedBox);
+    if (warnings != nullptr && warnings->count() > 0) {
+      warnings->Report(*window);
+      window->MessageBox(messages::FinishedWithWarnings(warnings->count()));
+    } else {
+      window->MessageBox(messages::kFinishedBox);
+    }
     window->SetProgress(0);
   }
 }
@@ -186,11 +194,14 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   OpenedTable input(request);
   NetworkParts parts(options.two_mode);
   const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
-  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer)) {
+  std::optional<RowWarnings> warnings;
+  if (window) warnings.emplace(options.layout.separator, options.format);
+  RowWarnings* const watch = warnings ? &*warnings : nullptr;
+  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer, watch)) {
     return RunOutcome::kAborted;
   }
   input.Close();
-  WriteNetwork(parts, options, settings, feedback, records.get(), summary);
+  WriteNetwork(parts, options, settings, feedback, records.get(), summary, watch);
   return RunOutcome::kWritten;
 }
 
@@ -225,6 +236,12 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     SilentFeedback silent;
     ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
               observer);
+    // Under the row rules an empty network is a failure: a table without data, or one whose every
+    // row the rules dropped, is not what anyone meant to convert.
+    if (options.rules.active && parts.edges.count() == 0) {
+      throw RunError(ErrorKind::kBadTable, 0, input.name(),
+                     messages::NothingToConvertText(parts.counts));
+    }
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
     RunTotals totals;
     totals.first_count = parts.first.size();

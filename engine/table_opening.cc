@@ -98,7 +98,8 @@ OpenedTable::OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource
   }
   text_ = &counted_;
   if (request.decode) {
-    decoded_ = std::make_unique<DecodingSource>(counted_);
+    decoded_ =
+        std::make_unique<DecodedSource>(counted_, request.encoding, request.lone_cr_ends_lines);
     text_ = decoded_.get();
   }
   if (request.decode || !request.separator || request.header || request.rows_ahead > 0) {
@@ -138,10 +139,11 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
       if (detection.needs_more) continue;
       if (detection.separator.empty()) {
         throw RunError(ErrorKind::kBadTable, 0, name_,
-                       messages::NoDelimiterText(detection.tied, detection.fields));
+                       messages::NoDelimiterText(detection.qualified));
       }
       layout_.separator = detection.separator;
       separator_detected_ = true;
+      detection_ = detection;
     }
     preview = PreviewRows(ahead_, whole, layout_, request.top_lines, wanted);
     if (preview.complete) break;
@@ -170,7 +172,7 @@ void OpenedTable::ReadRowsAhead(const TableRequest& request) {
 }
 
 bool OpenedTable::splittable() const {
-  return regular_ && (decoded_ == nullptr || decoded_->encoding() == TextEncoding::kPlain);
+  return regular_ && (decoded_ == nullptr || decoded_->PassesBytesThrough());
 }
 
 PositionalSource* OpenedTable::positional() const {

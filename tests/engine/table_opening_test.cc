@@ -84,8 +84,8 @@ TEST(TableOpening, AFailedDetectionNamesTheTable) {
     EXPECT_EQ(error.kind(), ErrorKind::kBadTable);
     EXPECT_EQ(error.file(), "in.csv");
     EXPECT_EQ(error.text(),
-              "cannot detect the delimiter: with comma and semicolon every row has 2 fields; "
-              "use -d");
+              "cannot detect the delimiter: each of comma (2 fields) and semicolon (2 fields) splits "
+              "every one of the first rows alike; say which with -d");
   }
 }
 
