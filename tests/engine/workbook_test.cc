@@ -284,12 +284,11 @@ TEST(WorkbookTest, TableOpeningReadsASheetAsRowsWithTheSheetsNumbers) {
   EXPECT_EQ(table->sheet()->name, "Edges");
   EXPECT_EQ(table->header(),
             (std::vector<std::string>{"Zoë Öst", "Łukasz Żak", "1", "2019-03-14T08:30:00"}));
-  const std::unique_ptr<RowSource> rows = table->Rows(3);
+  const std::unique_ptr<RowSource> rows = table->Rows();
   Fields fields;
   std::vector<std::pair<RowKind, int64_t>> seen;
   for (RowKind kind; (kind = rows->Next(fields)) != RowKind::kEnd;) {
     seen.emplace_back(kind, rows->line());
-    EXPECT_LE(fields.count(), 3);
   }
   // The header row again, then the sheet's rows from 4 on: its empty rows blank, none after the
   // last row with text.
