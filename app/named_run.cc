@@ -38,6 +38,7 @@ namespace {
 constexpr size_t kShownRows = 3;
 constexpr size_t kJudgedRows = 50;
 
+// What a column's first cells look like: "integer" (every one a whole number, so a partition keeps
 // them), "number" (every one a number by the weights' rule), "text", or "empty".
 std::string_view CellKind(const std::vector<PreviewRow>& rows, size_t first_row, size_t column,
                           DecimalMark mark) {

@@ -76,11 +76,15 @@ class OpenedTable {
   // True when the table is a regular file read as it is (no decoding can change its bytes), so that
   // byte ranges of it can be read apart. A reader of such a range checks what the decoding checks.
   bool splittable() const;
+  // The file read by position, for readers of its byte ranges (RangeSource, ReaderStart), when
+  // splittable(); else null. Its bytes are the table's from offset 0, the top lines included.
+  PositionalSource* positional() const;
   // The bytes taken from the file or standard input so far, before decoding.
   const CountingSource& raw_bytes() const { return counted_; }
 
-  // The rows after the top lines, from the first (the rows ahead included), split up to field
-  // `max_fields`. One reader per table.
+  // The rows after the top lines, from the first (the rows ahead included); a text table's are
+  // split up to field `max_fields`, another source's rows come with every field it has. One
+  // reader per table.
   std::unique_ptr<RowSource> Rows(int64_t max_fields = Fields::kMaxFields,
                                   size_t block_size = size_t{1} << 20);
   // The number of rows a text table's bytes hold, by the reader's rules (TableReader::CountRows),

@@ -236,6 +236,14 @@ CASES = [
      ["-s", "1", "-t", "2", "-w", "3", "--duplicates", "max", "--decimal-comma"], True),
     ("weights-text.csv", b"a,b,w\nx,y,n/a\ny,z,\"1,5\"\n", {"weight": "3", "weights-text": True},
      ["-s", "1", "-t", "2", "-w", "3", "--weights", "text"], True),
+    ("ansi.csv", "Name;Gruppe\nJosé;Café\nZoë;Café\n".encode("cp1252"), {"encoding": "cp1252"},
+     ["--encoding", "cp1252", "-s", "1", "-t", "2"], True),
+    ("ansi-undeclared.csv", "Name;Gruppe\nJosé;Café\n".encode("cp1252"), {},
+     ["-s", "1", "-t", "2"], False),
+    ("ragged.csv", b"a,b\nx,y\ny,z,extra\n", {"delimiter": "comma", "ragged": True},
+     ["-d", "comma", "-s", "1", "-t", "2", "--ragged"], True),
+    ("ragged-refused.csv", b"a,b\nx,y\ny,z,extra\n", {"delimiter": "comma"},
+     ["-d", "comma", "-s", "1", "-t", "2"], False),
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
@@ -260,7 +268,7 @@ NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).displ
 
 def set_controls(browser, controls):
     for key, value in controls.items():
-        if key == "delimiter":
+        if key in ("delimiter", "encoding"):
             continue  # set before the preview
         if isinstance(value, bool):
             browser.evaluate(f"{{ const box = document.getElementById('{key}');"
@@ -277,6 +285,10 @@ def set_controls(browser, controls):
 HINTS = [
     (re.compile(r"use -d (\w+)"), r"choose the delimiter \1 above"),
     (re.compile(r"; use -d$", re.M), "; choose the delimiter above"),
+    (re.compile(r"use --encoding ([\w-]+)"), r"choose the encoding \1 above"),
+    (re.compile(r"--encoding ([\w-]+)"), r"the encoding \1"),
+    ("give --ragged to read every row by its first fields",
+     'tick "Rows may have more cells than the first row"'),
     ("; use --empty=drop or --empty=keep", "; choose drop or keep for an empty cell"),
     ("; use --loops=keep or --loops=drop", "; choose keep or drop for a loop"),
     ("; use --decimal-comma for decimal commas, or --weights=text to copy weights unchecked",
@@ -316,8 +328,10 @@ def check_case(browser, url, program, work, case):
     if (status == 0) != succeeds:
         raise Failure(f"{name}: the command line exits with {status}: {message}")
     browser.load(url)
-    if "delimiter" in controls:
-        browser.evaluate(f"document.getElementById('delimiter').value = '{controls['delimiter']}'")
+    for reading in ("delimiter", "encoding"):  # set before the preview
+        if reading in controls:
+            browser.evaluate(f"document.getElementById('{reading}').value = "
+                             f"'{controls[reading]}'")
     browser.set_file(path)
     browser.wait_for("!document.getElementById('convert').disabled || "
                      "document.getElementById('error').textContent", "the preview")
