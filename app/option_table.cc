@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/progress_bar.h"
 #include "engine/field_splitter.h"
 #include "engine/messages.h"
 
@@ -316,10 +317,12 @@ constexpr OptionSpec kSpecs[] = {
 // Where the text of an entry starts, and where its further lines start.
 constexpr size_t kTextColumn = 25;
 
-constexpr std::string_view kHelpHead =
+constexpr std::string_view kHelpUsage =
     "Usage: tabulink INPUT OUTPUT SEPARATOR FIRST SECOND VALUE IGNORE MODE DIRECTION\n"
-    "  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n"
-    "  or:  tabulink                 (no parameters: opens the main window)\n"
+    "  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n";
+constexpr std::string_view kHelpWindow =
+    "  or:  tabulink                 (no parameters: opens the main window)\n";
+constexpr std::string_view kHelpHead =
     "\n"
     "Converts a delimited text table into a Pajek network file (.net).\n"
     "\n"
@@ -372,7 +375,9 @@ std::string EntryHead(const OptionSpec& spec) {
 std::span<const OptionSpec> NamedOptionSpecs() { return kSpecs; }
 
 std::string HelpText() {
-  std::string text(kHelpHead);
+  std::string text(kHelpUsage);
+  if (ProgramOffersWindow()) text += kHelpWindow;
+  text += kHelpHead;
   bool side_files = false;
   for (const OptionSpec& spec : kSpecs) {
     if (spec.help.empty()) continue;
