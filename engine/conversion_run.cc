@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -19,6 +20,8 @@
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
 #include "engine/table_reader.h"
+#include "engine/text_encoding.h"
+#include "engine/text_sources.h"
 
 namespace tabulink {
 namespace {
@@ -122,8 +125,10 @@ VertexObserver* ObserverOf(SideRecords* records) {
 }
 
 // Writes the network file from what the row pass gathered, replacing the output once complete.
+// A window run ends with its report: "Finished.", the warnings if any, and the box.
 void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
-                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary) {
+                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary,
+                  const RowWarnings* warnings = nullptr) {
   RunFeedback* const window = options.mode == RunMode::kWindow ? &feedback : nullptr;
   if (window != nullptr) window->SetStatusText(messages::kSaveFile);
   if (side != nullptr) {
@@ -138,7 +143,12 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
     window->SetStatusText(messages::kReady);
     window->SetProgress(100);
     window->AppendReportLine(messages::kFinishedReport);
-    window->MessageBox(messages::kFinishedBox);
+    if (warnings != nullptr && warnings->count() > 0) {
+      warnings->Report(*window);
+      window->MessageBox(messages::FinishedWithWarnings(warnings->count()));
+    } else {
+      window->MessageBox(messages::kFinishedBox);
+    }
     window->SetProgress(0);
   }
 }
@@ -154,13 +164,22 @@ int ThreadsFor(const RunOptions& options, std::optional<uint64_t> size) {
 // among its top lines or header). Both passes give the same output.
 std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& settings,
                                       RunFeedback& progress, PositionalSource& file, uint64_t size,
-                                      uint64_t start, int threads) {
+                                      uint64_t start, int threads, bool check_utf8 = false,
+                                      const std::string& table_name = {}) {
   const SplitRule rule = SplitRuleOf(options);
   const char separator = options.layout.separator[0];
   const std::optional<DataStart> data =
       FindDataStart(file, start, options.top_lines, options.rules.active && options.rules.header,
                     rule, separator);
   if (!data) return std::nullopt;
+  if (check_utf8) {
+    // The top lines and the header are checked as the one-thread pass checks them.
+    RangeSource head(file, start, data->offset);
+    DecodedSource checked = DecodedSource::Utf8Range(head, 1);
+    char bytes[4096];
+    while (checked.Read(bytes, sizeof bytes) > 0) {
+    }
+  }
   const Scheduler scheduler(threads);
   SplitRequest request;
   request.rule = rule;
@@ -177,7 +196,14 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
   request.range_size = std::min<uint64_t>(request.range_size, uint64_t{1} << 31);
   const TableSplit split = SplitTable(file, size, request, scheduler);
   if (options.threads.phase_done) options.threads.phase_done("split");
-  ChunkedNetwork network = ReadEdgesInParallel(file, split, options, progress, scheduler);
+  ChunkedNetwork network =
+      ReadEdgesInParallel(file, split, options, progress, scheduler, check_utf8);
+  // FindDataStart found the header, when there is one.
+  network.counts.header_read = options.rules.active && options.rules.header;
+  if (options.rules.active && network.edges == 0) {
+    throw RunError(ErrorKind::kBadTable, 0, table_name,
+                   messages::NothingToConvertText(network.counts));
+  }
   WriteChunkedNetwork(network, std::string(Trim(options.output_name)), settings, scheduler,
                       options.threads.phase_done);
   RunTotals totals;
@@ -246,11 +272,14 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   OpenedTable input(request);
   NetworkParts parts(options.two_mode);
   const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
-  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer)) {
+  std::optional<RowWarnings> warnings;
+  if (window) warnings.emplace(options.layout.separator, options.format);
+  RowWarnings* const watch = warnings ? &*warnings : nullptr;
+  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer, watch)) {
     return RunOutcome::kAborted;
   }
   input.Close();
-  WriteNetwork(parts, options, settings, feedback, records.get(), summary);
+  WriteNetwork(parts, options, settings, feedback, records.get(), summary, watch);
   return RunOutcome::kWritten;
 }
 
@@ -287,7 +316,7 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
         SilentFeedback silent;
         if (std::optional<RunTotals> totals =
                 RunOnThreads(options, settings, progress != nullptr ? *progress : silent, file,
-                             *input.size(), *start, threads)) {
+                             *input.size(), *start, threads, input.checks_utf8(), input.name())) {
           file.Close();
           return *totals;
         }
@@ -302,6 +331,12 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     SilentFeedback silent;
     ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
               observer);
+    // Under the row rules an empty network is a failure: a table without data, or one whose every
+    // row the rules dropped, is not what anyone meant to convert.
+    if (options.rules.active && parts.edges.count() == 0) {
+      throw RunError(ErrorKind::kBadTable, 0, input.name(),
+                     messages::NothingToConvertText(parts.counts));
+    }
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
     RunTotals totals;
     totals.first_count = parts.first.size();

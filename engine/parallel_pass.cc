@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "engine/buffered_writer.h"
@@ -13,6 +14,7 @@
 #include "engine/pajek_writer.h"
 #include "engine/run_error.h"
 #include "engine/table_reader.h"
+#include "engine/text_encoding.h"
 #include "engine/text_sources.h"
 
 namespace tabulink {
@@ -159,14 +161,14 @@ SplitRule SplitRuleOf(const RunOptions& options) {
 
 ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& split,
                                    const RunOptions& options, RunFeedback& feedback,
-                                   const Scheduler& scheduler) {
+                                   const Scheduler& scheduler, bool check_utf8) {
   ChunkedNetwork network;
   network.two_mode = options.two_mode;
   const NameFolding folding =
       options.rules.active && !options.rules.fold ? NameFolding::kNone : NameFolding::kAscii;
   // The header and the top lines lie before the ranges.
   RunOptions range_options = options;
-  range_options.rules.header = false;
+  range_options.rules.header_skipped = true;
   range_options.top_lines = 0;
   SharedProgress progress(feedback);
   const size_t count = split.ranges.size();
@@ -192,10 +194,13 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     parts->note_changed_labels = true;
     parts->count_endpoints = true;
     CountedRange bytes(source, range, progress);
+    std::optional<DecodedSource> checked;
+    if (check_utf8) checked.emplace(DecodedSource::Utf8Range(bytes, range.first_line));
     ReaderStart start;
     start.offset = range.begin;
     start.first_line = range.first_line;
-    TableReader table(bytes, options.layout, TableReader::kBlockSize, start);
+    TableReader table(checked ? static_cast<ByteSource&>(*checked) : bytes, options.layout,
+                      TableReader::kBlockSize, start);
     RangeFeedback range_feedback(progress);
     NoQuestions settings;
     ReadEdges(table, range_options, settings, range_feedback, 0, *parts);
@@ -313,8 +318,9 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     };
     region.write = [each_edge](BufferedWriter& out) {
       PajekWriter pajek(out);
-      each_edge(
-          [&](uint64_t from, uint64_t to, const EdgeRecord& edge) { pajek.EdgeLine(from, to, edge); });
+      each_edge([&](uint64_t from, uint64_t to, const EdgeRecord& edge) {
+        pajek.EdgeLine(from, to, edge);
+      });
     };
     edges.push_back(std::move(region));
   }

@@ -48,9 +48,11 @@ SplitRule SplitRuleOf(const RunOptions& options);
 // with the line of the input where the one-thread run meets it. `feedback` hears RowsRead (the
 // rows of all ranges so far, growing only) and InputBytesRead, from whichever thread, one call at
 // a time; nothing else of it is used.
+// With `check_utf8`, each range's bytes are checked as UTF-8 as the opened table checks its text
+// (DecodedSource::Utf8Range).
 ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& split,
                                    const RunOptions& options, RunFeedback& feedback,
-                                   const Scheduler& scheduler);
+                                   const Scheduler& scheduler, bool check_utf8 = false);
 
 // Writes the network file of `network` to `output_path` (trimmed; "-": standard output) and puts
 // it in place. The header and the vertices are written first; `undirected` is asked for then, as

@@ -74,6 +74,12 @@ struct RowRules {
   WeightRule weights = WeightRule::kText;
   std::vector<TemplatePiece> append;      // after the value of every edge line; empty: nothing
   std::vector<std::string> column_names;  // the header, for messages
+  // A data row with more fields than this stops the run (0: rows may have any number); the
+  // layout must then split every field.
+  int64_t row_width = 0;
+  // The header was read before these rows came (a range of the table read on its own): `header`
+  // then only says that there is one.
+  bool header_skipped = false;
 };
 
 // What the row rules did, for the summary.
@@ -83,6 +89,7 @@ struct RowCounts {
   int64_t dropped_loops = 0;
   int64_t merged = 0;          // rows merged into the edge of an earlier row
   int64_t labels_changed = 0;  // vertex labels and appended cells that sanitizing changed
+  bool header_read = false;    // a header row was there
 };
 
 // How many threads a run takes and how its table is cut (scheduler.h, range_splitter.h). Only a

@@ -10,6 +10,7 @@
 #include "engine/messages.h"
 #include "engine/pajek_writer.h"
 #include "engine/platform/file.h"
+#include "engine/platform/path_identity.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -84,15 +85,20 @@ std::vector<std::string> SideFileNames(std::string_view output,
                                        const std::vector<SideRequest>& requests) {
   const std::string_view base = WithoutNetExtension(output);
   std::vector<std::string> names;
-  std::vector<std::string> taken;  // folded
+  std::vector<std::string> taken;  // folded, and as the system knows them
+  const auto is_taken = [&taken](const std::string& name) {
+    return std::find(taken.begin(), taken.end(), FoldedAscii(name)) != taken.end() ||
+           std::find(taken.begin(), taken.end(), PathKey(name)) != taken.end();
+  };
   for (const SideRequest& request : requests) {
     const std::string stem = std::string(base) + "." + SafeFileName(SideName(request));
     const std::string extension = request.kind == SideKind::kVector ? ".vec" : ".clu";
     std::string name = stem + extension;
-    for (int n = 2; std::find(taken.begin(), taken.end(), FoldedAscii(name)) != taken.end(); ++n) {
+    for (int n = 2; is_taken(name); ++n) {
       name = stem + "-" + std::to_string(n) + extension;
     }
     taken.push_back(FoldedAscii(name));
+    taken.push_back(PathKey(name));
     names.push_back(std::move(name));
   }
   return names;

@@ -46,9 +46,9 @@ build="$top/build-sanitize"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTABULINK_BUILD_UI=OFF -DTABULINK_SANITIZE="address;undefined" >/dev/null
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target fuzz_rows fuzz_numeric fuzz_conversion \
-  fuzz_parallel
-declare -A lengths=([rows]=20000 [numeric]=64 [conversion]=8192 [parallel]=4096)
-for name in rows numeric conversion parallel; do
+  fuzz_workbook fuzz_parallel
+declare -A lengths=([rows]=20000 [numeric]=64 [conversion]=8192 [workbook]=16384 [parallel]=4096)
+for name in rows numeric conversion workbook parallel; do
   echo "== fuzz_$name for $seconds s"
   max_len=${lengths[$name]} seeds="$top/tests/fuzz/corpus/$name"
   run_one "$build/tests/fuzz/fuzz_$name" "$build/fuzz-corpus/$name"

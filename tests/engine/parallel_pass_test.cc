@@ -32,6 +32,7 @@ struct Outcome {
 struct Variant {
   const char* name;
   bool named;
+  int64_t row_width = 0;
   bool two_mode = false;
   EmptyPolicy empty = EmptyPolicy::kError;
   LoopPolicy loops = LoopPolicy::kKeep;
@@ -42,13 +43,14 @@ struct Variant {
 
 const Variant kVariants[] = {
     {"named", true},
-    {"named two-mode, empty cells dropped", true, true, EmptyPolicy::kDrop},
-    {"named, loops dropped, exact names", true, false, EmptyPolicy::kReplace, LoopPolicy::kDrop,
+    {"named, rows of at most 3 fields", true, 3},
+    {"named two-mode, empty cells dropped", true, 0, true, EmptyPolicy::kDrop},
+    {"named, loops dropped, exact names", true, 0, false, EmptyPolicy::kReplace, LoopPolicy::kDrop,
      false},
-    {"named, loops an error, no header, top line", true, false, EmptyPolicy::kReplace,
+    {"named, loops an error, no header, top line", true, 0, false, EmptyPolicy::kReplace,
      LoopPolicy::kError, true, false, 1},
     {"nine parameters", false},
-    {"nine parameters two-mode, two top lines", false, true, EmptyPolicy::kReplace,
+    {"nine parameters two-mode, two top lines", false, 0, true, EmptyPolicy::kReplace,
      LoopPolicy::kKeep, true, false, 2},
 };
 
@@ -77,6 +79,8 @@ class ParallelPassTest : public testing::RunFolderTest {
       options.rules.loops = variant.loops;
       options.rules.weights = WeightRule::kNumber;
       options.rules.append = {{"at ", 0}, {"", 1}};
+      options.rules.row_width = variant.row_width;
+      if (variant.row_width > 0) options.layout.max_fields = Fields::kMaxFields;
     } else {
       options.layout.quotes = QuoteRule::kStrip;
       options.format.info1 = {2, "[", "]"};
@@ -179,6 +183,12 @@ const TableCase kTables[] = {
     {"UnclosedQuoteAtTheEnd", "from,to,w\na,b,1\nc,\"d\ne,f,2\ng,h,3\n"},
     {"NoFinalLineEnd", "from,to,w\na,b,1\nc,d,2"},
     {"HeaderOnly", "from,to,w\n"},
+    {"NotUtf8InALateRow", "from,to,w\n" + Numbered("a#,b#,1\n", 9) + "x\xFF,y,2\nz,w,3\n"},
+    {"NulByteInAQuotedName",
+     "from,to,w\n" + Numbered("a#,b#,1\n", 5) + "\"n\n" + std::string(1, '\0') + "\",y,2\n"},
+    {"ByteOrderMarkInsideTheTable", "from,to,w\n" + Numbered("\xEF\xBB\xBF"
+                                                             "a#,b,1\n",
+                                                             6)},
     {"ByteOrderMark",
      "\xEF\xBB\xBF"
      "from,to,w\r\n" +
@@ -220,8 +230,21 @@ TEST_F(ParallelPassTest, ManyChunks) {
     table.append(i % 50 == 0 ? ",\"2\n\"\n" : ",1.5\n");
   }
   ExpectSameOnThreads(table, kVariants[0], {4096});
-  ExpectSameOnThreads(table, kVariants[1], {4096});
-  ExpectSameOnThreads(table, kVariants[4], {4096});
+  ExpectSameOnThreads(table, kVariants[2], {4096});
+  ExpectSameOnThreads(table, kVariants[5], {4096});
+  // Past the rows that opening the table reads ahead: a byte that is no UTF-8, a NUL byte, a
+  // byte order mark inside the table.
+  std::string clean = "from,to,w\n";
+  for (int i = 0; i < 20000; ++i) {
+    clean.append("n").append(std::to_string(random() % 3000));
+    clean.append(",\"N\n").append(std::to_string(random() % 500)).append("\",1.5\n");
+  }
+  ExpectSameOnThreads(clean + "x\xFF,y,2\n", kVariants[0], {4096});
+  ExpectSameOnThreads(clean + "\"x" + std::string(1, '\0') + "\",y,2\n", kVariants[2], {4096});
+  ExpectSameOnThreads("\xEF\xBB\xBF" + clean +
+                          "\xEF\xBB\xBF"
+                          "x,y,2\n",
+                      kVariants[1], {4096});
 }
 
 }  // namespace

@@ -64,8 +64,7 @@ Outcome Convert(const RunOptions& given, int threads, uint64_t range_size) {
   } catch (const RunError& error) {
     outcome.error = messages::ErrorText(error) + " @" + std::to_string(error.line());
   }
-  outcome.network =
-      std::filesystem::exists(out) ? testing::ReadFile(out) : std::string("(none)");
+  outcome.network = std::filesystem::exists(out) ? testing::ReadFile(out) : std::string("(none)");
   return outcome;
 }
 
@@ -108,6 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.loops = (policies & 16) != 0 ? LoopPolicy::kError : LoopPolicy::kKeep;
     r.weights = (policies & 32) != 0 ? WeightRule::kText : WeightRule::kNumber;
     if ((policies & 64) != 0) r.append = {{"x", 0}, {"", 2}};
+    if ((policies & 128) != 0) {
+      r.row_width = 3;
+      options.layout.max_fields = Fields::kMaxFields;
+    }
   } else {
     options.layout.quotes = QuoteRule::kStrip;
     options.format.info1 = {2, "[", "]"};
