@@ -2,6 +2,7 @@
 #include "app/named_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,9 +14,11 @@
 #include "engine/messages.h"
 #include "engine/number_text.h"
 #include "engine/platform/file.h"
+#include "engine/platform/path_identity.h"
 #include "engine/run_error.h"
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
+#include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 
@@ -36,6 +39,7 @@ namespace {
 constexpr size_t kShownRows = 3;
 constexpr size_t kJudgedRows = 50;
 
+// What a column's first cells look like: "integer" (every one a whole number, so a partition keeps
 // them), "number" (every one a number by the weights' rule), "text", or "empty".
 std::string_view CellKind(const std::vector<PreviewRow>& rows, size_t first_row, size_t column,
                           DecimalMark mark) {
@@ -66,34 +70,37 @@ std::string_view QuoteRuleName(QuoteRule rule) {
   return "";
 }
 
-std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
-                    const SideSummary& side) {
+std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const SideSummary& side,
+                    const OpenedTable& table) {
+  // A workbook's sheet has no delimiter; it tells of the empty rows it skipped.
+  const OpenedSheet* sheet = table.sheet();
   return std::string(messages::kProgram) +
          messages::SummaryText(totals.first_count, totals.second_count, two_mode, directed,
-                               totals.edges, totals.counts, side);
+                               totals.edges, totals.counts, side,
+                               sheet != nullptr
+                                   ? std::string()
+                                   : messages::SummaryDelimiterText(table.layout().separator,
+                                                                    table.separator_detected()),
+                               sheet != nullptr ? *sheet->empty_rows : 0);
 }
 
-// The files a run with side files writes must be distinct, and none of them the input.
+// Every file a run writes must be distinct, none of them the input or the file on standard input,
+// and none a name that the system keeps for a device. Names are compared as the system resolves
+// them, so that "n.net" and "./n.net" (and on Windows "N.NET") are one file.
 void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
   const SideOptions& side = options.side;
-  if (side.empty()) return;
-  std::vector<std::string> files;
-  if (!side.project_path.empty()) {
-    files.push_back(side.project_path);
-  } else {
-    files.push_back(options.output_name);
-    for (std::string& name : SideFileNames(options.output_name, side.requests)) {
-      files.push_back(std::move(name));
-    }
-  }
-  if (!side.legend_path.empty()) files.push_back(side.legend_path);
+  std::vector<std::string> files = RunOutputNames(options.output_name, side, false);
+  // Standard output is no file of the run's.
+  if (side.project_path.empty() && options.output_name == "-") files.erase(files.begin());
+  const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (o.input != kStandardInputName && SameFile(o.input, files[i])) {
+    if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
+    if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
       throw OutputIsInput{};
     }
     for (size_t k = 0; k < i; ++k) {
-      if (files[k] == files[i] || SameFile(files[k], files[i])) {
-        throw UsageError{messages::OutputsClash(files[i])};
+      if (SameOutputPath(files[k], files[i])) {
+        throw UsageError{messages::OutputsClash(files[k], files[i])};
       }
     }
   }
@@ -105,20 +112,60 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.path = o.input;
   request.standard_input = o.input == kStandardInputName;
   request.decode = true;
+  request.encoding = o.encoding;
+  // By the CSV and the plain rule a lone CR ends a row too; the nine parameters' rule drops it.
+  request.lone_cr_ends_lines = o.quotes != QuoteRule::kStrip;
   request.separator = o.delimiter;
   request.quotes = o.quotes;
   request.top_lines = o.skip;
   request.header = o.header;
-  request.rows_ahead = o.inspect ? kJudgedRows : 0;
+  // Without a header the first row gives the table's width.
+  request.rows_ahead = o.inspect ? kJudgedRows : o.header ? 0 : 1;
+  request.workbooks = true;
+  request.sheet = o.sheet.value_or(std::string());
   return request;
+}
+
+// The options that only one kind of table has a use for.
+void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
+  if (table.sheet() == nullptr) {
+    if (o.sheet) throw UsageError{messages::SheetOfTextTable(o.input)};
+    return;
+  }
+  if (o.delimiter) throw UsageError{messages::OptionForTextTables("-d", o.input, "delimiter")};
+  if (o.quotes_given) {
+    throw UsageError{messages::OptionForTextTables("--quotes", o.input, "quoting")};
+  }
+  if (o.encoding != Encoding::kAuto) {
+    throw UsageError{messages::OptionForTextTables("--encoding", o.input, "encoding")};
+  }
+}
+
+// The workbook's sheets with their sizes, and the sheet read, for --inspect.
+void WriteSheets(const OpenedSheet& sheet, std::ostream& out) {
+  out << "sheets:\n";
+  const std::vector<SheetListing> sheets = ListSheets(*sheet.file);
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    const SheetSize& size = sheets[k].size;
+    out << messages::InspectSheet(k + 1, sheets[k].name, size.rows, size.last_row, size.columns)
+        << '\n';
+  }
+  out << messages::InspectChosenSheet(sheet.name) << '\n';
 }
 
 // What --inspect shows: the delimiter, the quote rule and every column with its first cells.
 void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
-  out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n'
-      << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
+  if (table.sheet() != nullptr) {
+    WriteSheets(*table.sheet(), out);
+  } else {
+    out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n';
+    if (table.separator_detected()) {
+      out << messages::InspectWhy(messages::DetectedText(table.detection())) << '\n';
+    }
+    out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
+  }
   const size_t first_data = o.header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
@@ -139,24 +186,33 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
 
 }  // namespace
 
-int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
-                  int progress_columns) {
+int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, int progress_columns,
+                  std::string& shown_input) {
   const bool from_stdin = o.input == kStandardInputName;
   // "-" and an empty -o both write to standard output.
   const std::string output = o.output.empty() ? std::string(1, '-') : o.output;
   if (!from_stdin && output != "-" && SameFile(o.input, output)) throw OutputIsInput{};
-  OpenedTable table(RequestOf(o));
+  std::unique_ptr<OpenedTable> opened;
+  try {
+    opened = OpenedTable::Open(RequestOf(o));
+  } catch (const UnknownSheet& unknown) {
+    throw UsageError{messages::UnknownSheetText(unknown.wanted, o.input, unknown.sheets)};
+  }
+  OpenedTable& table = *opened;
+  CheckKindOptions(o, table);
+  if (table.sheet() != nullptr) shown_input = o.input + ":" + table.sheet()->name;
   std::unique_ptr<ProgressBar> progress;
   if (progress_columns > 0 && !o.quiet && !o.inspect) {
     progress = std::make_unique<ProgressBar>(err, table.raw_bytes(),
                                              from_stdin ? StandardInputSize() : table.size(),
                                              progress_columns, output == "-");
   }
-  const RunOptions options = ResolveOptions(o, table, output);
+  // --inspect shows the table as it is, also when the columns asked for do not fit it.
   if (o.inspect) {
     WriteInspection(o, table, out);
     return 0;
   }
+  const RunOptions options = ResolveOptions(o, table, output);
 
   CheckOutputs(o, options);
   SideSummary side;
@@ -172,7 +228,7 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
                                 o.decimal_comma));
   }
   if (progress) progress->Clear();
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side) << std::flush;
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side, table) << std::flush;
   return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/run_options.h"
 #include "engine/side_options.h"
+#include "engine/text_encoding.h"
 
 namespace tabulink {
 
@@ -38,10 +39,15 @@ struct NamedOptions {
   std::string output = "-";
   std::optional<std::string> delimiter;
   QuoteRule quotes = QuoteRule::kCsv;
+  bool quotes_given = false;
+  std::optional<std::string> sheet;  // of a workbook: a name, or a number from 1
+  Encoding encoding = Encoding::kAuto;
   int64_t skip = 0;
   bool header = true;
+  bool ragged = false;
   std::string source = "1";
   std::string target = "2";
+  bool columns_given = false;  // -s or -t given: the defaults 1 and 2 are numbers, not names
   std::optional<std::string> weight;
   bool two_mode = false;
   bool directed = false;

@@ -11,39 +11,91 @@
 
 namespace tabulink {
 
-int64_t ResolveColumn(std::string_view value, std::string_view option,
-                      const std::vector<std::string>& header, bool have_header) {
-  const auto header_list = [&] { return messages::ColumnList(header, have_header); };
-  if (!value.empty() &&
-      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    int64_t n = 0;
-    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec == std::errc() && n >= 1 && n <= Fields::kMaxFields) return n;
-    throw UsageError{messages::InvalidColumn(value, option) + header_list()};
-  }
-  if (!have_header) {
-    throw UsageError{messages::ColumnNameWithoutHeader(value, option) + header_list()};
-  }
-  for (size_t k = 0; k < header.size(); ++k) {
-    if (header[k] == value) return static_cast<int64_t>(k + 1);
-  }
-  int64_t match = 0;
-  int matches = 0;
-  for (size_t k = 0; k < header.size(); ++k) {
-    if (EqualFoldedAscii(header[k], value)) {
-      match = static_cast<int64_t>(k + 1);
-      ++matches;
+namespace {
+
+// Drops blanks, tabs and no-break spaces (U+00A0 in UTF-8) at both ends.
+std::string_view TrimName(std::string_view text) {
+  for (;;) {
+    if (text.starts_with(' ') || text.starts_with('\t')) {
+      text.remove_prefix(1);
+    } else if (text.starts_with("\xC2\xA0")) {
+      text.remove_prefix(2);
+    } else if (text.ends_with(' ') || text.ends_with('\t')) {
+      text.remove_suffix(1);
+    } else if (text.ends_with("\xC2\xA0")) {
+      text.remove_suffix(2);
+    } else {
+      return text;
     }
   }
-  if (matches == 1) return match;
-  throw UsageError{messages::UnknownColumn(value, option, matches > 0) + header_list()};
+}
+
+std::string ColumnList(const TableColumns& columns) {
+  return messages::ColumnList(columns.header, columns.have_header, columns.width);
+}
+
+// The columns whose header name is `name`: those equal to it, else those equal regardless of the
+// case of a to z.
+std::vector<int64_t> ColumnsNamed(std::string_view name, const TableColumns& columns) {
+  std::vector<int64_t> found;
+  if (!columns.have_header) return found;
+  for (const bool folded : {false, true}) {
+    for (size_t k = 0; k < columns.header.size(); ++k) {
+      const std::string_view cell = TrimName(columns.header[k]);
+      if (folded ? EqualFoldedAscii(cell, name) : cell == name) {
+        found.push_back(static_cast<int64_t>(k + 1));
+      }
+    }
+    if (!found.empty()) break;
+  }
+  return found;
+}
+
+}  // namespace
+
+int64_t ResolveColumn(std::string_view value, std::string_view option, const TableColumns& columns,
+                      bool names) {
+  const std::string_view name = TrimName(value);
+  const std::vector<int64_t> named = names ? ColumnsNamed(name, columns) : std::vector<int64_t>();
+  if (named.size() > 1) {
+    throw UsageError{messages::ColumnNamedTwice(value, option, named) + ColumnList(columns)};
+  }
+  const bool digits = !name.empty() && std::all_of(name.begin(), name.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    if (!columns.have_header) {
+      throw UsageError{messages::ColumnNameWithoutHeader(value, option) + ColumnList(columns)};
+    }
+    if (named.empty()) {
+      throw UsageError{messages::UnknownColumn(value, option, false) + ColumnList(columns)};
+    }
+    return named.front();
+  }
+  int64_t n = 0;
+  const auto [ptr, ec] = std::from_chars(name.data(), name.data() + name.size(), n);
+  const bool in_range = ec == std::errc() && n >= 1 && n <= Fields::kMaxFields;
+  const bool within = in_range && (columns.width == 0 || n <= columns.width);
+  if (!named.empty()) {
+    // A number that is also a column's name: the name when the number can be no column.
+    if (!within || named.front() == n) return named.front();
+    throw UsageError{messages::NumberAndName(value, option, n, named.front()) +
+                     ColumnList(columns)};
+  }
+  if (!in_range) {
+    throw UsageError{messages::InvalidColumn(value, option) + ColumnList(columns)};
+  }
+  if (!within) {
+    throw UsageError{messages::PastLastColumn(value, option, columns.width, columns.whole_row,
+                                              columns.separator) +
+                     ColumnList(columns)};
+  }
+  return n;
 }
 
 // The pieces of an --append template.
 namespace {
 
-std::vector<TemplatePiece> ParseTemplate(std::string_view text,
-                                         const std::vector<std::string>& header, bool have_header) {
+std::vector<TemplatePiece> ParseTemplate(std::string_view text, const TableColumns& columns) {
   std::vector<TemplatePiece> pieces;
   std::string literal;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -64,8 +116,7 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
     }
     if (!literal.empty()) pieces.push_back({std::move(literal), 0});
     literal.clear();
-    pieces.push_back(
-        {{}, ResolveColumn(text.substr(i + 1, close - i - 1), "--append", header, have_header)});
+    pieces.push_back({{}, ResolveColumn(text.substr(i + 1, close - i - 1), "--append", columns)});
     i = close;
   }
   if (!literal.empty()) pieces.push_back({std::move(literal), 0});
@@ -74,7 +125,8 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
 
 // The partitions and vectors asked for, with their columns resolved and their names: the header
 // name of the first column, or its number without a header (or with an empty header cell).
-SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& header) {
+SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns) {
+  const std::vector<std::string>& header = columns.header;
   SideOptions side;
   side.decimal_mark = Mark(o);
   for (const SideArgument& given : o.side) {
@@ -97,9 +149,8 @@ SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& h
       if (first.empty()) {
         throw UsageError{messages::InvalidColumnPair(given.columns, given.option)};
       }
-      request.column = ResolveColumn(first, given.option, header, o.header);
-      if (!second.empty())
-        request.second_column = ResolveColumn(second, given.option, header, o.header);
+      request.column = ResolveColumn(first, given.option, columns);
+      if (!second.empty()) request.second_column = ResolveColumn(second, given.option, columns);
       const auto index = static_cast<size_t>(request.column - 1);
       request.name = o.header && index < header.size() && !header[index].empty()
                          ? header[index]
@@ -125,24 +176,33 @@ SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& h
   return side;
 }
 
-// What a column's first cells look like: "integer" (every one a whole number, so a partition keeps
-
 }  // namespace
 
 RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
                           const std::string& output) {
   const std::vector<std::string>& header = table.header();
+  TableColumns columns;
+  columns.header = header;
+  columns.have_header = o.header;
+  columns.width = static_cast<int64_t>(header.size());
+  if (!o.header && !table.rows_ahead().empty()) {
+    columns.width = static_cast<int64_t>(table.rows_ahead().front().cells.size());
+  }
+  if (columns.width == 1) {
+    columns.whole_row = table.rows_ahead().front().cells.front();
+    columns.separator = table.layout().separator;
+  }
   RunOptions options;
   options.mode = RunMode::kCommandLine;
   options.output_name = output;
   options.top_lines = o.skip;
   options.two_mode = o.two_mode;
   options.undirected = !o.directed;
-  options.first_column = ResolveColumn(o.source, "--source", header, o.header);
-  options.second_column = ResolveColumn(o.target, "--target", header, o.header);
+  options.first_column = ResolveColumn(o.source, "--source", columns, o.columns_given);
+  options.second_column = ResolveColumn(o.target, "--target", columns, o.columns_given);
   if (o.weight) {
     options.format.value = ValueKind::kField;
-    options.format.value_column = ResolveColumn(*o.weight, "--weight", header, o.header);
+    options.format.value_column = ResolveColumn(*o.weight, "--weight", columns);
   }
   RowRules& rules = options.rules;
   rules.active = true;
@@ -156,14 +216,19 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   rules.weights = o.weights_text    ? WeightRule::kText
                   : o.decimal_comma ? WeightRule::kDecimalComma
                                     : WeightRule::kNumber;
-  if (o.append) rules.append = ParseTemplate(*o.append, header, o.header);
+  if (o.append) rules.append = ParseTemplate(*o.append, columns);
   rules.column_names = header;
   int64_t needed =
       std::max({options.first_column, options.second_column, options.format.value_column});
   for (const TemplatePiece& piece : rules.append) needed = std::max(needed, piece.column);
   options.layout = table.layout();
   options.layout.max_fields = needed;
-  options.side = ResolveSide(o, header);
+  if (!o.ragged && columns.width > 0) {
+    // Every field is split, so that a longer row shows as one.
+    rules.row_width = columns.width;
+    options.layout.max_fields = Fields::kMaxFields;
+  }
+  options.side = ResolveSide(o, columns);
   return options;
 }
 

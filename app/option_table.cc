@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/progress_bar.h"
+#include "engine/field_splitter.h"
 #include "engine/messages.h"
 
 namespace tabulink {
@@ -14,12 +16,7 @@ namespace {
 
 // The separator of a -d value.
 std::string DelimiterFromValue(std::string_view value) {
-  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"tab", "\t"},  {"comma", ","}, {"semicolon", ";"},
-      {"space", " "}, {"pipe", "|"},  {"\\t", "\t"}};
-  for (const auto& [name, separator] : kNames) {
-    if (value == name) return std::string(separator);
-  }
+  if (const auto named = SeparatorOfWord(value, kNamedOptions)) return std::string(*named);
   // One character: one byte, or one UTF-8 sequence.
   if (!value.empty()) {
     const auto lead = static_cast<unsigned char>(value[0]);
@@ -57,6 +54,15 @@ Enum Choice(std::string_view value, std::string_view option,
   throw UsageError{messages::InvalidArgument(value, option, valid)};
 }
 
+Encoding EncodingFromValue(std::string_view value, std::string_view option) {
+  std::vector<std::string_view> valid;
+  for (const EncodingChoice& choice : kEncodingChoices) {
+    if (value == choice.name) return choice.encoding;
+    valid.push_back(choice.name);
+  }
+  throw UsageError{messages::InvalidArgument(value, option, valid)};
+}
+
 using Value = std::string_view;
 using Option = const std::string&;
 
@@ -77,9 +83,19 @@ constexpr OptionSpec kSpecs[] = {
      .takes = Takes::kValue,
      .value_name = "SEP",
      .help = "one character, or tab, comma, semicolon, space, pipe, \\t;\n"
-             "default: detected from the first 50 rows (, ; tab |)",
+             "default: detected from the first 50 rows (, ; tab |); when\n"
+             "several split them alike, the run stops and asks for -d",
      .apply = [](NamedOptions& o, Value value,
                  Option) { o.delimiter = DelimiterFromValue(value); }},
+    {.name = "encoding",
+     .takes = Takes::kValue,
+     .value_name = "ENC",
+     .help = "the table's text encoding: auto (default: a byte order\n"
+             "mark decides, else UTF-8), utf-8, utf-16le, utf-16be,\n"
+             "cp1252 (Windows \"ANSI\", Excel's CSV), latin1, cp850,\n"
+             "macroman; the network is always UTF-8",
+     .apply = [](NamedOptions& o, Value value,
+                 Option option) { o.encoding = EncodingFromValue(value, option); }},
     {.name = "quotes",
      .takes = Takes::kValue,
      .value_name = "RULE",
@@ -91,7 +107,14 @@ constexpr OptionSpec kSpecs[] = {
                                         {{"csv", QuoteRule::kCsv},
                                          {"strip", QuoteRule::kStrip},
                                          {"none", QuoteRule::kNone}});
+           o.quotes_given = true;
          }},
+    {.name = "sheet",
+     .takes = Takes::kValue,
+     .value_name = "NAME|N",
+     .help = "of a workbook (.xlsx, .ods): the sheet, by name or number\n"
+             "(default: the first); -d, --quotes and --encoding are for\ntext tables",
+     .apply = [](NamedOptions& o, Value value, Option) { o.sheet = std::string(value); }},
     {.name = "skip",
      .takes = Takes::kValue,
      .value_name = "N",
@@ -101,18 +124,30 @@ constexpr OptionSpec kSpecs[] = {
     {.name = "no-header",
      .help = "the first row is data; columns only by number",
      .apply = [](NamedOptions& o, Value, Option) { o.header = false; }},
+    {.name = "ragged",
+     .help = "accept rows with more fields than the header (or, without\n"
+             "one, the first row); default: such a row stops the run",
+     .apply = [](NamedOptions& o, Value, Option) { o.ragged = true; }},
     {.name = "source",
      .short_name = 's',
      .takes = Takes::kValue,
      .value_name = "COL",
      .help = "column of the first vertex (default 1)",
-     .apply = [](NamedOptions& o, Value value, Option) { o.source = value; }},
+     .apply =
+         [](NamedOptions& o, Value value, Option) {
+           o.source = value;
+           o.columns_given = true;
+         }},
     {.name = "target",
      .short_name = 't',
      .takes = Takes::kValue,
      .value_name = "COL",
      .help = "column of the second vertex (default 2)",
-     .apply = [](NamedOptions& o, Value value, Option) { o.target = value; }},
+     .apply =
+         [](NamedOptions& o, Value value, Option) {
+           o.target = value;
+           o.columns_given = true;
+         }},
     {.name = "weight",
      .short_name = 'w',
      .takes = Takes::kValue,
@@ -282,15 +317,18 @@ constexpr OptionSpec kSpecs[] = {
 // Where the text of an entry starts, and where its further lines start.
 constexpr size_t kTextColumn = 25;
 
-constexpr std::string_view kHelpHead =
+constexpr std::string_view kHelpUsage =
     "Usage: tabulink INPUT OUTPUT SEPARATOR FIRST SECOND VALUE IGNORE MODE DIRECTION\n"
-    "  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n"
-    "  or:  tabulink                 (no parameters: opens the main window)\n"
+    "  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n";
+constexpr std::string_view kHelpWindow =
+    "  or:  tabulink                 (no parameters: opens the main window)\n";
+constexpr std::string_view kHelpHead =
     "\n"
     "Converts a delimited text table into a Pajek network file (.net).\n"
     "\n"
     "Named options (used as soon as any parameter starts with - and a letter, or --):\n"
-    "  INPUT                  the table; - reads standard input\n";
+    "  INPUT                  the table, or a workbook (.xlsx, .ods; told by its content);\n"
+    "                         - reads standard input\n";
 
 constexpr std::string_view kSideFilesHead =
     "Side files (named after -o OUT.net, so they need -o FILE or --project FILE):\n";
@@ -337,7 +375,9 @@ std::string EntryHead(const OptionSpec& spec) {
 std::span<const OptionSpec> NamedOptionSpecs() { return kSpecs; }
 
 std::string HelpText() {
-  std::string text(kHelpHead);
+  std::string text(kHelpUsage);
+  if (ProgramOffersWindow()) text += kHelpWindow;
+  text += kHelpHead;
   bool side_files = false;
   for (const OptionSpec& spec : kSpecs) {
     if (spec.help.empty()) continue;

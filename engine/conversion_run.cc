@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -81,25 +82,12 @@ void WriteWithSideFiles(NetworkParts& parts, const RunOptions& options, RunSetti
   const uint32_t first_count = parts.first.size();
   const uint32_t second_count = parts.two_mode ? parts.second->size() : 0;
   OutputGroup group;
-  std::vector<std::string> files;
+  std::vector<std::string> files = RunOutputNames(options.output_name, request, /*trim=*/true);
+  BufferedWriter* const network = &group.Add(files.front());
+  const size_t side_files = request.project_path.empty() ? request.requests.size() : 0;
   std::vector<BufferedWriter*> side_writers;
-  BufferedWriter* network = nullptr;
-  if (!request.project_path.empty()) {
-    files.emplace_back(Trim(request.project_path));
-    network = &group.Add(files.back());
-  } else {
-    files.emplace_back(Trim(options.output_name));
-    network = &group.Add(files.back());
-    for (std::string& name : SideFileNames(files.front(), request.requests)) {
-      side_writers.push_back(&group.Add(name));
-      files.push_back(std::move(name));
-    }
-  }
-  BufferedWriter* legend = nullptr;
-  if (!request.legend_path.empty()) {
-    files.emplace_back(Trim(request.legend_path));
-    legend = &group.Add(files.back());
-  }
+  for (size_t i = 1; i <= side_files; ++i) side_writers.push_back(&group.Add(files[i]));
+  BufferedWriter* const legend = request.legend_path.empty() ? nullptr : &group.Add(files.back());
 
   PajekWriter pajek(*network);
   if (!request.project_path.empty()) pajek.NetworkSection(ProjectNetworkName(files.front()));
@@ -132,8 +120,10 @@ VertexObserver* ObserverOf(SideRecords* records) {
 }
 
 // Writes the network file from what the row pass gathered, replacing the output once complete.
+// A window run ends with its report: "Finished.", the warnings if any, and the box.
 void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
-                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary) {
+                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary,
+                  const RowWarnings* warnings = nullptr) {
   RunFeedback* const window = options.mode == RunMode::kWindow ? &feedback : nullptr;
   if (window != nullptr) window->SetStatusText(messages::kSaveFile);
   if (side != nullptr) {
@@ -148,7 +138,12 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
     window->SetStatusText(messages::kReady);
     window->SetProgress(100);
     window->AppendReportLine(messages::kFinishedReport);
-    window->MessageBox(messages::kFinishedBox);
+    if (warnings != nullptr && warnings->count() > 0) {
+      warnings->Report(*window);
+      window->MessageBox(messages::FinishedWithWarnings(warnings->count()));
+    } else {
+      window->MessageBox(messages::kFinishedBox);
+    }
     window->SetProgress(0);
   }
 }
@@ -199,11 +194,14 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   OpenedTable input(request);
   NetworkParts parts(options.two_mode);
   const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
-  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer)) {
+  std::optional<RowWarnings> warnings;
+  if (window) warnings.emplace(options.layout.separator, options.format);
+  RowWarnings* const watch = warnings ? &*warnings : nullptr;
+  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer, watch)) {
     return RunOutcome::kAborted;
   }
   input.Close();
-  WriteNetwork(parts, options, settings, feedback, records.get(), summary);
+  WriteNetwork(parts, options, settings, feedback, records.get(), summary, watch);
   return RunOutcome::kWritten;
 }
 
@@ -238,6 +236,12 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     SilentFeedback silent;
     ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
               observer);
+    // Under the row rules an empty network is a failure: a table without data, or one whose every
+    // row the rules dropped, is not what anyone meant to convert.
+    if (options.rules.active && parts.edges.count() == 0) {
+      throw RunError(ErrorKind::kBadTable, 0, input.name(),
+                     messages::NothingToConvertText(parts.counts));
+    }
     WriteNetwork(parts, options, settings, silent, records.get(), summary);
     RunTotals totals;
     totals.first_count = parts.first.size();

@@ -12,7 +12,10 @@
 
 namespace tabulink {
 class RunError;
-}
+struct RowCounts;
+struct SeparatorCandidate;
+struct SeparatorDetection;
+}  // namespace tabulink
 
 namespace tabulink::messages {
 
@@ -44,6 +47,11 @@ inline constexpr std::string_view kUnknown1 = "***UNKNOWN1***";
 inline constexpr std::string_view kUnknown2 = "***UNKNOWN2***";
 
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
+// The limits of the vertex dictionary.
+inline constexpr std::string_view kTooManyVertices =
+    "Too many vertices: a network holds at most 4294967295 in each vertex set";
+inline constexpr std::string_view kNameTooLong =
+    "A name is too long: names may have at most 4294967295 bytes";
 inline constexpr std::string_view kDamagedTemporary = "I/O error: damaged temporary file";
 inline constexpr std::string_view kUnclosedQuote =
     "unclosed quote: the quoted field that starts here never ends";
@@ -62,11 +70,63 @@ std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 
+// Why a workbook cannot be read: the text after "FILE: ".
+// "damaged workbook: WHAT"
+std::string WorkbookDamaged(std::string_view what);
+// A part that unpacks to more bytes than the archive's directory says it holds.
+std::string WorkbookBomb(std::string_view part, uint64_t declared);
+// A part name that leads out of the archive ("../x", "/x", "C:x").
+std::string WorkbookPathOutside(std::string_view name);
+// A part packed by a method other than stored or deflated.
+std::string WorkbookMethod(std::string_view part, int method);
+// A part that the workbook must have.
+std::string WorkbookMissingPart(std::string_view part);
+// A part that is no XML of the kind its format has; `what` says where it broke.
+std::string WorkbookBadXml(std::string_view part, std::string_view what);
+inline constexpr std::string_view kWorkbookEncrypted =
+    "the workbook is encrypted; save it again without a password";
+inline constexpr std::string_view kWorkbookCompound =
+    "an encrypted workbook or an old binary spreadsheet (.xls); save it as .xlsx without a "
+    "password, or as .ods";
+inline constexpr std::string_view kWorkbookZip64 =
+    "the workbook's zip archive needs ZIP64 (over 4 GB or over 65535 parts), which is not read";
+inline constexpr std::string_view kNotAWorkbook =
+    "a zip archive, but neither an .xlsx workbook (no xl/workbook.xml) nor an .ods spreadsheet "
+    "(no OpenDocument spreadsheet mimetype)";
+inline constexpr std::string_view kWorkbookNoSheets = "the workbook has no sheet";
+// A build that unpacks no deflated parts (the browser page's).
+inline constexpr std::string_view kWorkbookNotUnpacked =
+    "this build of Tabulink does not unpack workbooks; convert it with the Tabulink program, or "
+    "save the sheet as CSV";
+// A sheet beyond the limits of the spreadsheet programs.
+std::string WorkbookTooLarge(std::string_view what, uint64_t limit);
+// A formula cell (B7) saved without its value, at the row of the cell.
+std::string FormulaWithoutValue(std::string_view cell);
+// Why a row (`row`, its one field) is one field: the delimiter, and the candidate that would split
+// it.
+std::string OneFieldText(std::string_view row, std::string_view separator);
+// "this row has one field: " and OneFieldText.
+std::string OneFieldRowText(std::string_view row, std::string_view separator);
+// A data row with `fields` fields where the header (or without one the first row) has `width`.
+std::string RaggedRowText(int64_t fields, int64_t width, bool header);
+// A run under the row rules that would write a network without edges: why.
+std::string NothingToConvertText(const RowCounts& counts);
+
+// The text encodings of the named-option command line. `bytes` are the raw bytes at the fault.
+std::string NotUtf8Text(std::string_view bytes);
+enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
+std::string NulByteText(NulKind kind);
+std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
+std::string NoCodePageText(std::string_view encoding);
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
 std::string DelimiterName(std::string_view separator);
-// Why the delimiter could not be detected: `tied` are the candidates that split every row into
-// `fields` fields, or empty when none splits them all alike.
-std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields);
+// Why the delimiter could not be detected: `qualified` are the candidates that split every row
+// looked at alike, each with its number of fields; none, or two and more.
+std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified);
+// The delimiter in the summary line: "delimiter ',' detected", "delimiter tab from -d".
+std::string SummaryDelimiterText(std::string_view separator, bool detected);
+// Why the delimiter was chosen, for --inspect.
+std::string DetectedText(const SeparatorDetection& detection);
 
 // The named-option command line: its usage errors (each then followed by kTryHelp), --inspect and
 // the summary line. `Quoted` puts a text the user gave in apostrophes.
@@ -104,22 +164,50 @@ inline constexpr std::string_view kDecimalCommaAndTextWeights =
     "--decimal-comma reads weights as numbers; it cannot go with --weights=text";
 inline constexpr std::string_view kMergingNeedsWeights =
     "--duplicates=sum and --duplicates=max need -w with checked weights";
-// Column errors end with the list of the header's columns (ColumnList).
-std::string ColumnList(const std::vector<std::string>& header, bool have_header);
+// Column errors end with the list of the header's columns (ColumnList); without a header, the
+// first row's `width` when known (not 0).
+std::string ColumnList(const std::vector<std::string>& header, bool have_header,
+                       int64_t width = 0);
+// A name that `columns` all have.
+std::string ColumnNamedTwice(std::string_view value, std::string_view option,
+                             const std::vector<int64_t>& columns);
+// A number that is column `number` and the name of column `named`.
+std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
+                          int64_t named);
+// A number past the table's `width`; with a width of 1, why (`whole_row` and its `separator`).
+std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
+                           std::string_view whole_row, std::string_view separator);
 std::string InvalidColumn(std::string_view value, std::string_view option);
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
 std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
 std::string UnmatchedBrace(char brace, std::string_view text);
 std::string InvalidColumnPair(std::string_view value, std::string_view option);
-std::string OutputsClash(std::string_view file);
+std::string OutputsClash(std::string_view first, std::string_view second);
 // --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
 std::string InspectDelimiter(std::string_view separator, bool detected);
+// "why: ..." below a detected delimiter.
+std::string InspectWhy(std::string_view why);
 std::string InspectQuotes(std::string_view rule);
 std::string InspectColumns(size_t columns, bool header);
+// --inspect of a workbook: "  1  Edges  8 rows with text, 5 columns (the last is row 11)" for
+// sheet `number`, and "sheet: Edges" for the one read.
+std::string InspectSheet(size_t number, std::string_view name, int64_t rows, int64_t last_row,
+                         size_t columns);
+std::string InspectChosenSheet(std::string_view name);
+// Workbooks on the named-option command line: a sheet that `file` lacks, with its sheets; an
+// option for text tables given for a workbook; --sheet given for a text table.
+std::string UnknownSheetText(std::string_view wanted, std::string_view file,
+                             const std::vector<std::string>& sheets);
+std::string OptionForTextTables(std::string_view option, std::string_view file,
+                                std::string_view what);
+std::string SheetOfTextTable(std::string_view file);
 // The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
 // the legends of text partitions and the side files written.
+// `delimiter`, when given, follows the rows: " (delimiter ',' detected)"; for a workbook's sheet,
+// the empty rows it skipped.
 std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
-                        int64_t edges, const RowCounts& counts, const SideSummary& side);
+                        int64_t edges, const RowCounts& counts, const SideSummary& side,
+                        std::string_view delimiter = {}, int64_t empty_rows = 0);
 // A partition's legend for the summary: "partition NAME: 1 Physics, 2 Maths".
 std::string LegendText(const SideLegend& legend);
 
@@ -135,6 +223,23 @@ std::string EmptyCellInfo(int64_t row, std::string_view first, std::string_view 
 std::string EmptyCellError(int64_t row, std::string_view first, std::string_view second);
 std::string LoopInfo(int64_t row, std::string_view first, std::string_view second);
 std::string LoopError(int64_t row, std::string_view first, std::string_view second);
+
+// A window run's warnings, after "Finished.": rows that other programs may read otherwise than
+// this run wrote them. "Warning: Separator inside quotes! (row number 2: "Lee, Ann")"
+std::string QuotedSeparatorWarning(int64_t row, std::string_view quoted);
+// "Warning: Line value is not a number! (row number 3: N/A)"
+std::string ValueNotANumberWarning(int64_t row, std::string_view value);
+// The rows of a kind beyond those listed: "... and 5 more such rows".
+std::string MoreWarningRows(int64_t rows);
+inline constexpr std::string_view kQuotedSeparatorHint =
+    "  The quotes were removed and such a name was split at the separator. The command line's "
+    "named options read such tables as CSV: tabulink TABLE -o NETWORK";
+inline constexpr std::string_view kValueNotANumberHint =
+    "  Such values were written as they stand: most readers will refuse the file.";
+// The last report line: "3 warnings." ("1 warning.").
+std::string WarningCount(int64_t count);
+// The box in place of "Finished!": "Finished with 3 warnings!" ("Finished with 1 warning!").
+std::string FinishedWithWarnings(int64_t count);
 // "4 vertices created." or "4 vertices created. 1st mode: 2, 2nd mode: 2"
 std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mode);
 // "'%s' is not a valid integer value"

@@ -8,6 +8,7 @@
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "engine/row_rules.h"
+#include "engine/run_error.h"
 
 namespace tabulink {
 namespace {
@@ -52,8 +53,8 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   const RowRules& rules = options.rules;
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
-  // Merged pairs keep no side values.
-  VertexObserver* const watcher = merging ? nullptr : observer;
+  // The side files take each vertex's first row, merged or not.
+  VertexObserver* const watcher = observer;
   Numbering numbering(parts, watcher, merging ? &merger : nullptr);
   table.OnBufferMove([&numbering, &feedback, &parts] {
     numbering.Flush();
@@ -72,9 +73,14 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     if (row == RowKind::kBlank) continue;
     if (header_pending) {
       header_pending = false;
+      counts.header_read = true;
       continue;
     }
     ++counts.rows;
+    if (rules.row_width > 0 && fields.count() > rules.row_width) {
+      throw BadRowError(table.line(),
+                        messages::RaggedRowText(fields.count(), rules.row_width, rules.header));
+    }
     switch (judge.Judge(fields, table.RowIsClean(), table.line(), ruled)) {
       case RowVerdict::kDroppedEmpty:
         ++counts.dropped_empty;
@@ -106,7 +112,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
 
 bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
-               VertexObserver* observer) {
+               VertexObserver* observer, RowWarnings* warnings) {
   if (options.rules.active) {
     ReadCheckedEdges(table, options, parts, observer, feedback);
     return true;
@@ -147,6 +153,7 @@ bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& setting
           return Abort(feedback, messages::LoopError(row_number, first_cell, second_cell));
         }
       }
+      if (warnings != nullptr) warnings->Check(row_number, table.RowBeforeQuotes(), fields);
       std::string_view value;
       const bool has_value = ValueOf(format, fields, value);
       info.clear();

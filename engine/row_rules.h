@@ -41,16 +41,13 @@ class RowJudge {
   RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
 
  private:
-  // A cell, trimmed when the rules say so: blanks and tabs at both ends dropped.
+  // A cell, trimmed when the rules say so: blanks, tabs and no-break spaces (U+00A0, in UTF-8
+  // C2 A0) at both ends dropped.
   std::string_view Cell(const Fields& fields, int64_t column) const {
     const std::string_view text = fields[column];
-    if (!options_.rules.trim) return text;
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return text.substr(begin, end - begin);
+    return options_.rules.trim ? TrimCell(text) : text;
   }
+  static std::string_view TrimCell(std::string_view text);
 
   const RunOptions& options_;
   bool two_mode_;

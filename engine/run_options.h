@@ -72,6 +72,9 @@ struct RowRules {
   WeightRule weights = WeightRule::kText;
   std::vector<TemplatePiece> append;      // after the value of every edge line; empty: nothing
   std::vector<std::string> column_names;  // the header, for messages
+  // A data row with more fields than this stops the run (0: rows may have any number); the
+  // layout must then split every field.
+  int64_t row_width = 0;
 };
 
 // What the row rules did, for the summary.
@@ -81,6 +84,7 @@ struct RowCounts {
   int64_t dropped_loops = 0;
   int64_t merged = 0;          // rows merged into the edge of an earlier row
   int64_t labels_changed = 0;  // vertex labels and appended cells that sanitizing changed
+  bool header_read = false;    // a header row was there
 };
 
 struct RunOptions {
@@ -94,7 +98,7 @@ struct RunOptions {
   bool undirected = true;  // known before the row pass only under active row rules (merging)
   EdgeFormat format;
   TableLayout layout;  // its max_fields is the highest field the columns above need
-  SideOptions side;            // none by default: the network file alone
+  SideOptions side;    // none by default: the network file alone
   RowRules rules;
 };
 

@@ -12,7 +12,7 @@
 
 #include "engine/buffered_writer.h"
 #include "engine/network_writer.h"
-#include "engine/row_pass.h"
+#include "engine/numbering.h"
 #include "engine/side_options.h"
 
 namespace tabulink {
@@ -33,6 +33,12 @@ std::string_view WithoutNetExtension(std::string_view output);
 std::vector<std::string> SideFileNames(std::string_view output,
                                        const std::vector<SideRequest>& requests);
 
+// Every file a run with side files writes, in the order they are opened: the project file, or the
+// network `output` and its side files (SideFileNames), then the legend table when asked for. With
+// `trim`, the names given are trimmed first, as the run opens them.
+std::vector<std::string> RunOutputNames(std::string_view output, const SideOptions& side,
+                                        bool trim);
+
 // The network's name in a project file: the base name of `path` without its extension.
 std::string ProjectNetworkName(std::string_view path);
 
@@ -50,6 +56,13 @@ class SideRecords : public VertexObserver {
   // Throws the NotANumberError of a vector value that is no number.
   void NewVertex(bool second_set, uint32_t number, bool by_second_cell,
                  const std::string_view* values, int64_t line) override;
+
+  // Adds the values of `part`, the side records of the same requests for a later part of the input
+  // numbered apart: each of its vertices that the maps (VertexDictionary::AddAll's, first_map for
+  // the first set, second_map for a 2-mode network's second) make a new vertex here takes its
+  // value from `part`, in number order; a vertex met before keeps its own.
+  void AddAll(const SideRecords& part, const std::vector<uint32_t>& first_map,
+              const std::vector<uint32_t>* second_map);
 
   // "*Vertices n" and one value a line for request `index` (in the order of the options), in
   // vertex-number order: the second set of a 2-mode network after the first. The counts are the

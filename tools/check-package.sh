@@ -124,11 +124,9 @@ metainfo_validates() {
 desktop_entry_opens_the_window() {
   local command
   command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.tabulink.Tabulink.desktop")
-  # -noreset: the server would reset when its last client leaves and refuse connections meanwhile,
-  # so the program could start just as the script's wait for the server leaves.
   PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$top/tests/packaging/open_main_window.sh" \
-    "$command" | tee "$scratch/icon"
+    "$top/tests/support/with_x_server.sh" "$top/tests/packaging/open_main_window.sh" "$command" |
+      tee "$scratch/icon"
   grep -q 'Icon (48 x 48)' "$scratch/icon"
 }
 

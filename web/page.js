@@ -47,7 +47,9 @@ function tableArgument() {
 function readingOptions() {
   const args = [];
   if ($('delimiter').value) args.push('-d', $('delimiter').value);
+  if ($('encoding').value) args.push('--encoding', $('encoding').value);
   if (!$('header').checked) args.push('--no-header');
+  if ($('ragged').checked) args.push('--ragged');
   return args;
 }
 
@@ -58,11 +60,20 @@ function baseName(name) {
 
 // The command line's hints, in the page's words: what to choose here.
 const kHints = [
-  ['; use -d', '; choose the delimiter above'],
+  [/use -d (\w+)/g, 'choose the delimiter $1 above'],
+  [/use --encoding ([\w-]+)/g, 'choose the encoding $1 above'],
+  [/--encoding ([\w-]+)/g, 'the encoding $1'],
+  ['give --ragged to read every row by its first fields',
+    'tick "Rows may have more cells than the first row"'],
+  [/; use -d$/gm, '; choose the delimiter above'],
   ['; use --empty=drop or --empty=keep', '; choose drop or keep for an empty cell'],
   ['; use --loops=keep or --loops=drop', '; choose keep or drop for a loop'],
   ['; use --decimal-comma for decimal commas, or --weights=text to copy weights unchecked',
-    '; tick "Weights with a decimal comma" if the weights have decimal commas'],
+    '; tick "Weights with a decimal comma" if the weights have decimal commas, or ' +
+    '"Weights copied as they are" to take them unchecked'],
+  ['use --weights=text to copy weights unchecked',
+    'tick "Weights copied as they are" to take them unchecked'],
+  ['use --decimal-comma for decimal commas', 'tick "Weights with a decimal comma"'],
   ["\nTry 'tabulink --help' for more information.", ''],
 ];
 
@@ -73,8 +84,12 @@ const kFullMemory = 'The browser has no memory left for the files of this run: c
 // What the engine says, with the page's words where the command line's would not help here.
 function pageText(lines) {
   let text = lines.map((line) => line.text).join('\n');
-  for (const [said, meant] of kHints) text = text.split(said).join(meant);
+  for (const [said, meant] of kHints) text = text.replaceAll(said, meant);
   if (/: Disk full( \(|$)/m.test(text)) text += '\n' + kFullMemory;
+  if (table && text.endsWith(`I/O error 5 (${table.name})`)) {
+    text += '\nThe table could not be read (moved, removed or changed since it was chosen): ' +
+        'choose it again.';
+  }
   return text;
 }
 
@@ -102,11 +117,12 @@ function encodingOf(bytes) {
 // "  2  name  text  | cell | cell | cell |" (without the name when there is no header).
 function parseInspect(text, header) {
   const lines = text.split('\n');
-  const result = {delimiter: '', columns: []};
+  const result = {delimiter: '', why: '', columns: []};
   const pattern = header ? /^ {2}(\d+) {2}(.*) {2}(\S+) {2}\|(.*)$/
                          : /^ {2}(\d+) {2}()(\S+) {2}\|(.*)$/;
   for (const line of lines) {
     if (line.startsWith('delimiter: ')) result.delimiter = line.slice(11);
+    if (line.startsWith('why: ')) result.why = line.slice(5);
     const match = pattern.exec(line);
     if (match) {
       const cells = match[4].replace(/ \|$/, '').split(' | ').map((c) => c.replace(/^ /, ''));
@@ -191,8 +207,9 @@ async function preview() {
     return;
   }
   $('detected').textContent =
-      `${table.name}: delimiter ${found.delimiter}, encoding ${encodingOf(bytes)}, ` +
-      `${columns.length} columns`;
+      `${table.name}: delimiter ${found.delimiter}, encoding ` +
+      `${$('encoding').value ? $('encoding').selectedOptions[0].text : encodingOf(bytes)}, ` +
+      `${columns.length} columns` + (found.why ? ` (the delimiter: ${found.why})` : '');
   showPreview(found);
   const sameTable = previewed === table;
   previewed = table;
@@ -216,6 +233,7 @@ function conversionArgs() {
   if ($('loops').value !== 'keep') args.push('--loops', $('loops').value);
   if ($('duplicates').value !== 'keep') args.push('--duplicates', $('duplicates').value);
   if ($('decimal-comma').checked) args.push('--decimal-comma');
+  if ($('weights-text').checked) args.push('--weights', 'text');
   for (const option of $('partition').selectedOptions) args.push('--partition', option.value);
   for (const option of $('vector').selectedOptions) args.push('--vector', option.value);
   if ($('two-mode').checked && $('mode-partition').checked) args.push('--mode-partition');
@@ -302,6 +320,8 @@ function choose(file) {
 $('table').addEventListener('change', () => choose($('table').files[0]));
 $('delimiter').addEventListener('change', () => table && preview());
 $('header').addEventListener('change', () => table && preview());
+$('encoding').addEventListener('change', () => table && preview());
+$('ragged').addEventListener('change', () => table && preview());
 $('decimal-comma').addEventListener('change', () => table && preview());
 $('two-mode').addEventListener('change', () => {
   $('mode-partition').disabled = !$('two-mode').checked;

@@ -82,11 +82,9 @@ case "$check" in
     ;;
   desktop_start)
     command=$(sed -n 's/^Exec=//p' "$prefix/share/applications/org.tabulink.Tabulink.desktop")
-    # -noreset: the server would reset when its last client leaves and refuse connections
-    # meanwhile, so the program could start just as the script's wait for the server leaves.
     PATH="$prefix/bin:$PATH" QT_QPA_PLATFORM=xcb \
-      xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$(dirname "$0")/open_main_window.sh" \
-      "$command" >"$scratch/out" 2>&1 ||
+      "$(dirname "$0")/../support/with_x_server.sh" "$(dirname "$0")/open_main_window.sh" "$command" \
+        >"$scratch/out" 2>&1 ||
       { cat "$scratch/out"; fail "the desktop entry did not open a window"; }
     cat "$scratch/out"
     for size in 16 32 48; do
