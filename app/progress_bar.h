@@ -23,6 +23,10 @@ int StandardErrorColumns();
 // The bytes left to read on standard input when it is a regular file; else none.
 std::optional<uint64_t> StandardInputSize();
 
+// Whether the program opens its window when started without parameters (--help says so only
+// then).
+bool ProgramOffersWindow();
+
 // A byte count with one decimal in decimal units: "512 B", "1.5 kB", "71.3 MB", "2.4 GB".
 std::string ByteCountText(uint64_t bytes);
 
