@@ -176,8 +176,6 @@ SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns) {
   return side;
 }
 
-// What a column's first cells look like: "integer" (every one a whole number, so a partition keeps
-
 }  // namespace
 
 RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,

@@ -98,7 +98,7 @@ struct RunOptions {
   bool undirected = true;  // known before the row pass only under active row rules (merging)
   EdgeFormat format;
   TableLayout layout;  // its max_fields is the highest field the columns above need
-  SideOptions side;            // none by default: the network file alone
+  SideOptions side;    // none by default: the network file alone
   RowRules rules;
 };
 
