@@ -17,9 +17,9 @@ finish() {
 }
 trap finish EXIT
 
-# The server writes its display number once it accepts clients. -noreset: a server resets when
-# its last client leaves and refuses connections meanwhile, so a short first client (a check that
-# the server answers) would leave the next one a moment in which it cannot connect.
+# The server writes its display number once it accepts clients. -noreset: by default it resets
+# when its last client leaves, refusing connections meanwhile, so a program started just after a
+# check of the server (xwininfo) disconnected could fail to connect.
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" \
   2>"$work/xvfb.log" &
 xvfb=$!
