@@ -203,9 +203,12 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
   if (table.sheet() != nullptr) shown_input = o.input + ":" + table.sheet()->name;
   std::unique_ptr<ProgressBar> progress;
   if (progress_columns > 0 && !o.quiet && !o.inspect) {
-    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(),
-                                             from_stdin ? StandardInputSize() : table.size(),
-                                             progress_columns, output == "-");
+    // A workbook's sheet is no text whose bytes could be counted: its bar counts rows.
+    const std::optional<uint64_t> total = table.sheet() != nullptr ? std::nullopt
+                                          : from_stdin             ? StandardInputSize()
+                                                                   : table.size();
+    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(), total, progress_columns,
+                                             output == "-");
   }
   // --inspect shows the table as it is, also when the columns asked for do not fit it.
   if (o.inspect) {
