@@ -49,8 +49,8 @@ std::string ColumnLetters(size_t column) {
 }
 
 // The text of a cell's paragraphs, one line each, with white space collapsed as OpenDocument
-// reads it (text:s, text:tab and text:line-break spell the spaces that stay); notes and
-// annotations are no part of it.
+// reads it: runs of blanks to one, none at a paragraph's start (text:s, text:tab and
+// text:line-break spell the spaces that stay); notes and annotations are no part of it.
 void ReadParagraphs(XmlReader& xml, std::string& out) {
   const size_t cell_depth = xml.depth();
   size_t paragraphs = 0;
@@ -90,10 +90,6 @@ void ReadParagraphs(XmlReader& xml, std::string& out) {
     } else if (name == "note" || name == "ruby-text" || name == "tracked-changes") {
       xml.Skip();
     }
-  }
-  while (!out.empty() && out.back() == ' ' && space) {
-    out.pop_back();
-    space = !out.empty() && out.back() == ' ';
   }
 }
 
