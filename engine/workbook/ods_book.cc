@@ -181,7 +181,7 @@ class OdsSheet : public SheetReader {
       }
       uint64_t last = column;
       if (column_limit_ != 0) last = std::min<uint64_t>(last, column_limit_);
-      for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k)) = text_;
+      for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k), text_plain_) = text_;
     }
   }
 
@@ -213,9 +213,12 @@ class OdsSheet : public SheetReader {
     }
     if (error || value) {
       if (value) text_ = *value;
+      // A number, a date or a truth value is written plainly; a string may hold anything.
+      text_plain_ = type != "string";
       xml_->Skip();
       return;
     }
+    text_plain_ = false;
     // Strings, and values that did not read: the text the cell shows.
     ReadParagraphs(*xml_, text_);
   }
@@ -230,6 +233,7 @@ class OdsSheet : public SheetReader {
   SheetRow held_;
   uint64_t repeats_left_ = 0;
   std::string text_;
+  bool text_plain_ = false;
 };
 
 class OdsBook : public Workbook {
