@@ -48,7 +48,8 @@ class Mailbox {
     const uint64_t ticket = ++queued_;
     if (!delivery_posted_) {
       delivery_posted_ = true;
-      QMetaObject::invokeMethod(window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
     }
     return ticket;
   }
@@ -74,7 +75,8 @@ class Mailbox {
       }
       changed_.notify_all();
     }
-    QMetaObject::invokeMethod(window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
   }
 
   QObject* window_thread_;

@@ -65,7 +65,6 @@ QRect FrameOnScreen(const QWidget* widget) {
 bool ReportRightBelowMain() {
   const QRect main = FrameOnScreen(Form1);
   const QRect report = FrameOnScreen(Form3);
-  if (qEnvironmentVariableIsSet("DEBUGFRAMES")) qDebug() << main << report << Form1->frameGeometry() << Form3->frameGeometry() << Form3->geometry() << Form3->windowHandle()->frameMargins();
   return main.isValid() && report.isValid() && report.left() == main.left() &&
          report.top() == main.top() + main.height();
 }
