@@ -128,13 +128,20 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
   } catch (const UsageError& error) {
     err << kProgram << error.message << '\n' << kTryHelp << std::flush;
     return 2;
-  } catch (const OutputIsInput&) {
-    err << kProgram << messages::kOutputIsInput << '\n' << std::flush;
+  } catch (const OutputIsInput& clash) {
+    err << kProgram
+        << (clash.vertex_table.empty() ? messages::kOutputIsInput
+                                       : messages::kOutputIsVertexTable)
+        << '\n'
+        << std::flush;
     return 1;
   } catch (const RunError& error) {
-    // A table that cannot be read is told with its name, as a row is with its line.
+    // A table that cannot be read is told with its name, as a row is with its line; an error of
+    // a vertex table names that table.
     const bool at_line = error.line() > 0 || error.kind() == ErrorKind::kBadTable;
-    err << (at_line ? Located(options.input, error.line()) : std::string(kProgram))
+    const bool own_file = error.kind() == ErrorKind::kBadTable && !error.file().empty();
+    err << (at_line ? Located(own_file ? error.file() : options.input, error.line())
+                    : std::string(kProgram))
         << messages::ErrorText(error) << '\n'
         << std::flush;
     return 1;

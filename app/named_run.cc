@@ -91,7 +91,7 @@ std::string Plural(int64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
+std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool split,
                     const SideSummary& side) {
   const RowCounts& c = totals.counts;
   const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
@@ -102,45 +102,57 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed,
   }
   text += ", " + Plural(totals.edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
   text += " from " + Plural(c.rows, "row", "rows");
-  const int64_t dropped = c.dropped_empty + c.dropped_loops;
+  const int64_t dropped = c.dropped_empty + c.dropped_loops + c.dropped_unknown;
   if (dropped > 0) {
+    std::vector<std::string> reasons;
+    if (c.dropped_empty > 0) reasons.push_back(Plural(c.dropped_empty, "empty cell", "empty cells"));
+    if (c.dropped_loops > 0) reasons.push_back(Plural(c.dropped_loops, "loop", "loops"));
+    if (c.dropped_unknown > 0) {
+      reasons.push_back(std::to_string(c.dropped_unknown) + " not in the vertex table");
+    }
     text += "; " + std::to_string(dropped) + " dropped (";
-    if (c.dropped_empty > 0) text += Plural(c.dropped_empty, "empty cell", "empty cells");
-    if (c.dropped_empty > 0 && c.dropped_loops > 0) text += ", ";
-    if (c.dropped_loops > 0) text += Plural(c.dropped_loops, "loop", "loops");
+    for (size_t i = 0; i < reasons.size(); ++i) text += (i == 0 ? "" : ", ") + reasons[i];
     text += ")";
   }
   if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
+  if (totals.without_edges > 0) {
+    text += "; " + Plural(static_cast<int64_t>(totals.without_edges), "vertex", "vertices") +
+            " without edges";
+  }
+  if (!totals.relations.empty()) {
+    constexpr size_t kShown = 20;
+    text += totals.relations.size() == 1 ? "; relation:" : "; relations:";
+    for (size_t r = 0; r < totals.relations.size() && r < kShown; ++r) {
+      text += (r == 0 ? " " : ", ") + std::to_string(r + 1) + " " + totals.relations[r];
+    }
+    if (totals.relations.size() > kShown) {
+      text += ", ... (" + std::to_string(totals.relations.size()) + " relations)";
+    }
+  }
   if (c.labels_changed > 0) {
     text += "; " + Plural(c.labels_changed, "label", "labels") +
             " changed (\" to ', line breaks to blanks)";
   }
   for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
-  // The side files by the names they got (made safe, numbered when taken), the network's aside.
-  if (side.files.size() > 1) {
+  // The side files by the names they got (made safe, numbered when taken), the network's aside
+  // unless its relations were split into networks of their own.
+  const size_t first_listed = split ? 0 : 1;
+  if (side.files.size() > first_listed) {
     text += "; wrote";
-    for (size_t i = 1; i < side.files.size(); ++i) text += (i == 1 ? " " : ", ") + side.files[i];
+    for (size_t i = first_listed; i < side.files.size(); ++i) {
+      text += (i == first_listed ? " " : ", ") + side.files[i];
+    }
   }
   return text + "\n";
 }
 
-// The files a run with side files writes must be distinct, and none of them the input.
-void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
-  const SideOptions& side = options.side;
-  if (side.empty()) return;
-  std::vector<std::string> files;
-  if (!side.project_path.empty()) {
-    files.push_back(side.project_path);
-  } else {
-    files.push_back(options.output_name);
-    for (std::string& name : SideFileNames(options.output_name, side.requests)) {
-      files.push_back(std::move(name));
-    }
-  }
-  if (!side.legend_path.empty()) files.push_back(side.legend_path);
+// The files a run writes must be distinct, and none of them the input or a vertex table.
+void CheckOutputs(const NamedOptions& o, const std::vector<std::string>& files) {
   for (size_t i = 0; i < files.size(); ++i) {
-    if (o.input != kStandardInputName && SameFile(o.input, files[i])) {
-      throw OutputIsInput{};
+    if (files[i] == "-") continue;
+    if (o.input != kStandardInputName && SameFile(o.input, files[i])) throw OutputIsInput{};
+    for (const auto* table : {&o.vertices, &o.vertices2}) {
+      if (*table && SameFile(**table, files[i])) throw OutputIsInput{**table};
     }
     for (size_t k = 0; k < i; ++k) {
       if (files[k] == files[i] || SameFile(files[k], files[i])) {
@@ -165,21 +177,35 @@ TableRequest RequestOf(const NamedOptions& o) {
   return request;
 }
 
+// How `o` opens the vertex table `path`: as the edge table is, with its own delimiter, always
+// with a header, and without the edge table's top lines.
+TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
+  TableRequest request;
+  request.path = path;
+  request.decode = true;
+  request.separator = o.vertex_delimiter;
+  request.quotes = o.quotes;
+  request.header = true;
+  request.rows_ahead = o.inspect ? kJudgedRows : 0;
+  return request;
+}
+
 // What --inspect shows: the delimiter, the quote rule and every column with its first cells.
-void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostream& out) {
+void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_header,
+                     std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
   out << "delimiter: " << messages::DelimiterName(table.layout().separator)
       << (table.separator_detected() ? " (detected)" : "")
       << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
-  const size_t first_data = o.header ? 1 : 0;
+  const size_t first_data = has_header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
-  out << "columns: " << columns << (o.header ? " (names from the header)" : "") << "\n";
+  out << "columns: " << columns << (has_header ? " (names from the header)" : "") << "\n";
   const size_t shown = std::min(rows.size(), first_data + kShownRows);
   for (size_t k = 0; k < columns; ++k) {
     out << "  " << k + 1;
-    if (o.header) out << "  " << (k < header.size() ? header[k] : std::string());
+    if (has_header) out << "  " << (k < header.size() ? header[k] : std::string());
     out << "  " << CellKind(rows, first_data, k, Mark(o)) << "  |";
     for (size_t r = first_data; r < shown; ++r) {
       const auto& cells = rows[r].cells;
@@ -188,6 +214,25 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
     out << "\n";
   }
   out << std::flush;
+}
+
+// What --inspect shows of the join: how many of the vertex tables' keys the edges reach, and the
+// first few keys without edges and edge names the tables lack.
+void WriteJoin(const JoinReport& join, std::ostream& out) {
+  out << "join: " << join.matched << " of " << join.table_vertices
+      << " vertex-table keys have edges\n";
+  out << "  keys without edges: " << join.without_edges_count;
+  for (size_t i = 0; i < join.without_edges.size(); ++i) {
+    out << (i == 0 ? ": " : ", ") << join.without_edges[i];
+  }
+  if (join.without_edges_count > join.without_edges.size()) out << ", ...";
+  out << "\n  edge names not in the vertex table: " << join.missing_count;
+  for (size_t i = 0; i < join.missing.size(); ++i) {
+    out << (i == 0 ? ": " : ", ") << join.missing[i].first << " (line " << join.missing[i].second
+        << ")";
+  }
+  if (join.missing_count > join.missing.size()) out << ", ...";
+  out << "\n" << std::flush;
 }
 
 }  // namespace
@@ -199,23 +244,46 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
   const std::string output = o.output.empty() ? std::string(1, '-') : o.output;
   if (!from_stdin && output != "-" && SameFile(o.input, output)) throw OutputIsInput{};
   OpenedTable table(RequestOf(o));
+  std::unique_ptr<OpenedTable> vertex_tables[2];
+  const std::optional<std::string>* const vertex_paths[2] = {&o.vertices, &o.vertices2};
+  for (int set = 0; set < 2; ++set) {
+    if (*vertex_paths[set]) {
+      vertex_tables[set] = std::make_unique<OpenedTable>(VertexRequestOf(o, **vertex_paths[set]));
+    }
+  }
+  const OpenedTable* const opened[2] = {vertex_tables[0].get(), vertex_tables[1].get()};
+  VertexSources sources;
+  sources.tables[0] = vertex_tables[0].get();
+  sources.tables[1] = vertex_tables[1].get();
   std::unique_ptr<ProgressBar> progress;
   if (progress_columns > 0 && !o.quiet && !o.inspect) {
     progress = std::make_unique<ProgressBar>(err, table.raw_bytes(),
                                              from_stdin ? StandardInputSize() : table.size(),
                                              progress_columns, output == "-");
   }
-  const RunOptions options = ResolveOptions(o, table, output);
+  const RunOptions options = ResolveOptions(o, table, output, o.vertices ? opened : nullptr);
   if (o.inspect) {
-    WriteInspection(o, table, out);
+    WriteInspection(o, table, o.header, out);
+    for (int set = 0; set < 2; ++set) {
+      if (vertex_tables[set] == nullptr) continue;
+      out << "\nvertex table " << **vertex_paths[set] << ":\n";
+      WriteInspection(o, *vertex_tables[set], true, out);
+    }
+    if (o.vertices) {
+      out << "\n";
+      WriteJoin(InspectJoin(table, options, sources, 5), out);
+    }
     return 0;
   }
 
-  CheckOutputs(o, options);
+  // The outputs known before the table is read are checked before it is; split relations are
+  // named after the rows, and checked then.
+  if (!o.split_relations) CheckOutputs(o, OutputFiles(options, {}));
   SideSummary side;
   RunTotals totals;
   try {
-    totals = ConvertTable(table, options, &side, progress.get());
+    totals = ConvertTable(table, options, &side, progress.get(), sources,
+                          [&o](const std::vector<std::string>& files) { CheckOutputs(o, files); });
   } catch (const RunError& error) {
     if (error.kind() != ErrorKind::kNotANumber) throw;
     // Told as the weights are: the column with its header name, and the hint for commas.
@@ -225,7 +293,7 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
                                 o.decimal_comma));
   }
   if (progress) progress->Clear();
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side) << std::flush;
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, o.split_relations && !o.project, side) << std::flush;
   return 0;
 }
 

@@ -111,6 +111,47 @@ void CheckSideOptions(const NamedOptions& o) {
   }
 }
 
+// The vertex-table and relation options that can be checked before the tables are read.
+void CheckVertexOptions(const NamedOptions& o) {
+  const auto need_vertices = [&o](bool given, std::string_view option) {
+    if (given && !o.vertices) {
+      throw UsageError{std::string(option) + " needs --vertices FILE (a table of vertices)"};
+    }
+  };
+  need_vertices(o.vertices2.has_value(), "--vertices2");
+  need_vertices(o.vertex_delimiter.has_value(), "--vertex-delimiter");
+  need_vertices(o.key.has_value(), "--key");
+  need_vertices(o.unknown.has_value(), "--unknown");
+  need_vertices(o.label.has_value(), "--label");
+  need_vertices(o.x.has_value() || o.y.has_value() || o.z.has_value(), "--x, --y and --z");
+  need_vertices(!o.scale, "--no-scale");
+  need_vertices(o.missing_xy.has_value(), "--missing-xy");
+  need_vertices(o.vertex_append.has_value(), "--vertex-append");
+  if (o.vertices2 && !o.two_mode) {
+    throw UsageError{"--vertices2 describes the second set of a 2-mode network; give --two-mode"};
+  }
+  if (o.x.has_value() != o.y.has_value() || (o.z && !o.x)) {
+    throw UsageError{"coordinates need --x COL and --y COL (and --z COL only with both)"};
+  }
+  if ((!o.scale || o.missing_xy) && !o.x) {
+    throw UsageError{"--no-scale and --missing-xy need --x COL and --y COL"};
+  }
+  for (const auto* table : {&o.vertices, &o.vertices2}) {
+    if (*table && (table->value().empty() || *table == kStandardInputName)) {
+      throw UsageError{"a vertex table is read from a file; give its name"};
+    }
+  }
+  if (o.split_relations && !o.relation) {
+    throw UsageError{"--split-relations needs --relation COL"};
+  }
+  const bool to_stdout = !o.project_path && (o.output.empty() || o.output == "-");
+  if (o.split_relations && to_stdout) {
+    throw UsageError{
+        "--split-relations names a network after -o OUT.net for every relation; give -o FILE or "
+        "--project FILE"};
+  }
+}
+
 }  // namespace
 
 NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
@@ -149,6 +190,20 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
       {"missing", 0, Takes::kValue},
       {"legend", 0, Takes::kValue},
       {"project", 0, Takes::kOptional},
+      {"vertices", 0, Takes::kValue},
+      {"vertices2", 0, Takes::kValue},
+      {"vertex-delimiter", 0, Takes::kValue},
+      {"key", 0, Takes::kValue},
+      {"unknown", 0, Takes::kValue},
+      {"label", 0, Takes::kValue},
+      {"x", 0, Takes::kValue},
+      {"y", 0, Takes::kValue},
+      {"z", 0, Takes::kValue},
+      {"no-scale", 0, Takes::kNothing},
+      {"missing-xy", 0, Takes::kValue},
+      {"vertex-append", 0, Takes::kValue},
+      {"relation", 0, Takes::kValue},
+      {"split-relations", 0, Takes::kNothing},
       {"quiet", 'q', Takes::kNothing},
       {"help", 'h', Takes::kNothing},
       {"version", 0, Takes::kNothing},
@@ -226,6 +281,29 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
         o.project_path = std::string(value);
       }
     }
+    if (name == "vertices") o.vertices = std::string(value);
+    if (name == "vertices2") o.vertices2 = std::string(value);
+    if (name == "vertex-delimiter") o.vertex_delimiter = DelimiterFromValue(value);
+    if (name == "key") o.key = std::string(value);
+    if (name == "unknown") {
+      o.unknown = Choice<UnknownPolicy>(value, option,
+                                        {{"error", UnknownPolicy::kError},
+                                         {"add", UnknownPolicy::kAdd},
+                                         {"drop", UnknownPolicy::kDrop}});
+    }
+    if (name == "label") o.label = std::string(value);
+    if (name == "x") o.x = std::string(value);
+    if (name == "y") o.y = std::string(value);
+    if (name == "z") o.z = std::string(value);
+    if (name == "no-scale") o.scale = false;
+    if (name == "missing-xy") {
+      o.missing_xy = Choice<MissingCoordinates>(value, option,
+                                                {{"error", MissingCoordinates::kError},
+                                                 {"center", MissingCoordinates::kCenter}});
+    }
+    if (name == "vertex-append") o.vertex_append = std::string(value);
+    if (name == "relation") o.relation = std::string(value);
+    if (name == "split-relations") o.split_relations = true;
     if (name == "quiet") o.quiet = true;
     if (name == "help") o.help = true;
     if (name == "version") o.version = true;
@@ -309,6 +387,7 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
     }
   }
   CheckSideOptions(o);
+  CheckVertexOptions(o);
   return o;
 }
 

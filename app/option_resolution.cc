@@ -52,7 +52,8 @@ int64_t ResolveColumn(std::string_view value, std::string_view option,
 namespace {
 
 std::vector<TemplatePiece> ParseTemplate(std::string_view text,
-                                         const std::vector<std::string>& header, bool have_header) {
+                                         const std::vector<std::string>& header, bool have_header,
+                                         std::string_view option = "--append") {
   std::vector<TemplatePiece> pieces;
   std::string literal;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -63,19 +64,21 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
       continue;
     }
     if (c == '}')
-      throw UsageError{"unmatched '}' in --append " + Quoted(text) + "; use }} for a brace"};
+      throw UsageError{"unmatched '}' in " + std::string(option) + " " + Quoted(text) +
+                       "; use }} for a brace"};
     if (c != '{') {
       literal += c;
       continue;
     }
     const size_t close = text.find('}', i + 1);
     if (close == std::string_view::npos) {
-      throw UsageError{"unmatched '{' in --append " + Quoted(text) + "; use {{ for a brace"};
+      throw UsageError{"unmatched '{' in " + std::string(option) + " " + Quoted(text) +
+                       "; use {{ for a brace"};
     }
     if (!literal.empty()) pieces.push_back({std::move(literal), 0});
     literal.clear();
     pieces.push_back(
-        {{}, ResolveColumn(text.substr(i + 1, close - i - 1), "--append", header, have_header)});
+        {{}, ResolveColumn(text.substr(i + 1, close - i - 1), option, header, have_header)});
     i = close;
   }
   if (!literal.empty()) pieces.push_back({std::move(literal), 0});
@@ -84,36 +87,57 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
 
 // The partitions and vectors asked for, with their columns resolved and their names: the header
 // name of the first column, or its number without a header (or with an empty header cell).
-SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& header) {
+// A value COL or COL,COL2 (a header name holding a comma is one column): the two parts.
+std::pair<std::string_view, std::string_view> ColumnPair(std::string_view value,
+                                                         std::string_view option,
+                                                         const std::vector<std::string>& header,
+                                                         bool have_header) {
+  const bool whole_name =
+      have_header && std::find(header.begin(), header.end(), value) != header.end();
+  const size_t comma = value.find(',');
+  std::string_view first = value;
+  std::string_view second;
+  if (!whole_name && comma != std::string_view::npos) {
+    second = first.substr(comma + 1);
+    first = first.substr(0, comma);
+    if (second.empty() || second.find(',') != std::string_view::npos) first = {};
+  }
+  if (first.empty()) {
+    throw UsageError{"invalid argument " + Quoted(value) + " for " + Quoted(option) +
+                     "; give COL or COL,COL2"};
+  }
+  return {first, second};
+}
+
+// The headers that side columns resolve against: the edge table's, or with --vertices the vertex
+// tables' (COL in the first, COL2 in the second).
+struct SideHeaders {
+  const std::vector<std::string>* first;
+  const std::vector<std::string>* second;  // null: no table for COL2
+  bool have_header;
+};
+
+SideOptions ResolveSide(const NamedOptions& o, const SideHeaders& headers) {
+  const std::vector<std::string>& header = *headers.first;
   SideOptions side;
   side.decimal_mark = Mark(o);
   for (const SideArgument& given : o.side) {
     SideRequest request;
     request.kind = given.kind;
     if (given.kind != SideKind::kModePartition) {
-      // A header name that holds a comma is one column; otherwise a comma separates two.
-      std::string_view first = given.columns;
-      std::string_view second;
-      const bool whole_name =
-          o.header && std::find(header.begin(), header.end(), first) != header.end();
-      const size_t comma = first.find(',');
-      if (!whole_name && comma != std::string_view::npos) {
-        second = first.substr(comma + 1);
-        first = first.substr(0, comma);
-        if (first.empty() || second.empty() || second.find(',') != std::string_view::npos) {
-          throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
-                           Quoted(given.option) + "; give COL or COL,COL2"};
+      const auto [first, second] = ColumnPair(given.columns, given.option, header,
+                                              headers.have_header);
+      request.column = ResolveColumn(first, given.option, header, headers.have_header);
+      if (!second.empty()) {
+        if (headers.second == nullptr) {
+          throw UsageError{"COL2 of " + Quoted(given.option) +
+                           " names a column of --vertices2, which is not given"};
         }
+        request.second_column =
+            ResolveColumn(second, given.option, *headers.second, headers.have_header);
       }
-      if (first.empty()) {
-        throw UsageError{"invalid argument " + Quoted(given.columns) + " for " +
-                         Quoted(given.option) + "; give COL or COL,COL2"};
-      }
-      request.column = ResolveColumn(first, given.option, header, o.header);
-      if (!second.empty())
-        request.second_column = ResolveColumn(second, given.option, header, o.header);
       const auto index = static_cast<size_t>(request.column - 1);
-      request.name = o.header && index < header.size() && !header[index].empty()
+      request.name = headers.have_header && index < header.size() && !header[index].empty()
                          ? header[index]
                          : std::to_string(request.column);
     }
@@ -137,12 +161,33 @@ SideOptions ResolveSide(const NamedOptions& o, const std::vector<std::string>& h
   return side;
 }
 
-// What a column's first cells look like: "integer" (every one a whole number, so a partition keeps
+// The columns of vertex table `set` (0: --vertices, 1: --vertices2).
+VertexColumns ResolveVertexColumns(const NamedOptions& o, const OpenedTable& table, int set) {
+  const std::vector<std::string>& header = table.header();
+  VertexColumns columns;
+  columns.name = set == 0 ? *o.vertices : *o.vertices2;
+  columns.header = header;
+  // COL for both tables, or COL,COL2 for each its own.
+  const auto column = [&](const std::optional<std::string>& value, std::string_view option) {
+    if (!value) return int64_t{0};
+    const auto [first, second] = ColumnPair(*value, option, header, true);
+    return ResolveColumn(set == 1 && !second.empty() ? second : first, option, header, true);
+  };
+  columns.key = o.key ? column(o.key, "--key") : 1;
+  columns.label = column(o.label, "--label");
+  columns.x = column(o.x, "--x");
+  columns.y = column(o.y, "--y");
+  columns.z = column(o.z, "--z");
+  if (o.vertex_append) {
+    columns.append = ParseTemplate(*o.vertex_append, header, true, "--vertex-append");
+  }
+  return columns;
+}
 
 }  // namespace
 
 RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
-                          const std::string& output) {
+                          const std::string& output, const OpenedTable* const vertex_tables[2]) {
   const std::vector<std::string>& header = table.header();
   RunOptions options;
   options.mode = RunMode::kCommandLine;
@@ -173,9 +218,30 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   int64_t needed =
       std::max({options.first_column, options.second_column, options.format.value_column});
   for (const TemplatePiece& piece : rules.append) needed = std::max(needed, piece.column);
+  if (o.relation) {
+    options.relations.column = ResolveColumn(*o.relation, "--relation", header, o.header);
+    options.relations.split = o.split_relations;
+    needed = std::max(needed, options.relations.column);
+  }
   options.layout = table.layout();
   options.layout.max_fields = needed;
-  options.side = ResolveSide(o, header);
+  const bool keyed = vertex_tables != nullptr && vertex_tables[0] != nullptr;
+  if (keyed) {
+    VertexOptions& vertices = options.vertices;
+    for (int set = 0; set < 2; ++set) {
+      if (vertex_tables[set] == nullptr) continue;
+      vertices.active[set] = true;
+      vertices.tables[set] = ResolveVertexColumns(o, *vertex_tables[set], set);
+    }
+    vertices.unknown = o.unknown.value_or(UnknownPolicy::kError);
+    vertices.scale = o.scale;
+    vertices.missing_xy = o.missing_xy.value_or(MissingCoordinates::kError);
+    options.side = ResolveSide(
+        o, {&vertex_tables[0]->header(),
+            vertex_tables[1] != nullptr ? &vertex_tables[1]->header() : nullptr, true});
+  } else {
+    options.side = ResolveSide(o, {&header, &header, o.header});
+  }
   return options;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
 #include "engine/table_reader.h"
+#include "engine/vertex_table.h"
 
 namespace tabulink {
 namespace {
@@ -73,48 +74,64 @@ void ReadColumns(RunSettings& settings, RunOptions& options) {
   options.layout.max_fields = FieldsNeeded(options);
 }
 
-// Writes the network, and the side files when `side` is given, all in one group: every output is
-// opened before the first byte is written, so that one that cannot be fails early.
-void WriteWithSideFiles(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
-                        RunFeedback* window, const SideRecords& side, SideSummary* summary) {
+// The relations whose networks are written apart, in order; none when they are not split.
+std::vector<std::string> SplitRelations(const NetworkParts& parts, const RunOptions& options) {
+  std::vector<std::string> names;
+  if (!options.relations.split || !parts.relations) return names;
+  for (uint32_t r = 0; r < parts.relations->size(); ++r) names.push_back(parts.relations->name(r));
+  return names;
+}
+
+// Writes the networks (one, or one per split relation), and the side files of `side` when given,
+// all in one group: every output is opened before the first byte is written, so that one that
+// cannot be fails early.
+void WriteGroup(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
+                RunFeedback* window, const SideRecords* side, SideSummary* summary,
+                const OutputCheck& check) {
   const SideOptions& request = options.side;
   const uint32_t first_count = parts.first.size();
   const uint32_t second_count = parts.two_mode ? parts.second->size() : 0;
+  const std::vector<std::string> relations = SplitRelations(parts, options);
+  if (options.relations.split && relations.empty()) {
+    throw RunError(ErrorKind::kBadTable, 0, options.input_path, std::string(messages::kNoRelation));
+  }
+  std::vector<std::string> files = OutputFiles(options, relations);
+  if (check) check(files);
+  const bool project = !request.project_path.empty();
+  const size_t networks = project ? 1 : std::max<size_t>(1, relations.size());
   OutputGroup group;
-  std::vector<std::string> files;
-  std::vector<BufferedWriter*> side_writers;
-  BufferedWriter* network = nullptr;
-  if (!request.project_path.empty()) {
-    files.emplace_back(Trim(request.project_path));
-    network = &group.Add(files.back());
-  } else {
-    files.emplace_back(Trim(options.output_name));
-    network = &group.Add(files.back());
-    for (std::string& name : SideFileNames(files.front(), request.requests)) {
-      side_writers.push_back(&group.Add(name));
-      files.push_back(std::move(name));
-    }
-  }
-  BufferedWriter* legend = nullptr;
-  if (!request.legend_path.empty()) {
-    files.emplace_back(Trim(request.legend_path));
-    legend = &group.Add(files.back());
-  }
+  std::vector<BufferedWriter*> writers;
+  for (const std::string& file : files) writers.push_back(&group.Add(file));
+  BufferedWriter* const legend = request.legend_path.empty() ? nullptr : writers.back();
 
-  if (!request.project_path.empty()) {
-    network->Write("*Network ");
-    network->Write(ProjectNetworkName(files.front()));
-    network->Write(kLineEnd);
+  // One network, or one for each relation (in a project file, one section each).
+  const size_t written = relations.empty() ? 1 : relations.size();
+  for (size_t n = 0; n < written; ++n) {
+    BufferedWriter& out = *writers[project ? 0 : n];
+    if (project) {
+      if (n > 0) out.Write(kLineEnd);
+      out.Write("*Network ");
+      out.Write(ProjectNetworkName(files.front()));
+      if (!relations.empty()) {
+        out.Put('.');
+        out.Write(SafeFileName(relations[n]));
+      }
+      out.Write(kLineEnd);
+    }
+    AssembleNetwork(parts, settings, out, window,
+                    relations.empty() ? kAllRelations : static_cast<int64_t>(n));
   }
-  AssembleNetwork(parts, settings, *network, window);
-  if (!request.project_path.empty()) {
-    side.WriteProjectSections(*network, first_count, second_count);
-  } else {
-    for (size_t i = 0; i < side_writers.size(); ++i) {
-      side.WriteValues(i, *side_writers[i], first_count, second_count);
+  if (side != nullptr) {
+    if (project) {
+      side->WriteProjectSections(*writers[0], first_count, second_count);
+    } else {
+      for (size_t i = 0; i < request.requests.size(); ++i) {
+        side->WriteValues(i, *writers[networks + i], first_count, second_count);
+      }
     }
   }
-  std::vector<SideLegend> legends = side.Legends();
+  std::vector<SideLegend> legends;
+  if (side != nullptr) legends = side->Legends();
   if (legend != nullptr) WriteLegendTable(legends, *legend);
   group.Commit();
   if (summary != nullptr) {
@@ -135,12 +152,14 @@ VertexObserver* ObserverOf(SideRecords* records) {
 
 // Writes the network file from what the row pass gathered, replacing the output once complete.
 void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
-                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary) {
+                  RunFeedback& feedback, const SideRecords* side, SideSummary* summary,
+                  const OutputCheck& check = {}) {
   RunFeedback* const window = options.mode == RunMode::kWindow ? &feedback : nullptr;
   if (window != nullptr) window->SetStatusText(messages::kSaveFile);
-  if (side != nullptr) {
-    WriteWithSideFiles(parts, options, settings, window, *side, summary);
+  if (side != nullptr || options.relations.split) {
+    WriteGroup(parts, options, settings, window, side, summary, check);
   } else {
+    if (check) check(OutputFiles(options, {}));
     OutputFile output{std::string(Trim(options.output_name))};
     AssembleNetwork(parts, settings, output.writer(), window);
     output.Commit();
@@ -224,28 +243,164 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode m
   }
 }
 
+namespace {
+
+// The row pass of a command-line run with vertex tables and relations: the tables seed the
+// dictionaries, and after the pass give the vertex lines and the side files their values.
+struct Gathered {
+  explicit Gathered(const RunOptions& options)
+      : parts(options.two_mode, options.rules.fold ? NameFolding::kAscii : NameFolding::kNone) {}
+  NetworkParts parts;
+  std::unique_ptr<VertexTable> tables[2];
+};
+
+std::unique_ptr<Gathered> Gather(OpenedTable& input, const RunOptions& options,
+                                 const VertexSources& sources, SideRecords* records,
+                                 RunFeedback* progress) {
+  auto gathered = std::make_unique<Gathered>(options);
+  NetworkParts& parts = gathered->parts;
+  const VertexOptions& vertices = options.vertices;
+  for (int set = 0; set < 2; ++set) {
+    if (!vertices.active[set] || (set == 1 && !options.two_mode)) continue;
+    std::vector<int64_t> side_columns;
+    for (const SideRequest& request : options.side.requests) {
+      const int64_t column = set == 0 ? request.column : request.second_column;
+      if (request.kind != SideKind::kModePartition && column > 0) side_columns.push_back(column);
+    }
+    gathered->tables[set] = std::make_unique<VertexTable>(*sources.tables[set],
+                                                          vertices.tables[set], side_columns,
+                                                          options.rules);
+    gathered->tables[set]->Seed(set == 0 ? parts.first : *parts.second);
+    parts.counts.labels_changed += gathered->tables[set]->changed();
+  }
+  // With vertex tables the side files take their values from the tables' rows, not the edges'.
+  VertexObserver* const observer = vertices.any() ? nullptr : ObserverOf(records);
+  const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
+  FixedSettings settings(options);
+  SilentFeedback silent;
+  ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
+            observer);
+  return gathered;
+}
+
+// The vertices of each set that no edge reaches, as flags by number within the set.
+void MarkReached(NetworkParts& parts, std::vector<bool> reached[2]) {
+  reached[0].assign(parts.first.size() + 1, false);
+  reached[1].assign(parts.two_mode ? parts.second->size() + 1 : 0, false);
+  const int second_set = parts.two_mode ? 1 : 0;
+  const auto mark = [&](uint32_t from, uint32_t to, std::string_view) {
+    reached[0][from] = true;
+    reached[second_set][to] = true;
+  };
+  if (parts.relations) {
+    for (uint32_t r = 0; r < parts.relations->size(); ++r) parts.relations->ForEachEdge(r, mark);
+    return;
+  }
+  EdgeSpool::Reader edges = parts.edges.ReadBack();
+  uint32_t from;
+  uint32_t to;
+  std::string_view further;
+  while (edges.Next(from, to, further)) mark(from, to, further);
+}
+
+}  // namespace
+
+std::vector<std::string> OutputFiles(const RunOptions& options,
+                                     const std::vector<std::string>& relations) {
+  const SideOptions& side = options.side;
+  const std::string output(Trim(options.output_name));
+  std::vector<std::string> files;
+  if (!side.project_path.empty()) {
+    files.emplace_back(Trim(side.project_path));
+  } else {
+    if (relations.empty()) {
+      files.push_back(output);
+    } else {
+      files = RelationFileNames(output, relations);
+    }
+    for (std::string& name : SideFileNames(output, side.requests)) files.push_back(std::move(name));
+  }
+  if (!side.legend_path.empty()) files.emplace_back(Trim(side.legend_path));
+  return files;
+}
+
 RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary* summary,
-                       RunFeedback* progress) {
+                       RunFeedback* progress, const VertexSources& sources,
+                       const OutputCheck& check) {
   ReserveStandardDescriptors();
   try {
     RunOptions options = given;
     options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
     const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
-    VertexObserver* const observer = ObserverOf(records.get());
-    NetworkParts parts(options.two_mode,
-                       options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
-    const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
+    const std::unique_ptr<Gathered> gathered =
+        Gather(input, options, sources, records.get(), progress);
+    NetworkParts& parts = gathered->parts;
+    const uint32_t counts[2] = {parts.first.size(), parts.two_mode ? parts.second->size() : 0};
+    RunTotals totals;
+    if (options.vertices.any()) {
+      const VertexTable* const tables[2] = {gathered->tables[0].get(), gathered->tables[1].get()};
+      const VertexDictionary* const dictionaries[2] = {&parts.first, parts.second.get()};
+      parts.vertex_lines = std::make_unique<VertexLines>(BuildVertexLines(
+          options.vertices, tables, counts, parts.added_lines, dictionaries,
+          options.side.decimal_mark));
+      if (records != nullptr && !records->Columns().empty()) {
+        TellVertexRows(*records, tables, counts, parts.two_mode, options.side.decimal_mark);
+      }
+      std::vector<bool> reached[2];
+      MarkReached(parts, reached);
+      for (int set = 0; set < 2; ++set) {
+        for (size_t v = 1; v < reached[set].size(); ++v) totals.without_edges += !reached[set][v];
+      }
+    }
     FixedSettings settings(options);
     SilentFeedback silent;
-    ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
-              observer);
-    WriteNetwork(parts, options, settings, silent, records.get(), summary);
-    RunTotals totals;
-    totals.first_count = parts.first.size();
-    totals.second_count = parts.two_mode ? parts.second->size() : 0;
-    totals.edges = parts.edges.count();
+    WriteNetwork(parts, options, settings, silent, records.get(), summary, check);
+    totals.first_count = counts[0];
+    totals.second_count = counts[1];
+    totals.edges = parts.relations ? parts.relations->edges() : parts.edges.count();
     totals.counts = parts.counts;
+    if (parts.relations) {
+      for (uint32_t r = 0; r < parts.relations->size(); ++r) {
+        totals.relations.push_back(parts.relations->name(r));
+      }
+    }
     return totals;
+  } catch (const std::bad_alloc&) {
+    throw RunError(ErrorKind::kOutOfMemory, ENOMEM);
+  }
+}
+
+JoinReport InspectJoin(OpenedTable& input, const RunOptions& given, const VertexSources& sources,
+                       size_t shown) {
+  try {
+    RunOptions options = given;
+    options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
+    options.vertices.unknown = UnknownPolicy::kAdd;
+    options.side = SideOptions{};
+    const std::unique_ptr<Gathered> gathered = Gather(input, options, sources, nullptr, nullptr);
+    NetworkParts& parts = gathered->parts;
+    std::vector<bool> reached[2];
+    MarkReached(parts, reached);
+    JoinReport report;
+    for (int set = 0; set < 2; ++set) {
+      if (set == 1 && !parts.two_mode) break;
+      const VertexDictionary& dictionary = set == 0 ? parts.first : *parts.second;
+      const VertexTable* const table = gathered->tables[set].get();
+      const size_t rows = table != nullptr ? table->size() : 0;
+      report.table_vertices += rows;
+      dictionary.ForEachVertex([&](uint32_t number, std::string_view label) {
+        if (number <= rows) {
+          if (reached[set][number]) {
+            ++report.matched;
+          } else if (report.without_edges_count++ < shown) {
+            report.without_edges.emplace_back(label);
+          }
+        } else if (table != nullptr && report.missing_count++ < shown) {
+          report.missing.emplace_back(std::string(label), parts.added_lines[set][number - 1 - rows]);
+        }
+      });
+    }
+    return report;
   } catch (const std::bad_alloc&) {
     throw RunError(ErrorKind::kOutOfMemory, ENOMEM);
   }

@@ -147,6 +147,65 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
   return text;
 }
 
+std::string EmptyKeyText(std::string_view column) {
+  std::string text = "empty key in column ";
+  text += column;
+  text += "; every row of a vertex table needs a key";
+  return text;
+}
+
+std::string KeyTwiceText(std::string_view key, int64_t first_line, int64_t line) {
+  std::string text = "key '";
+  text += key;
+  text += "' is given twice, on lines " + std::to_string(first_line) + " and " +
+          std::to_string(line) + "; a vertex table holds every vertex once";
+  return text;
+}
+
+std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more) {
+  std::string text = "'";
+  text += name;
+  text += "' is not in the vertex table ";
+  text += table;
+  if (more > 0) {
+    text += " (nor " + std::string(more == 1 ? "is 1 more name" : "are " + std::to_string(more) +
+                                                                      " more names") +
+            ")";
+  }
+  text += "; use --unknown=add to add such names or --unknown=drop to drop their rows";
+  return text;
+}
+
+std::string BadCoordinateText(std::string_view value, std::string_view column,
+                              bool decimal_comma) {
+  std::string text = "coordinate '";
+  text += value;
+  text += "' in column ";
+  text += column;
+  text += " is not a number";
+  if (!decimal_comma && value.find(',') != std::string_view::npos) {
+    text += "; use --decimal-comma for decimal commas";
+  }
+  return text;
+}
+
+std::string PartialCoordinatesText(std::string_view given, std::string_view empty) {
+  std::string text = "coordinate in column ";
+  text += given;
+  text += " but none in column ";
+  text += empty;
+  text += "; a vertex has all its coordinates or none";
+  return text;
+}
+
+std::string NoCoordinatesText(std::string_view vertex, bool in_table) {
+  std::string text = "vertex '";
+  text += vertex;
+  text += in_table ? "' has no coordinates" : "' is not in the vertex table, so it has no coordinates";
+  text += ", while other vertices have them; give them or use --missing-xy=center";
+  return text;
+}
+
 std::string DelimiterName(std::string_view separator) {
   if (separator == "\t") return "tab";
   if (separator == ",") return "comma";

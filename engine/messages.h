@@ -23,6 +23,8 @@ inline constexpr std::string_view kAnalyseFile = "Analyse file ...";
 inline constexpr std::string_view kInputFileMissing = "Error: Input file does not exist!";
 inline constexpr std::string_view kNoOutputFile = "Error: No output file selected!";
 inline constexpr std::string_view kOutputIsInput = "Error: The output file is the input file!";
+inline constexpr std::string_view kOutputIsVertexTable =
+    "Error: The output file is the vertex table!";
 inline constexpr std::string_view kNoSeparator = "Error: No seperator selected!";
 inline constexpr std::string_view kCreateNetwork = "Create network ...";
 inline constexpr std::string_view kNoNetFileCreated = "-> No .net file created!";
@@ -58,6 +60,16 @@ std::string EmptyCellText(std::string_view column);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
+// Vertex tables and relations. `column` as ColumnText gives it.
+std::string EmptyKeyText(std::string_view column);
+std::string KeyTwiceText(std::string_view key, int64_t first_line, int64_t line);
+// `more`: how many other names the vertex table lacks.
+std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more);
+std::string BadCoordinateText(std::string_view value, std::string_view column, bool decimal_comma);
+std::string PartialCoordinatesText(std::string_view given, std::string_view empty);
+std::string NoCoordinatesText(std::string_view vertex, bool in_table);
+inline constexpr std::string_view kNoRelation =
+    "every row was dropped, so there is no relation to write a network for";
 
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
 std::string DelimiterName(std::string_view separator);

@@ -8,7 +8,7 @@
 namespace tabulink {
 
 void AssembleNetwork(NetworkParts& parts, RunSettings& settings, BufferedWriter& out,
-                     RunFeedback* window) {
+                     RunFeedback* window, int64_t relation) {
   const uint64_t first_count = parts.first.size();
   const uint64_t second_count = parts.two_mode ? parts.second->size() : 0;
   const auto edge_count = static_cast<uint64_t>(parts.edges.count());
@@ -21,20 +21,43 @@ void AssembleNetwork(NetworkParts& parts, RunSettings& settings, BufferedWriter&
 
   ProgressSteps progress(window, 50, static_cast<int64_t>(edge_count + first_count + second_count));
   int64_t line = 0;
-  parts.first.ForEachVertex([&](uint32_t number, std::string_view label) {
-    pajek.VertexLine(number, label);
+  const VertexLines* const lines = parts.vertex_lines.get();
+  const auto vertex = [&](uint64_t number, std::string_view label) {
+    if (lines == nullptr) {
+      pajek.VertexLine(number, label);
+    } else {
+      const std::string& own = lines->labels[number - 1];
+      pajek.VertexLine(number, own.empty() ? label : own, lines->further[number - 1]);
+    }
     progress.At(++line);
-  });
+  };
+  parts.first.ForEachVertex(vertex);
   if (parts.two_mode) {
-    parts.second->ForEachVertex([&](uint32_t number, std::string_view label) {
-      pajek.VertexLine(number + first_count, label);
-      progress.At(++line);
-    });
+    parts.second->ForEachVertex(
+        [&](uint32_t number, std::string_view label) { vertex(number + first_count, label); });
   }
 
+  const uint64_t shift = parts.two_mode ? first_count : 0;
+  if (parts.relations) {
+    const RelationEdges& relations = *parts.relations;
+    const bool undirected = settings.Undirected();
+    const auto edge = [&](uint32_t from, uint32_t to, std::string_view further) {
+      pajek.EdgeLine(from, to + shift, further);
+    };
+    if (relation != kAllRelations) {
+      pajek.DirectionLine(undirected);
+      relations.ForEachEdge(static_cast<uint32_t>(relation), edge);
+      return;
+    }
+    if (relations.size() == 0) pajek.DirectionLine(undirected);
+    for (uint32_t r = 0; r < relations.size(); ++r) {
+      pajek.RelationLine(undirected, r + 1, relations.name(r));
+      relations.ForEachEdge(r, edge);
+    }
+    return;
+  }
   pajek.DirectionLine(settings.Undirected());
 
-  const uint64_t shift = parts.two_mode ? first_count : 0;
   EdgeSpool::Reader edges = parts.edges.ReadBack();
   uint32_t from;
   uint32_t to;

@@ -37,8 +37,26 @@ class PajekWriter {
     out_.Put('"');
     out_.Write(kLineEnd);
   }
+  // `number "label"` and the further text as it is (it starts with its blank).
+  void VertexLine(uint64_t number, std::string_view label, std::string_view further) {
+    out_.WriteNumber(number);
+    out_.Write(" \"");
+    out_.Write(label);
+    out_.Put('"');
+    out_.Write(further);
+    out_.Write(kLineEnd);
+  }
   void DirectionLine(bool undirected) {
     out_.Write(undirected ? "*Edges" : "*Arcs");
+    out_.Write(kLineEnd);
+  }
+  // The head of one relation's section in a multi-relational network: `*Arcs :2 "name"`.
+  void RelationLine(bool undirected, uint64_t relation, std::string_view name) {
+    out_.Write(undirected ? "*Edges :" : "*Arcs :");
+    out_.WriteNumber(relation);
+    out_.Write(" \"");
+    out_.Write(name);
+    out_.Put('"');
     out_.Write(kLineEnd);
   }
   // `from to` and the further text of the edge record as it is (it starts with its blank).

@@ -11,6 +11,7 @@
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "engine/run_error.h"
+#include "engine/vertex_join.h"
 #include "engine/weight.h"
 
 namespace tabulink {
@@ -218,14 +219,17 @@ class EdgeMerger {
 
   // `weight` is the checked weight text (empty without a weight), `rest` the appended text.
   // Returns true when the row merged into an earlier edge.
-  bool Add(uint32_t from, uint32_t to, std::string_view weight, std::string_view rest) {
+  // Rows merge only within one `relation` (0 without relations).
+  bool Add(uint32_t relation, uint32_t from, uint32_t to, std::string_view weight,
+           std::string_view rest) {
     uint32_t a = from;
     uint32_t b = to;
     if (unordered_ && b < a) std::swap(a, b);
     const uint64_t key = uint64_t{a} << 32 | b;
-    const auto [it, added] = index_.try_emplace(key, edges_.size());
+    if (relation >= index_.size()) index_.resize(relation + 1);
+    const auto [it, added] = index_[relation].try_emplace(key, edges_.size());
     if (added) {
-      Edge edge{from, to, 1, false, {}, std::string(weight), std::string(rest)};
+      Edge edge{relation, from, to, 1, false, {}, std::string(weight), std::string(rest)};
       if (policy_ != DuplicatePolicy::kCount) edge.value = WeightValue(weight);
       edges_.push_back(std::move(edge));
       return false;
@@ -238,8 +242,10 @@ class EdgeMerger {
     return true;
   }
 
-  // Appends the merged edges to the spool, in the order of their first rows.
-  void WriteTo(EdgeSpool& spool) {
+  // Gives the merged edges to `sink(relation, from, to, further)`, in the order of their first
+  // rows.
+  template <class Sink>
+  void WriteTo(Sink&& sink) {
     std::string further;
     for (const Edge& edge : edges_) {
       further.clear();
@@ -251,12 +257,13 @@ class EdgeMerger {
         further += edge.merged ? FormatWeight(edge.value) : edge.weight;
       }
       further += edge.rest;
-      spool.Append(edge.from, edge.to, further);
+      sink(edge.relation, edge.from, edge.to, std::string_view(further));
     }
   }
 
  private:
   struct Edge {
+    uint32_t relation;
     uint32_t from;
     uint32_t to;
     int64_t rows;
@@ -268,9 +275,11 @@ class EdgeMerger {
 
   DuplicatePolicy policy_;
   bool unordered_;
-  std::unordered_map<uint64_t, size_t> index_;
+  std::vector<std::unordered_map<uint64_t, size_t>> index_;  // by relation
   std::vector<Edge> edges_;
 };
+
+}  // namespace
 
 // Drops blanks and tabs at both ends.
 std::string_view TrimBlanks(std::string_view text) {
@@ -307,6 +316,8 @@ std::string_view Sanitize(std::string_view text, std::string& scratch, bool& cha
   return scratch;
 }
 
+namespace {
+
 // The row pass under the row rules of the named-option command line (command-line mode).
 void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts& parts,
                       VertexObserver* observer, RunFeedback& feedback) {
@@ -317,6 +328,14 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   const std::string_view unknown_second = parts.two_mode ? messages::kUnknown2 : messages::kUnknown;
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
+  const int64_t relation_column = options.relations.column;
+  if (relation_column > 0) parts.relations = std::make_unique<RelationEdges>();
+  // Vertex tables and relations number each row's names as it comes.
+  std::unique_ptr<VertexJoin> join;
+  if (options.vertices.any() || relation_column > 0) {
+    join = std::make_unique<VertexJoin>(parts, options, observer);
+  }
+  std::string edge_text;
   RowBatch batch(parts, observer);
   table.OnBufferMove([&batch, &feedback, &parts] {
     batch.Flush();
@@ -348,11 +367,14 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     std::string_view first_cell = get(options.first_column);
     std::string_view second_cell = get(options.second_column);
     std::string_view weight = weighted ? get(format.value_column) : std::string_view();
-    if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty())) {
+    std::string_view relation_cell = relation_column > 0 ? get(relation_column) : "-";
+    if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty()) ||
+        relation_cell.empty()) {
       if (rules.empty == EmptyPolicy::kError) {
-        const int64_t column = first_cell.empty()    ? options.first_column
-                               : second_cell.empty() ? options.second_column
-                                                     : format.value_column;
+        const int64_t column = first_cell.empty()                ? options.first_column
+                               : second_cell.empty()             ? options.second_column
+                               : (weighted && weight.empty())    ? format.value_column
+                                                                 : relation_column;
         throw BadRowError(table.line(), messages::EmptyCellText(
                                             messages::ColumnText(column, rules.column_names)));
       }
@@ -363,6 +385,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       if (first_cell.empty()) first_cell = unknown_first;
       if (second_cell.empty()) second_cell = unknown_second;
       if (weighted && weight.empty()) weight = "0";
+      // A relation without a name keeps its empty name.
     }
     if (rules.loops != LoopPolicy::kKeep && !parts.two_mode &&
         (rules.fold ? EqualFoldedAscii(first_cell, second_cell) : first_cell == second_cell)) {
@@ -403,6 +426,43 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
         rest += text;
       }
     }
+    if (join) {
+      uint32_t from = 0;
+      uint32_t to = 0;
+      bool first_new = false;
+      bool second_new = false;
+      if (!join->Number(first_cell, second_cell, fields, table.line(), from, to, first_new,
+                        second_new)) {
+        ++counts.dropped_unknown;
+        continue;
+      }
+      if (first_changed && first_new) ++counts.labels_changed;
+      if (second_changed && second_new) ++counts.labels_changed;
+      uint32_t relation = 0;
+      if (parts.relations) {
+        bool changed = false;
+        relation = parts.relations->Of(sanitize ? Sanitize(relation_cell, piece_scratch, changed)
+                                                : relation_cell);
+      }
+      if (merging) {
+        if (merger.Add(relation, from, to, weighted ? weight : std::string_view(), rest)) {
+          ++counts.merged;
+        }
+        continue;
+      }
+      edge_text.clear();
+      if (weighted) {
+        edge_text += ' ';
+        edge_text += weight;
+      }
+      edge_text += rest;
+      if (parts.relations) {
+        parts.relations->Append(relation, from, to, edge_text);
+      } else {
+        parts.edges.Append(from, to, edge_text);
+      }
+      continue;
+    }
     if (merging) {
       const uint32_t first_before = parts.first.size();
       const uint32_t from = parts.first.FindOrAdd(first_cell);
@@ -411,7 +471,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       const uint32_t second_before = second_dictionary.size();
       const uint32_t to = second_dictionary.FindOrAdd(second_cell);
       if (second_changed && to > second_before) ++counts.labels_changed;
-      if (merger.Add(from, to, weighted ? weight : std::string_view(), rest)) ++counts.merged;
+      if (merger.Add(0, from, to, weighted ? weight : std::string_view(), rest)) ++counts.merged;
       continue;
     }
     const bool stable = table.FieldsInBuffer() && !first_changed && !second_changed;
@@ -428,7 +488,17 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   }
   batch.Flush();
   counts.labels_changed += batch.labels_changed();
-  if (merging) merger.WriteTo(parts.edges);
+  if (join) join->Finish();
+  if (merging) {
+    merger.WriteTo([&parts](uint32_t relation, uint32_t from, uint32_t to,
+                            std::string_view text) {
+      if (parts.relations) {
+        parts.relations->Append(relation, from, to, text);
+      } else {
+        parts.edges.Append(from, to, text);
+      }
+    });
+  }
   feedback.RowsRead(counts.rows, true);
 }
 

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "engine/edge_spool.h"
+#include "engine/relation_edges.h"
 #include "engine/row_source.h"
 #include "engine/run_feedback.h"
 #include "engine/run_options.h"
 #include "engine/run_settings.h"
 #include "engine/vertex_dictionary.h"
+#include "engine/vertex_table.h"
 
 namespace tabulink {
 
@@ -28,6 +30,12 @@ struct NetworkParts {
   std::unique_ptr<VertexDictionary> second;  // 2-mode only
   EdgeSpool edges;
   RowCounts counts;  // under the named-option row rules
+  // With --relation: the edges by relation, in place of `edges`.
+  std::unique_ptr<RelationEdges> relations;
+  // With vertex tables: for each set, the edge table's line where every vertex after the table's
+  // rows first appears; and the vertex lines' labels and further text, once built.
+  std::vector<int64_t> added_lines[2];
+  std::unique_ptr<VertexLines> vertex_lines;
 };
 
 // Watches the vertices that the row pass creates, with the row that created each: for the side
@@ -45,6 +53,13 @@ class VertexObserver {
   virtual void NewVertex(bool second_set, uint32_t number, bool by_second_cell,
                          const std::string_view* values, int64_t line) = 0;
 };
+
+// The named options' cell rules, which the vertex tables share with the edge table. Drops blanks
+// and tabs at both ends.
+std::string_view TrimBlanks(std::string_view text);
+// A double quote becomes an apostrophe, and a line break (CR LF, LF or CR) one blank. Returns
+// `text` itself when nothing changes, else the changed text in `scratch`.
+std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed);
 
 // Reads the rows that `table` has left (the top lines are skipped already) into `parts`. In window
 // mode it reports empty cells and loops, asks `settings` whether they are allowed, and shows the

@@ -67,14 +67,17 @@ std::string_view WithoutNetExtension(std::string_view output) {
   return output;
 }
 
-std::vector<std::string> SideFileNames(std::string_view output,
-                                       const std::vector<SideRequest>& requests) {
+namespace {
+
+// "BASE.STEM.EXT" for every stem and extension, made safe; a name that an earlier one took already
+// (letter case aside) gets "-2", "-3", ... before its extension.
+std::vector<std::string> NamesBeside(
+    std::string_view output, const std::vector<std::pair<std::string_view, std::string>>& stems) {
   const std::string_view base = WithoutNetExtension(output);
   std::vector<std::string> names;
   std::vector<std::string> taken;  // folded
-  for (const SideRequest& request : requests) {
-    const std::string stem = std::string(base) + "." + SafeFileName(SideName(request));
-    const std::string extension = request.kind == SideKind::kVector ? ".vec" : ".clu";
+  for (const auto& [stem_name, extension] : stems) {
+    const std::string stem = std::string(base) + "." + SafeFileName(stem_name);
     std::string name = stem + extension;
     for (int n = 2; std::find(taken.begin(), taken.end(), FoldedAscii(name)) != taken.end(); ++n) {
       name = stem + "-" + std::to_string(n) + extension;
@@ -83,6 +86,24 @@ std::vector<std::string> SideFileNames(std::string_view output,
     names.push_back(std::move(name));
   }
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> SideFileNames(std::string_view output,
+                                       const std::vector<SideRequest>& requests) {
+  std::vector<std::pair<std::string_view, std::string>> stems;
+  for (const SideRequest& request : requests) {
+    stems.emplace_back(SideName(request), request.kind == SideKind::kVector ? ".vec" : ".clu");
+  }
+  return NamesBeside(output, stems);
+}
+
+std::vector<std::string> RelationFileNames(std::string_view output,
+                                           const std::vector<std::string>& relations) {
+  std::vector<std::pair<std::string_view, std::string>> stems;
+  for (const std::string& relation : relations) stems.emplace_back(relation, ".net");
+  return NamesBeside(output, stems);
 }
 
 std::string ProjectNetworkName(std::string_view path) {

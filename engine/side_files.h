@@ -32,6 +32,11 @@ std::string_view WithoutNetExtension(std::string_view output);
 std::vector<std::string> SideFileNames(std::string_view output,
                                        const std::vector<SideRequest>& requests);
 
+// The networks of split relations beside the output `output`: "OUT.net" gives "OUT.VALUE.net" for
+// every relation's value, made safe and numbered as SideFileNames numbers its names.
+std::vector<std::string> RelationFileNames(std::string_view output,
+                                           const std::vector<std::string>& relations);
+
 // The network's name in a project file: the base name of `path` without its extension.
 std::string ProjectNetworkName(std::string_view path);
 
