@@ -186,6 +186,7 @@ TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
   request.separator = o.vertex_delimiter;
   request.quotes = o.quotes;
   request.header = true;
+  request.one_column = true;
   request.rows_ahead = o.inspect ? kJudgedRows : 0;
   return request;
 }

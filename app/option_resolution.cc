@@ -166,7 +166,6 @@ VertexColumns ResolveVertexColumns(const NamedOptions& o, const OpenedTable& tab
   const std::vector<std::string>& header = table.header();
   VertexColumns columns;
   columns.name = set == 0 ? *o.vertices : *o.vertices2;
-  columns.header = header;
   // COL for both tables, or COL,COL2 for each its own.
   const auto column = [&](const std::optional<std::string>& value, std::string_view option) {
     if (!value) return int64_t{0};

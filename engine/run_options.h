@@ -96,7 +96,7 @@ struct VertexColumns {
   int64_t y = 0;
   int64_t z = 0;
   std::vector<TemplatePiece> append;  // after the label and the coordinates
-  std::vector<std::string> header;    // for messages
+  std::vector<std::string> header;    // for messages; the table's own when it is read
 };
 
 struct VertexOptions {

@@ -42,6 +42,7 @@ struct SeparatorDetection {
   int64_t fields = 0;             // the fields each row has with it
   std::vector<std::string> tied;  // the candidates that tie for the most fields, when they do
   bool needs_more = false;        // `bytes` do not hold enough rows yet
+  bool one_column = true;         // no candidate splits any of the rows
 };
 
 // Detects the separator from the first kDetectionRows non-blank rows after `top_lines` lines:

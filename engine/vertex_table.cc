@@ -38,6 +38,7 @@ std::string FourDecimals(double value) {
 VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
                          const std::vector<int64_t>& side_columns, const RowRules& rules)
     : columns_(columns) {
+  columns_.header = table.header();
   const auto keep = [this](int64_t column) {
     if (column > 0 && std::find(kept_.begin(), kept_.end(), column) == kept_.end()) {
       kept_.push_back(column);
@@ -80,8 +81,8 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
       // The key's change shows in the label only when the label is the key's.
       if (changed && (column != columns.key || columns.label == 0)) ++changed_;
       if (column == columns.key && cell.empty()) {
-        throw TableError(columns, rows->line(),
-                         messages::EmptyKeyText(messages::ColumnText(column, columns.header)));
+        throw TableError(columns_, rows->line(),
+                         messages::EmptyKeyText(messages::ColumnText(column, columns_.header)));
       }
       cells_.push_back(text_.size());
       cells_.push_back(cell.size());
