@@ -20,7 +20,4 @@ bool IsNamedOptionForm(const std::vector<std::string>& parameters);
 int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& out,
                     std::ostream& err, int progress_columns = 0);
 
-// The text of --help, for both forms.
-extern const char* const kHelpText;
-
 }  // namespace tabulink

@@ -21,7 +21,7 @@ namespace tabulink {
 
 // The file part of a message: INPUT as given.
 std::string Located(std::string_view file, int64_t line) {
-  std::string text(kProgram);
+  std::string text(messages::kProgram);
   text += file;
   if (line > 0) {
     text += ':';
@@ -54,27 +54,6 @@ std::string_view CellKind(const std::vector<PreviewRow>& rows, size_t first_row,
   return numbers ? "number" : "text";
 }
 
-// The legend of a partition with text classes, for the summary line:
-// "partition NAME: 1 Physics, 2 Maths".
-std::string LegendText(const SideLegend& legend) {
-  constexpr size_t kShown = 20;
-  const auto plain = [](std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-      if (static_cast<unsigned char>(c) < 32) c = ' ';
-    }
-    return out;
-  };
-  std::string text = "partition " + plain(legend.name) + ":";
-  for (size_t k = 0; k < legend.texts.size() && k < kShown; ++k) {
-    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + plain(legend.texts[k]);
-  }
-  if (legend.texts.size() > kShown) {
-    text += ", ... (" + std::to_string(legend.texts.size()) + " classes; --legend FILE lists all)";
-  }
-  return text;
-}
-
 std::string_view QuoteRuleName(QuoteRule rule) {
   switch (rule) {
     case QuoteRule::kCsv:
@@ -87,63 +66,15 @@ std::string_view QuoteRuleName(QuoteRule rule) {
   return "";
 }
 
-std::string Plural(int64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool split,
                     const SideSummary& side) {
-  const RowCounts& c = totals.counts;
-  const auto vertices = static_cast<int64_t>(totals.first_count + totals.second_count);
-  std::string text = std::string(kProgram) + Plural(vertices, "vertex", "vertices");
-  if (two_mode) {
-    text += " (" + std::to_string(totals.first_count) + " + " +
-            std::to_string(totals.second_count) + ")";
-  }
-  text += ", " + Plural(totals.edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
-  text += " from " + Plural(c.rows, "row", "rows");
-  const int64_t dropped = c.dropped_empty + c.dropped_loops + c.dropped_unknown;
-  if (dropped > 0) {
-    std::vector<std::string> reasons;
-    if (c.dropped_empty > 0) reasons.push_back(Plural(c.dropped_empty, "empty cell", "empty cells"));
-    if (c.dropped_loops > 0) reasons.push_back(Plural(c.dropped_loops, "loop", "loops"));
-    if (c.dropped_unknown > 0) {
-      reasons.push_back(std::to_string(c.dropped_unknown) + " not in the vertex table");
-    }
-    text += "; " + std::to_string(dropped) + " dropped (";
-    for (size_t i = 0; i < reasons.size(); ++i) text += (i == 0 ? "" : ", ") + reasons[i];
-    text += ")";
-  }
-  if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
-  if (totals.without_edges > 0) {
-    text += "; " + Plural(static_cast<int64_t>(totals.without_edges), "vertex", "vertices") +
-            " without edges";
-  }
-  if (!totals.relations.empty()) {
-    constexpr size_t kShown = 20;
-    text += totals.relations.size() == 1 ? "; relation:" : "; relations:";
-    for (size_t r = 0; r < totals.relations.size() && r < kShown; ++r) {
-      text += (r == 0 ? " " : ", ") + std::to_string(r + 1) + " " + totals.relations[r];
-    }
-    if (totals.relations.size() > kShown) {
-      text += ", ... (" + std::to_string(totals.relations.size()) + " relations)";
-    }
-  }
-  if (c.labels_changed > 0) {
-    text += "; " + Plural(c.labels_changed, "label", "labels") +
-            " changed (\" to ', line breaks to blanks)";
-  }
-  for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
-  // The side files by the names they got (made safe, numbered when taken), the network's aside
-  // unless its relations were split into networks of their own.
-  const size_t first_listed = split ? 0 : 1;
-  if (side.files.size() > first_listed) {
-    text += "; wrote";
-    for (size_t i = first_listed; i < side.files.size(); ++i) {
-      text += (i == first_listed ? " " : ", ") + side.files[i];
-    }
-  }
-  return text + "\n";
+  messages::JoinSummary join;
+  join.without_edges = totals.without_edges;
+  join.relations = totals.relations;
+  join.split = split;
+  return std::string(messages::kProgram) +
+         messages::SummaryText(totals.first_count, totals.second_count, two_mode, directed,
+                               totals.edges, totals.counts, side, join);
 }
 
 // The files a run writes must be distinct, and none of them the input or a vertex table.
@@ -156,8 +87,7 @@ void CheckOutputs(const NamedOptions& o, const std::vector<std::string>& files) 
     }
     for (size_t k = 0; k < i; ++k) {
       if (files[k] == files[i] || SameFile(files[k], files[i])) {
-        throw UsageError{"two outputs would be the same file " + Quoted(files[i]) +
-                         "; give --legend or -o another name"};
+        throw UsageError{messages::OutputsClash(files[i])};
       }
     }
   }
@@ -196,13 +126,12 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
                      std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
-  out << "delimiter: " << messages::DelimiterName(table.layout().separator)
-      << (table.separator_detected() ? " (detected)" : "")
-      << "\nquotes: " << QuoteRuleName(o.quotes) << "\n";
+  out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n'
+      << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   const size_t first_data = has_header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
-  out << "columns: " << columns << (has_header ? " (names from the header)" : "") << "\n";
+  out << messages::InspectColumns(columns, has_header) << '\n';
   const size_t shown = std::min(rows.size(), first_data + kShownRows);
   for (size_t k = 0; k < columns; ++k) {
     out << "  " << k + 1;
@@ -220,20 +149,20 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
 // What --inspect shows of the join: how many of the vertex tables' keys the edges reach, and the
 // first few keys without edges and edge names the tables lack.
 void WriteJoin(const JoinReport& join, std::ostream& out) {
-  out << "join: " << join.matched << " of " << join.table_vertices
-      << " vertex-table keys have edges\n";
-  out << "  keys without edges: " << join.without_edges_count;
+  out << "join: " << join.matched << " of " << join.table_vertices << messages::kJoinKeysWithEdges
+      << '\n'
+      << messages::kJoinKeysWithoutEdges << join.without_edges_count;
   for (size_t i = 0; i < join.without_edges.size(); ++i) {
     out << (i == 0 ? ": " : ", ") << join.without_edges[i];
   }
   if (join.without_edges_count > join.without_edges.size()) out << ", ...";
-  out << "\n  edge names not in the vertex table: " << join.missing_count;
+  out << '\n' << messages::kJoinNamesMissing << join.missing_count;
   for (size_t i = 0; i < join.missing.size(); ++i) {
     out << (i == 0 ? ": " : ", ") << join.missing[i].first << " (line " << join.missing[i].second
         << ")";
   }
   if (join.missing_count > join.missing.size()) out << ", ...";
-  out << "\n" << std::flush;
+  out << '\n' << std::flush;
 }
 
 }  // namespace
@@ -267,7 +196,7 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
     WriteInspection(o, table, o.header, out);
     for (int set = 0; set < 2; ++set) {
       if (vertex_tables[set] == nullptr) continue;
-      out << "\nvertex table " << **vertex_paths[set] << ":\n";
+      out << '\n' << messages::kVertexTableHead << **vertex_paths[set] << ":\n";
       WriteInspection(o, *vertex_tables[set], true, out);
     }
     if (o.vertices) {
@@ -294,7 +223,8 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
                                 o.decimal_comma));
   }
   if (progress) progress->Clear();
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, o.split_relations && !o.project, side) << std::flush;
+  const bool split = o.split_relations && !o.project;
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, split, side) << std::flush;
   return 0;
 }
 

@@ -12,8 +12,6 @@
 
 namespace tabulink {
 
-inline constexpr std::string_view kProgram = "tabulink: ";
-
 // The file part of a message: "tabulink: FILE:LINE: ", or "tabulink: FILE: " when `line` is 0.
 std::string Located(std::string_view file, int64_t line);
 

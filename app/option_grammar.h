@@ -27,9 +27,6 @@ struct OutputIsInput {
 // How INPUT names standard input.
 inline constexpr std::string_view kStandardInputName = "-";
 
-// `text` in apostrophes, as usage errors quote what the user gave.
-std::string Quoted(std::string_view text);
-
 // A --partition, --vector or --mode-partition as given, in the order given.
 struct SideArgument {
   SideKind kind;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "engine/ascii_case.h"
+#include "engine/messages.h"
 #include "engine/number_text.h"
 #include "engine/side_files.h"
 
@@ -12,25 +13,16 @@ namespace tabulink {
 
 int64_t ResolveColumn(std::string_view value, std::string_view option,
                       const std::vector<std::string>& header, bool have_header) {
-  const auto header_list = [&] {
-    if (!have_header) return std::string("\nWithout a header, columns are numbers from 1.");
-    std::string text = "\nThe columns are:";
-    for (size_t k = 0; k < header.size(); ++k) {
-      text += "\n  " + std::to_string(k + 1) + "  " + header[k];
-    }
-    return text;
-  };
+  const auto header_list = [&] { return messages::ColumnList(header, have_header); };
   if (!value.empty() &&
       std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     int64_t n = 0;
     const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec == std::errc() && n >= 1 && n <= Fields::kMaxFields) return n;
-    throw UsageError{"invalid column " + Quoted(value) + " for " + Quoted(option) +
-                     "; columns count from 1" + header_list()};
+    throw UsageError{messages::InvalidColumn(value, option) + header_list()};
   }
   if (!have_header) {
-    throw UsageError{"column " + Quoted(value) + " for " + Quoted(option) +
-                     " is a name, but --no-header gives the columns no names" + header_list()};
+    throw UsageError{messages::ColumnNameWithoutHeader(value, option) + header_list()};
   }
   for (size_t k = 0; k < header.size(); ++k) {
     if (header[k] == value) return static_cast<int64_t>(k + 1);
@@ -44,8 +36,7 @@ int64_t ResolveColumn(std::string_view value, std::string_view option,
     }
   }
   if (matches == 1) return match;
-  throw UsageError{(matches == 0 ? "unknown column " : "ambiguous column ") + Quoted(value) +
-                   " for " + Quoted(option) + header_list()};
+  throw UsageError{messages::UnknownColumn(value, option, matches > 0) + header_list()};
 }
 
 // The pieces of an --append template.
@@ -63,17 +54,14 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
       ++i;
       continue;
     }
-    if (c == '}')
-      throw UsageError{"unmatched '}' in " + std::string(option) + " " + Quoted(text) +
-                       "; use }} for a brace"};
+    if (c == '}') throw UsageError{messages::UnmatchedBrace('}', text, option)};
     if (c != '{') {
       literal += c;
       continue;
     }
     const size_t close = text.find('}', i + 1);
     if (close == std::string_view::npos) {
-      throw UsageError{"unmatched '{' in " + std::string(option) + " " + Quoted(text) +
-                       "; use {{ for a brace"};
+      throw UsageError{messages::UnmatchedBrace('{', text, option)};
     }
     if (!literal.empty()) pieces.push_back({std::move(literal), 0});
     literal.clear();
@@ -85,8 +73,6 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
   return pieces;
 }
 
-// The partitions and vectors asked for, with their columns resolved and their names: the header
-// name of the first column, or its number without a header (or with an empty header cell).
 // A value COL or COL,COL2 (a header name holding a comma is one column): the two parts.
 std::pair<std::string_view, std::string_view> ColumnPair(std::string_view value,
                                                          std::string_view option,
@@ -102,10 +88,7 @@ std::pair<std::string_view, std::string_view> ColumnPair(std::string_view value,
     first = first.substr(0, comma);
     if (second.empty() || second.find(',') != std::string_view::npos) first = {};
   }
-  if (first.empty()) {
-    throw UsageError{"invalid argument " + Quoted(value) + " for " + Quoted(option) +
-                     "; give COL or COL,COL2"};
-  }
+  if (first.empty()) throw UsageError{messages::InvalidColumnPair(value, option)};
   return {first, second};
 }
 
@@ -117,6 +100,8 @@ struct SideHeaders {
   bool have_header;
 };
 
+// The partitions and vectors asked for, with their columns resolved and their names: the header
+// name of the first column, or its number without a header (or with an empty header cell).
 SideOptions ResolveSide(const NamedOptions& o, const SideHeaders& headers) {
   const std::vector<std::string>& header = *headers.first;
   SideOptions side;
@@ -125,13 +110,13 @@ SideOptions ResolveSide(const NamedOptions& o, const SideHeaders& headers) {
     SideRequest request;
     request.kind = given.kind;
     if (given.kind != SideKind::kModePartition) {
-      const auto [first, second] = ColumnPair(given.columns, given.option, header,
-                                              headers.have_header);
+      const auto [first, second] =
+          ColumnPair(given.columns, given.option, header, headers.have_header);
       request.column = ResolveColumn(first, given.option, header, headers.have_header);
       if (!second.empty()) {
         if (headers.second == nullptr) {
-          throw UsageError{"COL2 of " + Quoted(given.option) +
-                           " names a column of --vertices2, which is not given"};
+          throw UsageError{messages::Quoted(given.option) +
+                           std::string(messages::kSecondColumnNeedsVertices2)};
         }
         request.second_column =
             ResolveColumn(second, given.option, *headers.second, headers.have_header);

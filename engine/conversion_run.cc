@@ -108,25 +108,28 @@ void WriteGroup(NetworkParts& parts, const RunOptions& options, RunSettings& set
   const size_t written = relations.empty() ? 1 : relations.size();
   for (size_t n = 0; n < written; ++n) {
     BufferedWriter& out = *writers[project ? 0 : n];
+    PajekWriter pajek(out);
     if (project) {
+      // The networks of a project follow each other after an empty line.
       if (n > 0) out.Write(kLineEnd);
-      out.Write("*Network ");
-      out.Write(ProjectNetworkName(files.front()));
+      std::string name = ProjectNetworkName(files.front());
       if (!relations.empty()) {
-        out.Put('.');
-        out.Write(SafeFileName(relations[n]));
+        name += '.';
+        name += SafeFileName(relations[n]);
       }
-      out.Write(kLineEnd);
+      pajek.NetworkSection(name);
     }
-    AssembleNetwork(parts, settings, out, window,
+    AssembleNetwork(parts, settings, pajek, window,
                     relations.empty() ? kAllRelations : static_cast<int64_t>(n));
   }
   if (side != nullptr) {
     if (project) {
-      side->WriteProjectSections(*writers[0], first_count, second_count);
+      PajekWriter pajek(*writers[0]);
+      side->WriteProjectSections(pajek, first_count, second_count);
     } else {
       for (size_t i = 0; i < request.requests.size(); ++i) {
-        side->WriteValues(i, *writers[networks + i], first_count, second_count);
+        PajekWriter values(*writers[networks + i]);
+        side->WriteValues(i, values, first_count, second_count);
       }
     }
   }
@@ -161,7 +164,8 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
   } else {
     if (check) check(OutputFiles(options, {}));
     OutputFile output{std::string(Trim(options.output_name))};
-    AssembleNetwork(parts, settings, output.writer(), window);
+    PajekWriter pajek(output.writer());
+    AssembleNetwork(parts, settings, pajek, window);
     output.Commit();
   }
   if (window != nullptr) {
@@ -283,24 +287,22 @@ std::unique_ptr<Gathered> Gather(OpenedTable& input, const RunOptions& options,
   return gathered;
 }
 
-// The vertices of each set that no edge reaches, as flags by number within the set.
+// The vertices of each set that some edge reaches, as flags by number within the set.
 void MarkReached(NetworkParts& parts, std::vector<bool> reached[2]) {
   reached[0].assign(parts.first.size() + 1, false);
   reached[1].assign(parts.two_mode ? parts.second->size() + 1 : 0, false);
   const int second_set = parts.two_mode ? 1 : 0;
-  const auto mark = [&](uint32_t from, uint32_t to, std::string_view) {
-    reached[0][from] = true;
-    reached[second_set][to] = true;
+  const auto mark = [&](const EdgeRecord& edge) {
+    reached[0][edge.from] = true;
+    reached[second_set][edge.to] = true;
   };
   if (parts.relations) {
     for (uint32_t r = 0; r < parts.relations->size(); ++r) parts.relations->ForEachEdge(r, mark);
     return;
   }
   EdgeSpool::Reader edges = parts.edges.ReadBack();
-  uint32_t from;
-  uint32_t to;
-  std::string_view further;
-  while (edges.Next(from, to, further)) mark(from, to, further);
+  EdgeRecord edge;
+  while (edges.Next(edge)) mark(edge);
 }
 
 }  // namespace

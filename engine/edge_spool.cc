@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/run_error.h"
 
 namespace tabulink {
 namespace {
 constexpr size_t kBlock = size_t{1} << 20;
-constexpr size_t kLongestHead = 18;  // two numbers of 4 bytes and a varint of at most 10
+constexpr size_t kLongestHead = 28;  // two numbers of 4 bytes and two varints of at most 10
 }  // namespace
 
 EdgeSpool::EdgeSpool() = default;
@@ -50,22 +51,56 @@ uint64_t EdgeSpool::Reader::GetVarint() {
   throw RunError(ErrorKind::kDamagedTemporary);
 }
 
-bool EdgeSpool::Reader::Next(uint32_t& first, uint32_t& second, std::string_view& further_text) {
+bool EdgeSpool::Reader::Next(EdgeRecord& edge) {
   if (end_ - pos_ < kLongestHead && !Ensure(kLongestHead) && pos_ == end_) return false;
   if (end_ - pos_ < 9) throw RunError(ErrorKind::kDamagedTemporary);
-  std::memcpy(&first, buffer_.get() + pos_, sizeof first);
-  std::memcpy(&second, buffer_.get() + pos_ + 4, sizeof second);
+  std::memcpy(&edge.from, buffer_.get() + pos_, sizeof edge.from);
+  std::memcpy(&edge.to, buffer_.get() + pos_ + 4, sizeof edge.to);
   pos_ += 8;
-  uint64_t size = static_cast<unsigned char>(buffer_[pos_]);
-  if (size < 0x80) {
-    ++pos_;
+  const unsigned head = static_cast<unsigned char>(buffer_[pos_++]);
+  uint64_t size = head & 0x1F;
+  uint64_t value_size = 0;
+  if (head < kLong) {
+    edge.has_value = head >= kAllValue;
+    if (head >= kSplit) {
+      if (pos_ == end_) throw RunError(ErrorKind::kDamagedTemporary);
+      value_size = static_cast<unsigned char>(buffer_[pos_++]);
+    } else if (edge.has_value) {
+      value_size = size;
+    }
   } else {
     size = GetVarint();
+    const uint64_t value = GetVarint();
+    edge.has_value = value > 0;
+    value_size = edge.has_value ? value - 1 : 0;
   }
-  if (end_ - pos_ < size && !Ensure(size)) throw RunError(ErrorKind::kDamagedTemporary);
-  further_text = std::string_view(buffer_.get() + pos_, size);
-  pos_ += size;
+  // A length that size_t cannot hold (on 32-bit systems) was never written.
+  if (value_size > size || !std::in_range<size_t>(size)) {
+    throw RunError(ErrorKind::kDamagedTemporary);
+  }
+  const auto length = static_cast<size_t>(size);
+  const auto value_length = static_cast<size_t>(value_size);
+  if (end_ - pos_ < length && !Ensure(length)) throw RunError(ErrorKind::kDamagedTemporary);
+  const char* const text = buffer_.get() + pos_;
+  edge.value = std::string_view(text, value_length);
+  edge.info = std::string_view(text + value_length, length - value_length);
+  pos_ += length;
   return true;
+}
+
+void EdgeSpool::AppendAll(EdgeSpool& chunk, const std::vector<uint32_t>& first_map,
+                          const std::vector<uint32_t>* second_map) {
+  const std::vector<uint32_t>& to_map = second_map != nullptr ? *second_map : first_map;
+  Reader records = chunk.ReadBack();
+  EdgeRecord edge;
+  while (records.Next(edge)) {
+    if (edge.from < 1 || edge.from > first_map.size() || edge.to < 1 || edge.to > to_map.size()) {
+      throw RunError(ErrorKind::kDamagedTemporary);
+    }
+    edge.from = first_map[edge.from - 1];
+    edge.to = to_map[edge.to - 1];
+    Append(edge);
+  }
 }
 
 }  // namespace tabulink

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The run's edge records, kept in a compact binary form in an unnamed temporary file between the
-// row pass and the assembly of the network file: the two vertex numbers as they were given (in
-// 2-mode the second counted within the second mode) as four bytes each, so that reading them back
-// takes no loop, then the size of the text that follows them in the edge line (a varint) and that
-// text.
+// The run's edge records (edge_record.h), kept in a compact binary form in an unnamed temporary
+// file between the row pass and the assembly of the network file: the two vertex numbers as they
+// were given (in 2-mode the second counted within the second mode) as four bytes each, so that
+// reading them back takes no loop, then a head byte, the value and the line information. A short
+// record's head (below 0x80) holds the size of both texts (bits 0-4) and their split (bits 5-6: all
+// information, all value, or the value's size in a byte that follows); a long record's head is
+// 0x80, followed by the size of both texts and the value's size plus one (0: no value) as varints.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/byte_scan.h"
+#include "engine/edge_record.h"
 #include "engine/file_io.h"
 
 namespace tabulink {
@@ -20,34 +24,59 @@ class EdgeSpool {
  public:
   EdgeSpool();
 
-  void Append(uint32_t first, uint32_t second, std::string_view further_text) {
+  void Append(const EdgeRecord& edge) {
     BufferedWriter& out = file_.writer();
     ++count_;
-    if (further_text.size() <= kShortText) {
+    const size_t text = edge.value.size() + edge.info.size();
+    if (text <= kShortText) {
       // The usual record (a value of a few bytes) in one piece, without library copies.
-      char* p = out.Space(9 + kShortText);
-      std::memcpy(p, &first, 4);
-      std::memcpy(p + 4, &second, 4);
-      p[8] = static_cast<char>(further_text.size());
-      CopyShort(p + 9, further_text.data(), further_text.size());
-      out.Wrote(9 + further_text.size());
+      char* p = out.Space(kShortHead + kShortText);
+      std::memcpy(p, &edge.from, 4);
+      std::memcpy(p + 4, &edge.to, 4);
+      size_t head = 9;
+      if (!edge.has_value) {
+        p[8] = static_cast<char>(kAllInfo | text);
+      } else if (edge.info.empty()) {
+        p[8] = static_cast<char>(kAllValue | text);
+      } else {
+        p[8] = static_cast<char>(kSplit | text);
+        p[9] = static_cast<char>(edge.value.size());
+        head = 10;
+      }
+      if (edge.value.data() + edge.value.size() == edge.info.data() || edge.info.empty()) {
+        CopyShort(p + head, edge.value.data(), text);  // one piece, as they lie
+      } else {
+        CopyShort(p + head, edge.value.data(), edge.value.size());
+        CopyShort(p + head + edge.value.size(), edge.info.data(), edge.info.size());
+      }
+      out.Wrote(head + text);
       return;
     }
-    out.WriteU32(first);
-    out.WriteU32(second);
-    char size[10];
-    out.Write(std::string_view(size, PutVarint(size, further_text.size())));
-    out.Write(further_text);
+    out.WriteU32(edge.from);
+    out.WriteU32(edge.to);
+    char size[21];
+    size[0] = static_cast<char>(kLong);
+    size_t n = 1 + PutVarint(size + 1, text);
+    n += PutVarint(size + n, edge.has_value ? edge.value.size() + 1 : 0);
+    out.Write(std::string_view(size, n));
+    out.Write(edge.value);
+    out.Write(edge.info);
   }
   int64_t count() const { return count_; }
+
+  // Appends every record of `chunk`, another spool of the same run whose vertices were numbered
+  // apart, with its numbers mapped: from by first_map[from - 1], to by second_map[to - 1] (or
+  // first_map in 1-mode, when `second_map` is null). The maps are VertexDictionary::AddAll's.
+  void AppendAll(EdgeSpool& chunk, const std::vector<uint32_t>& first_map,
+                 const std::vector<uint32_t>* second_map);
 
   // Reads the records back in the order they were appended.
   class Reader {
    public:
     explicit Reader(ByteSource& source);
     ~Reader();
-    // False after the last record. `further_text` stays valid until the next call.
-    bool Next(uint32_t& first, uint32_t& second, std::string_view& further_text);
+    // False after the last record. The record's texts stay valid until the next call.
+    bool Next(EdgeRecord& edge);
 
    private:
     bool Ensure(size_t bytes);
@@ -64,7 +93,12 @@ class EdgeSpool {
   Reader ReadBack() { return Reader(file_.Rewind()); }
 
  private:
-  static constexpr size_t kShortText = 16;  // below 0x80, so its size is a one-byte varint
+  static constexpr size_t kShortText = 16;  // fits bits 0-4 of the head
+  static constexpr size_t kShortHead = 10;
+  static constexpr unsigned kAllInfo = 0x00;
+  static constexpr unsigned kAllValue = 0x20;
+  static constexpr unsigned kSplit = 0x40;
+  static constexpr unsigned kLong = 0x80;
 
   static size_t PutVarint(char* out, uint64_t value) {
     size_t n = 0;

@@ -70,6 +70,31 @@ std::string NotAValidNumber(std::string_view text, std::string_view file, int64_
   return message;
 }
 
+namespace {
+
+// The number of an error as Linux and Windows number it, which the "I/O error N" texts show on
+// every system: the names are the same everywhere, the values of some C libraries (a browser's) are
+// not. Errors without a name here show their own value.
+int SharedErrorNumber(int errno_value) {
+  static constexpr struct {
+    int value;
+    int shared;
+  } kNumbers[] = {
+      {EPERM, 1},    {ENOENT, 2},  {ESRCH, 3},   {EINTR, 4},   {EIO, 5},     {ENXIO, 6},
+      {E2BIG, 7},    {ENOEXEC, 8}, {EBADF, 9},   {ECHILD, 10}, {EAGAIN, 11}, {ENOMEM, 12},
+      {EACCES, 13},  {EFAULT, 14}, {EBUSY, 16},  {EEXIST, 17}, {EXDEV, 18},  {ENODEV, 19},
+      {ENOTDIR, 20}, {EISDIR, 21}, {EINVAL, 22}, {ENFILE, 23}, {EMFILE, 24}, {ENOTTY, 25},
+      {EFBIG, 27},   {ENOSPC, 28}, {ESPIPE, 29}, {EROFS, 30},  {EMLINK, 31}, {EPIPE, 32},
+      {EDOM, 33},    {ERANGE, 34},
+  };
+  for (const auto& n : kNumbers) {
+    if (n.value == errno_value) return n.shared;
+  }
+  return errno_value;
+}
+
+}  // namespace
+
 std::string IoErrorText(int errno_value) {
   switch (errno_value) {
     case ENOENT:
@@ -90,7 +115,7 @@ std::string IoErrorText(int errno_value) {
     case ENAMETOOLONG:
       return "Invalid filename";
     default:
-      return "I/O error " + std::to_string(errno_value);
+      return "I/O error " + std::to_string(SharedErrorNumber(errno_value));
   }
 }
 
@@ -145,6 +170,191 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
     text += "; use --decimal-comma for decimal commas";
   }
   return text;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
+std::string InvalidDelimiter(std::string_view value) {
+  return "invalid delimiter " + Quoted(value) +
+         "\nA delimiter is one character, or one of: tab, comma, semicolon, space, pipe, \\t";
+}
+
+std::string InvalidNumberFor(std::string_view value, std::string_view option) {
+  return "invalid number " + Quoted(value) + " for " + Quoted(option);
+}
+
+std::string InvalidArgument(std::string_view value, std::string_view option,
+                            const std::vector<std::string_view>& valid) {
+  std::string text =
+      "invalid argument " + Quoted(value) + " for " + Quoted(option) + "\nValid arguments are:";
+  for (size_t k = 0; k < valid.size(); ++k) {
+    text += k == 0 ? " " : ", ";
+    text += Quoted(valid[k]);
+  }
+  return text;
+}
+
+std::string InvalidMissingClass(std::string_view value) {
+  return InvalidNumberFor(value, "--missing") + "; partition classes are whole numbers";
+}
+
+std::string ExtraOperand(std::string_view text) { return "extra operand " + Quoted(text); }
+
+std::string UnrecognizedOption(std::string_view text) {
+  return "unrecognized option " + Quoted(text);
+}
+
+std::string OptionTakesNoArgument(std::string_view name) {
+  return "option '--" + std::string(name) + "' doesn't allow an argument";
+}
+
+std::string OptionNeedsArgument(std::string_view name) {
+  return "option '--" + std::string(name) + "' requires an argument";
+}
+
+std::string InvalidShortOption(char option) {
+  return "invalid option -- " + Quoted(std::string(1, option));
+}
+
+std::string ShortOptionNeedsArgument(char option) {
+  return "option requires an argument -- " + Quoted(std::string(1, option));
+}
+
+std::string ColumnList(const std::vector<std::string>& header, bool have_header) {
+  if (!have_header) return "\nWithout a header, columns are numbers from 1.";
+  std::string text = "\nThe columns are:";
+  for (size_t k = 0; k < header.size(); ++k) {
+    text += "\n  " + std::to_string(k + 1) + "  " + header[k];
+  }
+  return text;
+}
+
+std::string InvalidColumn(std::string_view value, std::string_view option) {
+  return "invalid column " + Quoted(value) + " for " + Quoted(option) + "; columns count from 1";
+}
+
+std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option) {
+  return "column " + Quoted(value) + " for " + Quoted(option) +
+         " is a name, but --no-header gives the columns no names";
+}
+
+std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous) {
+  return (ambiguous ? "ambiguous column " : "unknown column ") + Quoted(value) + " for " +
+         Quoted(option);
+}
+
+std::string UnmatchedBrace(char brace, std::string_view text, std::string_view option) {
+  std::string message = "unmatched '";
+  message += brace;
+  message += "' in " + std::string(option) + " " + Quoted(text) + "; use ";
+  message += brace;
+  message += brace;
+  return message + " for a brace";
+}
+
+std::string InvalidColumnPair(std::string_view value, std::string_view option) {
+  return "invalid argument " + Quoted(value) + " for " + Quoted(option) + "; give COL or COL,COL2";
+}
+
+std::string OutputsClash(std::string_view file) {
+  return "two outputs would be the same file " + Quoted(file) +
+         "; give --legend or -o another name";
+}
+
+std::string InspectDelimiter(std::string_view separator, bool detected) {
+  return "delimiter: " + DelimiterName(separator) + (detected ? " (detected)" : "");
+}
+
+std::string InspectQuotes(std::string_view rule) { return "quotes: " + std::string(rule); }
+
+std::string InspectColumns(size_t columns, bool header) {
+  return "columns: " + std::to_string(columns) + (header ? " (names from the header)" : "");
+}
+
+namespace {
+
+std::string Plural(int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string LegendText(const SideLegend& legend) {
+  constexpr size_t kShown = 20;
+  const auto plain = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    }
+    return out;
+  };
+  std::string text = "partition " + plain(legend.name) + ":";
+  for (size_t k = 0; k < legend.texts.size() && k < kShown; ++k) {
+    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + plain(legend.texts[k]);
+  }
+  if (legend.texts.size() > kShown) {
+    text += ", ... (" + std::to_string(legend.texts.size()) + " classes; --legend FILE lists all)";
+  }
+  return text;
+}
+
+std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
+                        int64_t edges, const RowCounts& c, const SideSummary& side,
+                        const JoinSummary& join) {
+  const auto vertices = static_cast<int64_t>(first_count + second_count);
+  std::string text = Plural(vertices, "vertex", "vertices");
+  if (two_mode) {
+    text += " (" + std::to_string(first_count) + " + " + std::to_string(second_count) + ")";
+  }
+  text += ", " + Plural(edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
+  text += " from " + Plural(c.rows, "row", "rows");
+  const int64_t dropped = c.dropped_empty + c.dropped_loops + c.dropped_unknown;
+  if (dropped > 0) {
+    std::vector<std::string> reasons;
+    if (c.dropped_empty > 0) reasons.push_back(Plural(c.dropped_empty, "empty cell", "empty cells"));
+    if (c.dropped_loops > 0) reasons.push_back(Plural(c.dropped_loops, "loop", "loops"));
+    if (c.dropped_unknown > 0) {
+      reasons.push_back(std::to_string(c.dropped_unknown) + " not in the vertex table");
+    }
+    text += "; " + std::to_string(dropped) + " dropped (";
+    for (size_t i = 0; i < reasons.size(); ++i) text += (i == 0 ? "" : ", ") + reasons[i];
+    text += ")";
+  }
+  if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
+  if (join.without_edges > 0) {
+    text += "; " + Plural(static_cast<int64_t>(join.without_edges), "vertex", "vertices") +
+            " without edges";
+  }
+  if (!join.relations.empty()) {
+    constexpr size_t kShown = 20;
+    text += join.relations.size() == 1 ? "; relation:" : "; relations:";
+    for (size_t r = 0; r < join.relations.size() && r < kShown; ++r) {
+      text += (r == 0 ? " " : ", ") + std::to_string(r + 1) + " " + join.relations[r];
+    }
+    if (join.relations.size() > kShown) {
+      text += ", ... (" + std::to_string(join.relations.size()) + " relations)";
+    }
+  }
+  if (c.labels_changed > 0) {
+    text += "; " + Plural(c.labels_changed, "label", "labels") +
+            " changed (\" to ', line breaks to blanks)";
+  }
+  for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
+  // The side files by the names they got (made safe, numbered when taken), the network's aside
+  // unless its relations were split into networks of their own.
+  const size_t first_listed = join.split ? 0 : 1;
+  if (side.files.size() > first_listed) {
+    text += "; wrote";
+    for (size_t i = first_listed; i < side.files.size(); ++i) {
+      text += (i == first_listed ? " " : ", ") + side.files[i];
+    }
+  }
+  return text + "\n";
 }
 
 std::string EmptyKeyText(std::string_view column) {
@@ -206,16 +416,19 @@ std::string NoCoordinatesText(std::string_view vertex, bool in_table) {
   return text;
 }
 
+std::string NeedsVertices(std::string_view option) {
+  std::string text(option);
+  text += " needs --vertices FILE (a table of vertices)";
+  return text;
+}
+
 std::string DelimiterName(std::string_view separator) {
   if (separator == "\t") return "tab";
   if (separator == ",") return "comma";
   if (separator == ";") return "semicolon";
   if (separator == " ") return "space";
   if (separator == "|") return "pipe";
-  std::string quoted(1, '\'');
-  quoted += separator;
-  quoted += '\'';
-  return quoted;
+  return Quoted(separator);
 }
 
 std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields) {

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/run_options.h"
+#include "engine/side_options.h"
+
 namespace tabulink {
 class RunError;
 }
@@ -71,11 +74,97 @@ std::string NoCoordinatesText(std::string_view vertex, bool in_table);
 inline constexpr std::string_view kNoRelation =
     "every row was dropped, so there is no relation to write a network for";
 
+// Usage errors of the vertex-table and relation options.
+std::string NeedsVertices(std::string_view option);
+inline constexpr std::string_view kVertices2NeedsTwoMode =
+    "--vertices2 describes the second set of a 2-mode network; give --two-mode";
+inline constexpr std::string_view kCoordinatesNeedXAndY =
+    "coordinates need --x COL and --y COL (and --z COL only with both)";
+inline constexpr std::string_view kScaleNeedsCoordinates =
+    "--no-scale and --missing-xy need --x COL and --y COL";
+inline constexpr std::string_view kVertexTableNeedsAName =
+    "a vertex table is read from a file; give its name";
+inline constexpr std::string_view kSplitNeedsRelation = "--split-relations needs --relation COL";
+inline constexpr std::string_view kSplitNeedsAFile =
+    "--split-relations names a network after -o OUT.net for every relation; give -o FILE or "
+    "--project FILE";
+inline constexpr std::string_view kSecondColumnNeedsVertices2 =
+    " names a column of --vertices2 with COL2, which is not given";
+// What --inspect says of the join of the edge names with the vertex tables.
+inline constexpr std::string_view kVertexTableHead = "vertex table ";
+inline constexpr std::string_view kJoinKeysWithEdges = " vertex-table keys have edges";
+inline constexpr std::string_view kJoinKeysWithoutEdges = "  keys without edges: ";
+inline constexpr std::string_view kJoinNamesMissing = "  edge names not in the vertex table: ";
+
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
 std::string DelimiterName(std::string_view separator);
 // Why the delimiter could not be detected: `tied` are the candidates that split every row into
 // `fields` fields, or empty when none splits them all alike.
 std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields);
+
+// The named-option command line: its usage errors (each then followed by kTryHelp), --inspect and
+// the summary line. `Quoted` puts a text the user gave in apostrophes.
+inline constexpr std::string_view kProgram = "tabulink: ";
+inline constexpr std::string_view kTryHelp = "Try 'tabulink --help' for more information.\n";
+std::string Quoted(std::string_view text);
+std::string InvalidDelimiter(std::string_view value);
+std::string InvalidNumberFor(std::string_view value, std::string_view option);
+std::string InvalidArgument(std::string_view value, std::string_view option,
+                            const std::vector<std::string_view>& valid);
+inline constexpr std::string_view kModePartitionNeedsTwoMode =
+    "--mode-partition needs --two-mode (a 1-mode network has one vertex set)";
+inline constexpr std::string_view kMissingNeedsSideFiles =
+    "--missing needs --partition or --vector";
+std::string InvalidMissingClass(std::string_view value);
+inline constexpr std::string_view kLegendNeedsPartition = "--legend needs --partition";
+inline constexpr std::string_view kProjectAndOutput =
+    "--project=FILE and -o both say where the network goes; give one of them";
+inline constexpr std::string_view kSideFilesNeedAFile =
+    "side files are named after the network file; with the network on standard output give -o "
+    "FILE or --project FILE";
+inline constexpr std::string_view kLegendNeedsAName =
+    "--legend needs a file name (the legend is not written to standard output)";
+inline constexpr std::string_view kProjectNeedsAName =
+    "--project= needs a file name (the project file is not written to standard output)";
+std::string ExtraOperand(std::string_view text);
+std::string UnrecognizedOption(std::string_view text);
+std::string OptionTakesNoArgument(std::string_view name);
+std::string OptionNeedsArgument(std::string_view name);
+std::string InvalidShortOption(char option);
+std::string ShortOptionNeedsArgument(char option);
+inline constexpr std::string_view kMissingInput =
+    "missing INPUT (a table file, or - for standard input)";
+inline constexpr std::string_view kDecimalCommaAndTextWeights =
+    "--decimal-comma reads weights as numbers; it cannot go with --weights=text";
+inline constexpr std::string_view kMergingNeedsWeights =
+    "--duplicates=sum and --duplicates=max need -w with checked weights";
+// Column errors end with the list of the header's columns (ColumnList).
+std::string ColumnList(const std::vector<std::string>& header, bool have_header);
+std::string InvalidColumn(std::string_view value, std::string_view option);
+std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
+std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
+std::string UnmatchedBrace(char brace, std::string_view text,
+                           std::string_view option = "--append");
+std::string InvalidColumnPair(std::string_view value, std::string_view option);
+std::string OutputsClash(std::string_view file);
+// --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
+std::string InspectDelimiter(std::string_view separator, bool detected);
+std::string InspectQuotes(std::string_view rule);
+std::string InspectColumns(size_t columns, bool header);
+// The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
+// the legends of text partitions and the side files written.
+// What vertex tables and relations add to the summary: the vertices without edges, the relations
+// in order, and whether they were written as networks of their own (then listed with the files).
+struct JoinSummary {
+  uint64_t without_edges = 0;
+  std::vector<std::string> relations;
+  bool split = false;
+};
+std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
+                        int64_t edges, const RowCounts& counts, const SideSummary& side,
+                        const JoinSummary& join = {});
+// A partition's legend for the summary: "partition NAME: 1 Physics, 2 Maths".
+std::string LegendText(const SideLegend& legend);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";

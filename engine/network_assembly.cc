@@ -2,17 +2,31 @@
 #include "engine/network_assembly.h"
 
 #include "engine/messages.h"
-#include "engine/pajek_writer.h"
 #include "engine/progress.h"
 
 namespace tabulink {
 
-void AssembleNetwork(NetworkParts& parts, RunSettings& settings, BufferedWriter& out,
+namespace {
+
+// The vertex lines of one set with the labels and attributes that the vertex tables gave.
+void VertexLinesWith(const VertexLines& lines, const VertexDictionary& names, uint64_t shift,
+                     NetworkWriter& out, ProgressSteps& progress, int64_t& line) {
+  names.ForEachVertex([&](uint32_t number, std::string_view label) {
+    const uint64_t at = number + shift - 1;
+    const std::string& own = lines.labels[at];
+    out.VertexLine(number + shift, own.empty() ? label : std::string_view(own), lines.further[at]);
+    progress.At(++line);
+  });
+}
+
+}  // namespace
+
+void AssembleNetwork(NetworkParts& parts, RunSettings& settings, NetworkWriter& pajek,
                      RunFeedback* window, int64_t relation) {
   const uint64_t first_count = parts.first.size();
   const uint64_t second_count = parts.two_mode ? parts.second->size() : 0;
-  const auto edge_count = static_cast<uint64_t>(parts.edges.count());
-  PajekWriter pajek(out);
+  const auto edge_count =
+      static_cast<uint64_t>(parts.relations ? parts.relations->edges() : parts.edges.count());
   pajek.VerticesLine(first_count, second_count, parts.two_mode);
   if (window != nullptr) {
     window->AppendReportLine(messages::VerticesCreated(
@@ -21,28 +35,23 @@ void AssembleNetwork(NetworkParts& parts, RunSettings& settings, BufferedWriter&
 
   ProgressSteps progress(window, 50, static_cast<int64_t>(edge_count + first_count + second_count));
   int64_t line = 0;
-  const VertexLines* const lines = parts.vertex_lines.get();
-  const auto vertex = [&](uint64_t number, std::string_view label) {
-    if (lines == nullptr) {
-      pajek.VertexLine(number, label);
-    } else {
-      const std::string& own = lines->labels[number - 1];
-      pajek.VertexLine(number, own.empty() ? label : own, lines->further[number - 1]);
+  if (parts.vertex_lines) {
+    VertexLinesWith(*parts.vertex_lines, parts.first, 0, pajek, progress, line);
+    if (parts.two_mode) {
+      VertexLinesWith(*parts.vertex_lines, *parts.second, first_count, pajek, progress, line);
     }
-    progress.At(++line);
-  };
-  parts.first.ForEachVertex(vertex);
-  if (parts.two_mode) {
-    parts.second->ForEachVertex(
-        [&](uint32_t number, std::string_view label) { vertex(number + first_count, label); });
+  } else {
+    pajek.VertexLines(parts.first, 0, progress, line);
+    if (parts.two_mode) pajek.VertexLines(*parts.second, first_count, progress, line);
   }
 
   const uint64_t shift = parts.two_mode ? first_count : 0;
+  const bool undirected = settings.Undirected();
   if (parts.relations) {
     const RelationEdges& relations = *parts.relations;
-    const bool undirected = settings.Undirected();
-    const auto edge = [&](uint32_t from, uint32_t to, std::string_view further) {
-      pajek.EdgeLine(from, to + shift, further);
+    const auto edge = [&](const EdgeRecord& record) {
+      pajek.RecordLine(record, shift);
+      progress.At(++line);
     };
     if (relation != kAllRelations) {
       pajek.DirectionLine(undirected);
@@ -56,16 +65,10 @@ void AssembleNetwork(NetworkParts& parts, RunSettings& settings, BufferedWriter&
     }
     return;
   }
-  pajek.DirectionLine(settings.Undirected());
+  pajek.DirectionLine(undirected);
 
   EdgeSpool::Reader edges = parts.edges.ReadBack();
-  uint32_t from;
-  uint32_t to;
-  std::string_view further;
-  while (edges.Next(from, to, further)) {
-    pajek.EdgeLine(from, to + shift, further);
-    progress.At(++line);
-  }
+  pajek.EdgeLines(edges, shift, progress, line);
 }
 
 }  // namespace tabulink

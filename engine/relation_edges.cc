@@ -12,10 +12,11 @@ uint32_t RelationEdges::Of(std::string_view value) {
   return at->second;
 }
 
-void RelationEdges::Append(uint32_t relation, uint32_t from, uint32_t to,
-                           std::string_view further) {
-  relations_[relation].push_back({from, to, text_.size(), further.size()});
-  text_ += further;
+void RelationEdges::Append(uint32_t relation, const EdgeRecord& edge) {
+  relations_[relation].push_back(
+      {edge.from, edge.to, edge.has_value, text_.size(), edge.value.size(), edge.info.size()});
+  text_ += edge.value;
+  text_ += edge.info;
   ++edges_;
 }
 

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/edge_record.h"
+
 namespace tabulink {
 
 class RelationEdges {
@@ -17,20 +19,27 @@ class RelationEdges {
   // The index (from 0) of the relation named `value`; a new value becomes the next relation.
   uint32_t Of(std::string_view value);
 
-  // Appends an edge record (the two vertex numbers as the spool keeps them, and the text after
-  // them) to relation `relation`.
-  void Append(uint32_t relation, uint32_t from, uint32_t to, std::string_view further);
+  // Appends a copy of an edge record (the two vertex numbers as the spool keeps them) to relation
+  // `relation`.
+  void Append(uint32_t relation, const EdgeRecord& edge);
 
   size_t size() const { return names_.size(); }
   const std::string& name(uint32_t relation) const { return names_[relation]; }
   // The edges of all relations.
   int64_t edges() const { return edges_; }
 
-  // Calls `visit(from, to, further)` for every edge of `relation`, in the order appended.
+  // Calls `visit(record)` for every edge of `relation`, in the order appended; the record's texts
+  // last until the call returns.
   template <class Visit>
   void ForEachEdge(uint32_t relation, Visit&& visit) const {
     for (const Edge& edge : relations_[relation]) {
-      visit(edge.from, edge.to, std::string_view(text_.data() + edge.at, edge.size));
+      EdgeRecord record;
+      record.from = edge.from;
+      record.to = edge.to;
+      record.has_value = edge.has_value;
+      record.value = std::string_view(text_.data() + edge.at, edge.value_size);
+      record.info = std::string_view(text_.data() + edge.at + edge.value_size, edge.info_size);
+      visit(record);
     }
   }
 
@@ -38,8 +47,10 @@ class RelationEdges {
   struct Edge {
     uint32_t from;
     uint32_t to;
-    size_t at;  // the further text in text_
-    size_t size;
+    bool has_value;
+    size_t at;  // the value and then the information in text_
+    size_t value_size;
+    size_t info_size;
   };
 
   std::unordered_map<std::string, uint32_t> index_;

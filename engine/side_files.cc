@@ -32,11 +32,6 @@ std::string SectionName(std::string_view name) {
   return out;
 }
 
-void WriteSigned(BufferedWriter& out, int64_t value) {
-  if (value < 0) out.Put('-');
-  out.WriteNumber(value < 0 ? static_cast<uint64_t>(-value) : static_cast<uint64_t>(value));
-}
-
 }  // namespace
 
 std::string SafeFileName(std::string_view name) {
@@ -122,8 +117,8 @@ struct SideRecords::Record {
   std::unordered_map<std::string, int32_t> index;
   std::vector<std::string> texts;  // in order of first appearance
   bool all_integers = true;
-  // A vector: each set's values, one a line.
-  std::string lines[2];
+  // A vector: each set's numbers, each ended by an LF.
+  std::string numbers[2];
   uint32_t counts[2] = {0, 0};
 };
 
@@ -172,7 +167,7 @@ void SideRecords::NewVertex(bool second_set, uint32_t, bool by_second_cell,
         break;
       }
       case SideKind::kVector: {
-        std::string& lines = record->lines[set];
+        std::string& lines = record->numbers[set];
         if (value.empty()) {
           lines += record->request.missing_number;
         } else {
@@ -183,7 +178,7 @@ void SideRecords::NewVertex(bool second_set, uint32_t, bool by_second_cell,
           }
           lines += *number;
         }
-        lines += kLineEnd;
+        lines += '\n';
         ++record->counts[set];
         break;
       }
@@ -191,20 +186,15 @@ void SideRecords::NewVertex(bool second_set, uint32_t, bool by_second_cell,
   }
 }
 
-void SideRecords::WriteValues(size_t index, BufferedWriter& out, uint32_t first_count,
+void SideRecords::WriteValues(size_t index, NetworkWriter& out, uint32_t first_count,
                               uint32_t second_count) const {
   const Record& record = *records_[index];
-  out.Write("*Vertices ");
-  out.WriteNumber(uint64_t{first_count} + second_count);
-  out.Write(kLineEnd);
+  out.VerticesLine(uint64_t{first_count} + second_count, 0, false);
   const uint32_t counts[2] = {first_count, two_mode_ ? second_count : 0};
   switch (record.request.kind) {
     case SideKind::kModePartition:
       for (int set = 0; set < 2; ++set) {
-        for (uint32_t v = 0; v < counts[set]; ++v) {
-          out.Put(set == 0 ? '1' : '2');
-          out.Write(kLineEnd);
-        }
+        for (uint32_t v = 0; v < counts[set]; ++v) out.ClassLine(set + 1);
       }
       return;
     case SideKind::kPartition: {
@@ -217,35 +207,38 @@ void SideRecords::WriteValues(size_t index, BufferedWriter& out, uint32_t first_
       for (int set = 0; set < 2; ++set) {
         for (uint32_t v = 0; v < counts[set]; ++v) {
           const int32_t code = v < record.codes[set].size() ? record.codes[set][v] : -1;
-          WriteSigned(out,
-                      code < 0 ? record.request.missing_class : classes[static_cast<size_t>(code)]);
-          out.Write(kLineEnd);
+          out.ClassLine(code < 0 ? record.request.missing_class
+                                 : classes[static_cast<size_t>(code)]);
         }
       }
       return;
     }
     case SideKind::kVector:
       for (int set = 0; set < 2; ++set) {
-        out.Write(record.lines[set]);
+        std::string_view numbers = record.numbers[set];
+        for (size_t end; (end = numbers.find('\n')) != std::string_view::npos;) {
+          out.NumberLine(numbers.substr(0, end));
+          numbers.remove_prefix(end + 1);
+        }
         // Vertices the rows did not reach cannot be, but a count that differs must not make a
         // file whose count lies.
         for (uint32_t v = record.counts[set]; v < counts[set]; ++v) {
-          out.Write(record.request.missing_number);
-          out.Write(kLineEnd);
+          out.NumberLine(record.request.missing_number);
         }
       }
       return;
   }
 }
 
-void SideRecords::WriteProjectSections(BufferedWriter& out, uint32_t first_count,
+void SideRecords::WriteProjectSections(NetworkWriter& out, uint32_t first_count,
                                        uint32_t second_count) const {
   for (size_t i = 0; i < records_.size(); ++i) {
     const SideRequest& request = records_[i]->request;
-    out.Write(kLineEnd);
-    out.Write(request.kind == SideKind::kVector ? "*Vector " : "*Partition ");
-    out.Write(SectionName(SideName(request)));
-    out.Write(kLineEnd);
+    if (request.kind == SideKind::kVector) {
+      out.VectorSection(SectionName(SideName(request)));
+    } else {
+      out.PartitionSection(SectionName(SideName(request)));
+    }
     WriteValues(i, out, first_count, second_count);
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/buffered_writer.h"
+#include "engine/network_writer.h"
 #include "engine/row_pass.h"
 #include "engine/side_options.h"
 
@@ -58,11 +59,11 @@ class SideRecords : public VertexObserver {
   // "*Vertices n" and one value a line for request `index` (in the order of the options), in
   // vertex-number order: the second set of a 2-mode network after the first. The counts are the
   // network's.
-  void WriteValues(size_t index, BufferedWriter& out, uint32_t first_count,
+  void WriteValues(size_t index, NetworkWriter& out, uint32_t first_count,
                    uint32_t second_count) const;
   // The sections of a project file that follow the network's lines: for each request, an empty
   // line, "*Partition NAME" or "*Vector NAME", and its values.
-  void WriteProjectSections(BufferedWriter& out, uint32_t first_count, uint32_t second_count) const;
+  void WriteProjectSections(NetworkWriter& out, uint32_t first_count, uint32_t second_count) const;
   // The partitions with text classes, in the order requested.
   std::vector<SideLegend> Legends() const;
 

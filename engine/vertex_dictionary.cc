@@ -69,11 +69,7 @@ inline uint64_t LoadWord(const char* data, size_t i, size_t size) {
   return LoadShort(data, left);
 }
 
-inline uint64_t Mix(uint64_t a, uint64_t b) {
-  __extension__ using U128 = unsigned __int128;
-  const U128 product = static_cast<U128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
+inline uint64_t Mix(uint64_t a, uint64_t b) { return a * b ^ MultiplyHigh(a, b); }
 
 template <bool kFold>
 bool NamesEqual(const char* a, const char* b, size_t size) {
@@ -241,6 +237,13 @@ uint32_t VertexDictionary::FindOrAddExact(std::string_view name) {
   return Lookup<false>(name, MakeKeyInline<false>(name));
 }
 
+std::vector<uint32_t> VertexDictionary::AddAll(const VertexDictionary& other) {
+  std::vector<uint32_t> map;
+  map.reserve(other.size());
+  other.ForEachVertex([&](uint32_t, std::string_view label) { map.push_back(FindOrAdd(label)); });
+  return map;
+}
+
 void VertexDictionary::FindOrAddAll(const std::string_view* names, size_t count,
                                     uint32_t* numbers) {
   if (fold_) {
@@ -277,7 +280,7 @@ void VertexDictionary::FindOrAddBatches(const std::string_view* names, size_t co
 void VertexDictionary::KeepLastSlotEmpty(uint64_t index) {
   const uint64_t slot_count = capacity_ + spare_;
   if (index + 1 < slot_count) return;
-  slots_.Grow((slot_count + kSpareSlots) * kSlotBytes);
+  slots_.Grow(SlotBytes(slot_count + kSpareSlots));
   spare_ += kSpareSlots;
 }
 
@@ -309,7 +312,8 @@ void VertexDictionary::Grow() {
       const bool long_name = static_cast<uint32_t>(from[3]) == kLongMark;
       Place(from, long_name ? from[0] : ShortHash(from[0], from[1], from[2], from[3] & 0xFFFFFFFF));
     }
-    const size_t read = (n + 1) * kSlotBytes / kGiveBack * kGiveBack;
+    // The bytes read so far fit size_t, as the whole table does.
+    const size_t read = static_cast<size_t>(n + 1) * kSlotBytes / kGiveBack * kGiveBack;
     if (read > given_back) {
       ReleasePages(old_block.get() + given_back, read - given_back);
       given_back = read;

@@ -8,11 +8,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/platform/page_memory.h"
 
 namespace tabulink {
+
+// The high 64 bits of a × b. A 32-bit system has no 128-bit product, and the library call that
+// stands in for it is slower than four 32-bit products.
+inline uint64_t MultiplyHigh(uint64_t a, uint64_t b) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+  __extension__ using U128 = unsigned __int128;
+  return static_cast<uint64_t>((static_cast<U128>(a) * b) >> 64);
+#else
+  const uint64_t a_low = a & 0xFFFFFFFF, a_high = a >> 32;
+  const uint64_t b_low = b & 0xFFFFFFFF, b_high = b >> 32;
+  const uint64_t low_low = a_low * b_low, high_low = a_high * b_low;
+  const uint64_t low_high = a_low * b_high, high_high = a_high * b_high;
+  const uint64_t cross = (low_low >> 32) + (high_low & 0xFFFFFFFF) + low_high;  // fits 64 bits
+  return high_high + (high_low >> 32) + (cross >> 32);
+#endif
+}
 
 // How a dictionary compares names; chosen once, when it is made.
 enum class NameFolding {
@@ -44,6 +63,12 @@ class VertexDictionary {
   // the same; the slots of the names ahead are fetched early, so that the cache misses of many
   // lookups overlap.
   void FindOrAddAll(const std::string_view* names, size_t count, uint32_t* numbers);
+
+  // Adds the names of `other` (a dictionary of the same folding that numbered a later part of the
+  // same input apart) in its number order, as FindOrAdd would meet them, and returns the map from
+  // its numbers to this one's: map[k - 1] is the number here of other's vertex k. A name new here
+  // keeps other's label, its first spelling in that part.
+  std::vector<uint32_t> AddAll(const VertexDictionary& other);
 
   // The number of vertices.
   uint32_t size() const { return count_; }
@@ -92,11 +117,15 @@ class VertexDictionary {
   // pick one once per call (a batch in FindOrAddAll), never per byte.
   template <bool kFold>
   static Key MakeKeyInline(std::string_view name);
-  uint64_t Home(uint64_t hash) const {
-    __extension__ using U128 = unsigned __int128;
-    return static_cast<uint64_t>((static_cast<U128>(hash) * capacity_) >> 64);
+  uint64_t Home(uint64_t hash) const { return MultiplyHigh(hash, capacity_); }
+  // The bytes of `slots` slots; throws std::bad_alloc where size_t is too narrow for them (32-bit
+  // systems).
+  static size_t SlotBytes(uint64_t slots) {
+    const uint64_t bytes = slots * kSlotBytes;
+    if (!std::in_range<size_t>(bytes)) throw std::bad_alloc();
+    return static_cast<size_t>(bytes);
   }
-  size_t TableBytes() const { return (capacity_ + spare_) * kSlotBytes; }
+  size_t TableBytes() const { return SlotBytes(capacity_ + spare_); }
   uint64_t* Slots() const { return reinterpret_cast<uint64_t*>(slots_.get()); }
   // Puts a copy of `slot` into the first empty slot from `hash`'s first slot on.
   void Place(const uint64_t* slot, uint64_t hash);

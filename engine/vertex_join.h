@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/row_pass.h"
+#include "engine/field_splitter.h"
+#include "engine/network_parts.h"
+#include "engine/numbering.h"
+#include "engine/run_options.h"
 
 namespace tabulink {
 

@@ -8,7 +8,8 @@
 #include <optional>
 
 #include "engine/messages.h"
-#include "engine/row_pass.h"
+#include "engine/numbering.h"
+#include "engine/row_rules.h"
 #include "engine/run_error.h"
 #include "engine/table_opening.h"
 

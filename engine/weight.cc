@@ -4,6 +4,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "engine/float_text.h"
+
 namespace tabulink {
 namespace {
 
@@ -87,7 +89,8 @@ Weight WeightValue(std::string_view written) {
   }
   weight.integer = false;
   if (begin != end && *begin == '+') ++begin;
-  std::from_chars(begin, end, weight.real);  // a number too large reads as what it rounds to
+  // A number too large, or too small to be told from zero, keeps the value 0.
+  ReadDouble(std::string_view(begin, static_cast<size_t>(end - begin)), weight.real);
   return weight;
 }
 
@@ -105,9 +108,9 @@ Weight MaxWeight(const Weight& a, const Weight& b) {
 }
 
 std::string FormatWeight(const Weight& weight) {
-  char text[64];
-  const auto result = weight.integer ? std::to_chars(text, text + sizeof text, weight.whole)
-                                     : std::to_chars(text, text + sizeof text, weight.real);
+  if (!weight.integer) return WriteDouble(weight.real);
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, weight.whole);
   return std::string(text, result.ptr);
 }
 

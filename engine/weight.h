@@ -34,7 +34,8 @@ Weight AddWeights(const Weight& a, const Weight& b);
 // The greater of the two (the first when they are equal).
 Weight MaxWeight(const Weight& a, const Weight& b);
 
-// The shortest text that reads back as the value (std::to_chars without a precision).
+// The shortest text that reads back as the value (WriteDouble, the bytes of std::to_chars without a
+// precision).
 std::string FormatWeight(const Weight& weight);
 
 }  // namespace tabulink

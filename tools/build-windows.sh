@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Cross-builds Tabulink for 64-bit Windows (the command line; no windows) into build-windows/ with
 # MinGW-w64, statically linked, with the engine tests, and packs
-# build-windows/tabulink-VERSION-windows-x86_64.zip: tabulink.exe, README.md, LICENSE and the user
-# guide. Installs what is missing first. JOBS=N limits the build to N parallel jobs.
+# build-windows/tabulink-VERSION-windows-x86_64.zip: tabulink.exe, README.md, LICENSE, the user
+# guide and the browser page as tabulink.html (tools/build-web.sh). Installs what is missing first.
+# JOBS=N limits the build to N parallel jobs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -14,6 +15,7 @@ cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.
   -DCMAKE_BUILD_TYPE=Release -DTABULINK_BUILD_UI=OFF -DTABULINK_BUILD_BENCH=OFF \
   -DTABULINK_BUILD_TESTS=ON -DTABULINK_WERROR=ON
 cmake --build "$build" --parallel "$jobs"
+JOBS=$jobs "$top/tools/build-web.sh"
 
 version=$(sed -n 's/^project(Tabulink VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 name="tabulink-$version-windows-x86_64"
@@ -22,6 +24,7 @@ rm -rf "$build/package"
 mkdir -p "$stage/images"
 cp "$build/app/tabulink.exe" "$top/README.md" "$top/LICENSE" "$top/docs/user-guide.html" "$stage/"
 cp "$top"/docs/images/*.png "$stage/images/"
+cp "$top/build-web/index.html" "$stage/tabulink.html"
 rm -f "$build/$name.zip"
 # Fixed times and order, so that the same sources pack the same zip.
 find "$stage" -exec touch -d @0 {} +

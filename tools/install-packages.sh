@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages of the named lists that are missing. Needs root (or sudo).
-#   tools/install-packages.sh [LIST...]   LIST: build, package or test (tools/packages-LIST.txt);
+#   tools/install-packages.sh [LIST...]   LIST: build, package, test, windows or web
+#                                         (tools/packages-LIST.txt);
 #                                         without a list, all three.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Tabulink with its tests, and runs every test; then builds the
 # Debian package and checks it, and cross-builds the Windows program and tests it under wine. JOBS=N limits builds and tests to N parallel jobs (default: the
-# number of cores).
+# number of cores). The browser page is built and tested in headless chromium as well.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-packages.sh" build package test
@@ -12,6 +12,12 @@ cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_WERROR=ON 
   -DTABULINK_BUILD_TESTS=ON
 cmake --build "$top/build" --parallel "$jobs"
 ctest --test-dir "$top/build" --output-on-failure --parallel "$jobs"
+
+# The browser page: the engine built for WebAssembly with emscripten (tools/build-web.sh), and the
+# page driven in headless chromium against the command line just built (tests/web).
+JOBS=$jobs "$top/tools/build-web.sh"
+/usr/bin/python3 "$top/tests/web/run-web-tests.py" --page "$top/build-web/index.html" \
+  --zip "$(ls "$top"/build-web/tabulink-*-web.zip)" --program "$top/build/app/tabulink"
 
 # The engine and command-line tests again, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer (any report ends the test that met it with a failure) and with the

@@ -5,7 +5,10 @@
 
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "engine/edge_spool.h"
 
 namespace tabulink {
 namespace {
@@ -178,6 +181,62 @@ TEST(VertexDictionaryFindTest, FindsWithoutAdding) {
     EXPECT_EQ(dictionary.Find(std::string(41, 'n')), 0u);
     EXPECT_EQ(dictionary.size(), 2u);
   }
+}
+
+}  // namespace
+}  // namespace tabulink
+
+namespace tabulink {
+namespace {
+
+// Parts of one input numbered apart and merged in input order give the numbers, the labels and
+// the edge records of one pass over the whole.
+TEST(VertexDictionaryMerge, PartsMergedInOrderNumberAsOnePass) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name(1, i % 7 == 0 ? 'n' : 'N');
+    name += std::to_string((i * 7919) % 1013);
+    names.push_back(std::move(name));
+  }
+  VertexDictionary whole;
+  EdgeSpool whole_edges;
+  for (size_t i = 0; i + 1 < names.size(); i += 2) {
+    const uint32_t from = whole.FindOrAdd(names[i]);
+    const uint32_t to = whole.FindOrAdd(names[i + 1]);
+    whole_edges.Append({from, to, true, names[i], " info"});
+  }
+  VertexDictionary merged;
+  EdgeSpool merged_edges;
+  for (const size_t cut : {size_t{0}, size_t{900}, size_t{2400}}) {
+    const size_t end = cut == 0 ? 900 : cut == 900 ? 2400 : names.size();
+    VertexDictionary part;
+    EdgeSpool part_edges;
+    for (size_t i = cut; i + 1 < end; i += 2) {
+      const uint32_t from = part.FindOrAdd(names[i]);
+      const uint32_t to = part.FindOrAdd(names[i + 1]);
+      part_edges.Append({from, to, true, names[i], " info"});
+    }
+    const std::vector<uint32_t> map = merged.AddAll(part);
+    ASSERT_EQ(map.size(), part.size());
+    merged_edges.AppendAll(part_edges, map, nullptr);
+  }
+  std::vector<std::string> labels;
+  whole.ForEachVertex([&](uint32_t, std::string_view label) { labels.emplace_back(label); });
+  std::vector<std::string> merged_labels;
+  merged.ForEachVertex(
+      [&](uint32_t, std::string_view label) { merged_labels.emplace_back(label); });
+  EXPECT_EQ(merged_labels, labels);
+  EXPECT_EQ(merged_edges.count(), whole_edges.count());
+  EdgeSpool::Reader a = whole_edges.ReadBack();
+  EdgeSpool::Reader b = merged_edges.ReadBack();
+  EdgeRecord x;
+  EdgeRecord y;
+  while (a.Next(x)) {
+    ASSERT_TRUE(b.Next(y));
+    EXPECT_EQ(std::tie(x.from, x.to, x.has_value, x.value, x.info),
+              std::tie(y.from, y.to, y.has_value, y.value, y.info));
+  }
+  EXPECT_FALSE(b.Next(y));
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#include "engine/numbering.h"
+
+namespace tabulink {
+
+Numbering::Numbering(NetworkParts& parts, VertexObserver* observer, EdgeSink* sink)
+    : parts_(parts), sink_(sink), observer_(observer) {
+  if (observer_ != nullptr) {
+    columns_ = observer_->Columns();
+    values_.resize(kRows * columns_.size());
+  }
+}
+
+void Numbering::AddValues(const Fields& fields, bool stable, int64_t line) {
+  const size_t row = rows_ - 1;
+  lines_[row] = line;
+  std::string_view* values = values_.data() + row * columns_.size();
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const std::string_view value = fields[columns_[i]];
+    if (stable) {
+      values[i] = value;
+    } else {
+      value_copies_.emplace_back(values + i, copied_.size());
+      copied_ += value;
+      values[i] = std::string_view(nullptr, value.size());
+    }
+  }
+}
+
+void Numbering::Flush() {
+  if (rows_ == 0) return;
+  for (const auto& [index, at] : copies_) {
+    views_[index] = std::string_view(copied_.data() + at, views_[index].size());
+  }
+  // 2-mode looks the first cells up in one dictionary and the second cells in the other, so each
+  // dictionary's list keeps its own order; 1-mode interleaves them row by row.
+  const bool two_mode = parts_.two_mode;
+  const uint32_t first_before = parts_.first.size();
+  const uint32_t second_before = two_mode ? parts_.second->size() : 0;
+  if (two_mode) {
+    parts_.first.FindOrAddAll(views_, rows_, numbers_);
+    parts_.second->FindOrAddAll(views_ + kRows, rows_, numbers_ + kRows);
+  } else {
+    parts_.first.FindOrAddAll(views_, 2 * rows_, numbers_);
+  }
+  if (observer_ != nullptr) TellNewVertices(first_before, second_before);
+  if (!changed_.empty()) CountChanged(first_before, second_before);
+  further_starts_[rows_] = further_.size();
+  const auto record = [&](size_t r) {
+    EdgeRecord edge;
+    edge.from = two_mode ? numbers_[r] : numbers_[2 * r];
+    edge.to = two_mode ? numbers_[kRows + r] : numbers_[2 * r + 1];
+    const char* const text = further_.data() + further_starts_[r];
+    edge.has_value = value_sizes_[r] > 0;
+    const size_t value_size = edge.has_value ? value_sizes_[r] - 1 : 0;
+    edge.value = std::string_view(text, value_size);
+    edge.info = std::string_view(text + value_size,
+                                 further_starts_[r + 1] - further_starts_[r] - value_size);
+    return edge;
+  };
+  if (sink_ == nullptr) {
+    for (size_t r = 0; r < rows_; ++r) parts_.edges.Append(record(r));
+  } else {
+    for (size_t r = 0; r < rows_; ++r) records_[r] = record(r);
+    sink_->Take(records_, rows_);
+  }
+  rows_ = 0;
+  copies_.clear();
+  value_copies_.clear();
+  copied_.clear();
+  further_.clear();
+}
+
+void Numbering::TellNewVertices(uint32_t first_seen, uint32_t second_seen) {
+  for (const auto& [view, at] : value_copies_) {
+    *view = std::string_view(copied_.data() + at, view->size());
+  }
+  const bool two_mode = parts_.two_mode;
+  for (size_t r = 0; r < rows_; ++r) {
+    const std::string_view* values = values_.data() + r * columns_.size();
+    const uint32_t from = two_mode ? numbers_[r] : numbers_[2 * r];
+    if (from > first_seen) {
+      first_seen = from;
+      observer_->NewVertex(false, from, false, values, lines_[r]);
+    }
+    const uint32_t to = two_mode ? numbers_[kRows + r] : numbers_[2 * r + 1];
+    uint32_t& seen = two_mode ? second_seen : first_seen;
+    if (to > seen) {
+      seen = to;
+      observer_->NewVertex(two_mode, to, true, values, lines_[r]);
+    }
+  }
+}
+
+void Numbering::CountChanged(uint32_t first_before, uint32_t second_before) {
+  uint32_t first_seen = first_before;
+  uint32_t second_seen = second_before;
+  for (const size_t index : changed_) {
+    const bool in_second = parts_.two_mode && index >= kRows;
+    uint32_t& seen = in_second ? second_seen : first_seen;
+    if (numbers_[index] > seen) {
+      seen = numbers_[index];
+      ++labels_changed_;
+    }
+  }
+  changed_.clear();
+}
+
+}  // namespace tabulink

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "engine/row_rules.h"
+
+#include "engine/ascii_case.h"
+#include "engine/messages.h"
+#include "engine/run_error.h"
+#include "engine/weight.h"
+
+namespace tabulink {
+
+std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed) {
+  // One test a byte: the three bytes lie below 64, where a mask tells them apart.
+  constexpr uint64_t kSpecial = uint64_t{1} << '"' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+  changed = false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    changed |= byte < 64 && ((kSpecial >> byte) & 1) != 0;
+  }
+  if (!changed) return text;
+  scratch.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      scratch += '\'';
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      scratch += ' ';
+    } else {
+      scratch += c;
+    }
+  }
+  return scratch;
+}
+
+RowJudge::RowJudge(const RunOptions& options, bool two_mode)
+    : options_(options), two_mode_(two_mode) {}
+
+RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row) {
+  const RowRules& rules = options_.rules;
+  const EdgeFormat& format = options_.format;
+  const bool weighted = format.value == ValueKind::kField;
+  std::string_view first_cell = Cell(fields, options_.first_column);
+  std::string_view second_cell = Cell(fields, options_.second_column);
+  std::string_view weight = weighted ? Cell(fields, format.value_column) : std::string_view();
+  const int64_t relation_column = options_.relations.column;
+  std::string_view relation = relation_column > 0 ? Cell(fields, relation_column) : "-";
+  if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty()) ||
+      relation.empty()) {
+    if (rules.empty == EmptyPolicy::kError) {
+      const int64_t column = first_cell.empty()             ? options_.first_column
+                             : second_cell.empty()          ? options_.second_column
+                             : (weighted && weight.empty()) ? format.value_column
+                                                            : relation_column;
+      throw BadRowError(line,
+                        messages::EmptyCellText(messages::ColumnText(column, rules.column_names)));
+    }
+    if (rules.empty == EmptyPolicy::kDrop) return RowVerdict::kDroppedEmpty;
+    if (first_cell.empty()) first_cell = two_mode_ ? messages::kUnknown1 : messages::kUnknown;
+    if (second_cell.empty()) second_cell = two_mode_ ? messages::kUnknown2 : messages::kUnknown;
+    if (weighted && weight.empty()) weight = "0";
+  }
+  if (rules.loops != LoopPolicy::kKeep && !two_mode_ &&
+      (rules.fold ? EqualFoldedAscii(first_cell, second_cell) : first_cell == second_cell)) {
+    if (rules.loops == LoopPolicy::kError) {
+      throw BadRowError(line, messages::LoopText(first_cell, second_cell));
+    }
+    return RowVerdict::kDroppedLoop;
+  }
+  if (weighted && rules.weights != WeightRule::kText) {
+    if (!CheckWeight(weight, rules.weights == WeightRule::kDecimalComma, weight_text_)) {
+      throw BadRowError(line,
+                        messages::BadWeightText(
+                            weight, messages::ColumnText(format.value_column, rules.column_names),
+                            rules.weights == WeightRule::kDecimalComma));
+    }
+    weight = weight_text_;
+  }
+  row.first_changed = false;
+  row.second_changed = false;
+  const bool sanitize = rules.sanitize && !clean;
+  if (sanitize) {
+    first_cell = Sanitize(first_cell, first_scratch_, row.first_changed);
+    second_cell = Sanitize(second_cell, second_scratch_, row.second_changed);
+  }
+  row.first = first_cell;
+  row.second = second_cell;
+  // A relation without a name (--empty=keep) keeps its empty name.
+  if (relation_column > 0) {
+    bool changed = false;
+    row.relation = sanitize ? Sanitize(relation, relation_scratch_, changed) : relation;
+  }
+  row.has_value = weighted;
+  row.value = weight;
+  row.info.clear();
+  row.info_changes = 0;
+  if (!rules.append.empty()) {
+    row.info += ' ';
+    for (const TemplatePiece& piece : rules.append) {
+      if (piece.column == 0) {
+        row.info += piece.text;
+        continue;
+      }
+      bool changed = false;
+      std::string_view text = Cell(fields, piece.column);
+      if (sanitize) text = Sanitize(text, piece_scratch_, changed);
+      if (changed) ++row.info_changes;
+      row.info += text;
+    }
+  }
+  return RowVerdict::kEdge;
+}
+
+}  // namespace tabulink

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The row rules of the named-option command line, one row at a time: a row becomes the parts of
+// an edge, is dropped, or is an error. Nothing here numbers vertices or keeps anything between
+// rows, so that rows can be judged in any order and on any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/field_splitter.h"
+#include "engine/run_options.h"
+
+namespace tabulink {
+
+// The cell rules that the vertex tables share with the edge table. Drops blanks and tabs at both
+// ends.
+inline std::string_view TrimBlanks(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
+}
+// A double quote becomes an apostrophe, and a line break (CR LF, LF or CR) one blank. Returns
+// `text` itself when nothing changes, else the changed text in `scratch`.
+std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed);
+
+enum class RowVerdict {
+  kEdge,          // the row gives an edge
+  kDroppedEmpty,  // an empty cell dropped it (--empty=drop)
+  kDroppedLoop,   // it names one vertex twice and loops are dropped
+};
+
+// The parts of the edge that a row gives. The views last until the next row is judged.
+struct RuledRow {
+  std::string_view first;  // the name cells, trimmed, replaced when empty, sanitized
+  std::string_view second;
+  bool first_changed = false;  // sanitizing changed the cell, so it does not view the row
+  bool second_changed = false;
+  bool has_value = false;
+  std::string_view value;    // the weight, checked and written as the rules say
+  std::string info;          // " " and the appended text, or empty without --append
+  int64_t info_changes = 0;  // appended cells that sanitizing changed
+  std::string_view relation;  // the relation column's cell (--relation), trimmed and sanitized
+};
+
+class RowJudge {
+ public:
+  // The rules of `options` (rules.active) for a network of one or two vertex sets.
+  RowJudge(const RunOptions& options, bool two_mode);
+
+  // Judges the row `fields`, which began at `line`; `clean` says that its fields hold no double
+  // quote, CR or LF (RowSource::RowIsClean). A row that breaks a rule throws its BadRowError.
+  RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
+
+ private:
+  // A cell, trimmed when the rules say so: blanks and tabs at both ends dropped.
+  std::string_view Cell(const Fields& fields, int64_t column) const {
+    const std::string_view text = fields[column];
+    return options_.rules.trim ? TrimBlanks(text) : text;
+  }
+
+  const RunOptions& options_;
+  bool two_mode_;
+  std::string first_scratch_;
+  std::string second_scratch_;
+  std::string weight_text_;
+  std::string piece_scratch_;
+  std::string relation_scratch_;
+};
+
+}  // namespace tabulink

@@ -1,0 +1,534 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The page in a real browser: Debian's chromium, headless, driven over the DevTools protocol,
+against the page served by a loopback static server that this script starts and stops.
+
+For each sample table the page is loaded, the table set on the file input, the columns and rules
+picked, Convert pressed, and every file offered for download compared byte for byte with what the
+command line writes for `tabulink TABLE -o NAME.net` with the same options, and the page's message
+with the command line's. A large run is cancelled once it has reported progress. No request may
+leave the page after it has loaded.
+
+    run-web-tests.py --page build-web/index.html --program build/app/tabulink
+        [--zip build-web/tabulink-VERSION-web.zip]   open the unpacked zip's page from its folder
+        [--screenshots DIR]   also write the page, light and dark, as PNG pictures into DIR
+"""
+import argparse
+import base64
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zipfile
+from pathlib import Path
+
+import websocket
+
+TOP = Path(__file__).resolve().parents[2]
+# A guard against a hung browser only; no test depends on how fast anything runs.
+HANG_SECONDS = 600
+
+
+class Failure(Exception):
+    pass
+
+
+# --- the static server ------------------------------------------------------------------------
+
+class Server:
+    """Serves one folder on 127.0.0.1 and keeps the path of every request."""
+
+    def __init__(self, folder):
+        self.requests = []
+        requests = self.requests
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=str(folder), **kwargs)
+
+            def do_GET(self):
+                requests.append(self.path)
+                super().do_GET()
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+# --- the browser --------------------------------------------------------------------------------
+
+class Browser:
+    """A headless chromium with a fresh profile, and one page attached over one DevTools socket."""
+
+    def __init__(self, profile, downloads):
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-default-apps", "--disable-extensions", "--no-default-browser-check",
+                 f"--user-data-dir={profile}", "--remote-debugging-port=0",
+                 "--window-size=1000,1400"]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # chromium refuses to run as root with its sandbox
+        self.process = subprocess.Popen(["/usr/bin/chromium", *flags, "about:blank"],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        port_file = Path(profile) / "DevToolsActivePort"
+        deadline = time.monotonic() + HANG_SECONDS
+        while not port_file.exists() or len(port_file.read_text().split("\n")) < 2:
+            if self.process.poll() is not None:
+                raise Failure("chromium ended before it opened its DevTools port")
+            if time.monotonic() > deadline:
+                raise Failure("chromium opened no DevTools port")
+            time.sleep(0.05)
+        port, path = port_file.read_text().split("\n")[:2]
+        self.socket = websocket.create_connection(f"ws://127.0.0.1:{port}{path}",
+                                                  timeout=HANG_SECONDS, suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+        self.downloads = downloads
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=target,
+                                 flatten=True)["sessionId"]
+        self.call("Browser.setDownloadBehavior", behavior="allowAndName",
+                  downloadPath=str(downloads), eventsEnabled=True)
+        for domain in ("Page", "Runtime", "Network", "DOM"):
+            self.call(f"{domain}.enable", session=True)
+
+    def call(self, method, session=False, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = self.session
+        self.socket.send(json.dumps(message))
+        while True:
+            reply = json.loads(self.socket.recv())
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise Failure(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+            if "method" in reply:
+                self.events.append(reply)
+
+    def pump(self):
+        """Takes in the events that arrived meanwhile."""
+        self.socket.settimeout(0.05)
+        try:
+            while True:
+                reply = json.loads(self.socket.recv())
+                if "method" in reply:
+                    self.events.append(reply)
+        except websocket.WebSocketTimeoutException:
+            pass
+        finally:
+            self.socket.settimeout(HANG_SECONDS)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", session=True, expression=expression,
+                           awaitPromise=True, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise Failure(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, what):
+        deadline = time.monotonic() + HANG_SECONDS
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise Failure(f"the page never showed {what}")
+            self.pump()
+
+    def load(self, url):
+        self.events.clear()
+        self.call("Page.navigate", session=True, url=url)
+        self.wait_for("document.readyState === 'complete' && !!document.getElementById('convert')",
+                      "its controls")
+
+    def set_file(self, path):
+        root = self.call("DOM.getDocument", session=True)["root"]["nodeId"]
+        node = self.call("DOM.querySelector", session=True, nodeId=root,
+                         selector="#table")["nodeId"]
+        self.call("DOM.setFileInputFiles", session=True, nodeId=node, files=[str(path)])
+
+    def download(self, selector, name):
+        """Clicks a download link and returns the bytes the browser saved."""
+        self.events = [e for e in self.events if not e["method"].startswith("Browser.download")]
+        self.evaluate(f"document.querySelector({json.dumps(selector)}).click()")
+        deadline = time.monotonic() + HANG_SECONDS
+        guid = None
+        while True:
+            for event in self.events:
+                params = event.get("params", {})
+                if event["method"] == "Browser.downloadWillBegin":
+                    if params.get("suggestedFilename") != name:
+                        offered = params.get("suggestedFilename")
+                        raise Failure(f"the link offers {offered}, not {name}")
+                    guid = params["guid"]
+                if (event["method"] == "Browser.downloadProgress" and params.get("guid") == guid
+                        and params.get("state") == "completed"):
+                    return (self.downloads / guid).read_bytes()
+            if time.monotonic() > deadline:
+                raise Failure(f"the download of {name} never completed")
+            self.pump()
+
+    def screenshot(self, path, dark):
+        self.call("Emulation.setEmulatedMedia", session=True, features=[
+            {"name": "prefers-color-scheme", "value": "dark" if dark else "light"}])
+        shot = self.call("Page.captureScreenshot", session=True, format="png",
+                         captureBeyondViewport=True)
+        Path(path).write_bytes(base64.b64decode(shot["data"]))
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except Exception:  # the socket may close before the answer arrives
+            pass
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+# --- the cases ----------------------------------------------------------------------------------
+
+def utf16(text):
+    return "\ufeff".encode("utf-16-le") + text.encode("utf-16-le")
+
+
+# name, table bytes, the page's controls, the command line's options for the same choice, and
+# whether the run succeeds.
+CASES = [
+    ("quoted.csv",
+     b'author,coauthor,weight\r\n"Lee, Ann","Stone, Bob",0.1\r\n"Stone, Bob","Diaz, Carla",2\r\n'
+     b'"lee, ann","stone, bob",0.2\r\n"Diaz, Carla","Lee, Ann","1,5"\r\n',
+     {"weight": "3", "duplicates": "sum"},
+     ["-s", "1", "-t", "2", "-w", "3", "--duplicates", "sum"], False),
+    ("quoted-sums.csv",
+     b'author,coauthor,weight\n"Lee, Ann","Stone, Bob",0.1\n"Stone, Bob","Diaz, Carla",2\n'
+     b'"lee, ann","stone, bob",0.2\n"Diaz, Carla","Lee, Ann",1e-7\n',
+     {"weight": "3", "duplicates": "sum", "directed": True},
+     ["-s", "1", "-t", "2", "-w", "3", "--directed", "--duplicates", "sum"], True),
+    ("utf16.txt",
+     utf16("Name;Gruppe;Wert\nJürgen;Ωmega;1\nZoë;Ωmega;2\n李;Alpha;3\nJürgen;Alpha;4\n"),
+     {"weight": "3"}, ["-s", "1", "-t", "2", "-w", "3"], True),
+    ("decimal-comma.csv",
+     "Autor;Ko-Autor;Gewicht\nLee, Ann;Müller, Jo;0,5\nMüller, Jo;Kim;1.000,25\n"
+     "lee, ann;Müller, jo;2\n".encode("utf-8"),
+     {"weight": "3", "decimal-comma": True, "duplicates": "max"},
+     ["-s", "1", "-t", "2", "-w", "3", "--duplicates", "max", "--decimal-comma"], True),
+    ("members.csv",
+     b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
+     {"two-mode": True, "partition": ["3"], "mode-partition": True},
+     ["-s", "1", "-t", "2", "--two-mode", "--partition", "3", "--mode-partition"], True),
+    ("members-project.csv",
+     b"person,club,years\nann,chess,3\nbob,chess,1\nann,go,2\n",
+     {"two-mode": True, "vector": ["3"], "project": True},
+     ["-s", "1", "-t", "2", "--two-mode", "--vector", "3", "--project"], True),
+    ("empty-error.csv", b"a,b\nx,y\nx,\ny,z\n", {"empty": "error"}, ["-s", "1", "-t", "2"], False),
+    ("empty-drop.csv", b"a,b\nx,y\nx,\ny,z\n", {"empty": "drop"},
+     ["-s", "1", "-t", "2", "--empty", "drop"], True),
+    ("empty-keep.csv", b"a,b\nx,y\nx,\ny,z\n", {"empty": "keep"},
+     ["-s", "1", "-t", "2", "--empty", "keep"], True),
+    ("loops.csv", b"a,b\nx,y\nx,x\ny,z\n", {"loops": "error"},
+     ["-s", "1", "-t", "2", "--loops", "error"], False),
+]
+
+
+# Whether the page shows the network's download link.
+NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).display !== 'none'"
+
+
+def set_controls(browser, controls):
+    for key, value in controls.items():
+        if key == "delimiter":
+            continue  # set before the preview
+        if isinstance(value, bool):
+            browser.evaluate(f"{{ const box = document.getElementById('{key}');"
+                             f"if (box.checked !== {json.dumps(value)}) box.click(); }}")
+        elif isinstance(value, list):
+            browser.evaluate(
+                f"for (const o of document.getElementById('{key}').options) "
+                f"o.selected = {json.dumps(value)}.includes(o.value)")
+        else:
+            browser.evaluate(f"document.getElementById('{key}').value = {json.dumps(value)}")
+
+
+# The command line's hints and what the page says in their place.
+HINTS = [
+    ("; use -d", "; choose the delimiter above"),
+    ("; use --empty=drop or --empty=keep", "; choose drop or keep for an empty cell"),
+    ("; use --loops=keep or --loops=drop", "; choose keep or drop for a loop"),
+    ("; use --decimal-comma for decimal commas, or --weights=text to copy weights unchecked",
+     '; tick "Weights with a decimal comma" if the weights have decimal commas'),
+    ("\nTry 'tabulink --help' for more information.", ""),
+]
+
+
+def page_text(text):
+    """The command line's messages as the page words them."""
+    text = text.rstrip("\n")
+    for said, meant in HINTS:
+        text = text.replace(said, meant)
+    return text
+
+
+def run_cli(program, work, name, data, options):
+    folder = work / ("cli-" + name)
+    folder.mkdir()
+    (folder / name).write_bytes(data)
+    base = name.rsplit(".", 1)[0]
+    done = subprocess.run([str(program), name, "-o", base + ".net", *options], cwd=folder,
+                          capture_output=True, stdin=subprocess.DEVNULL)
+    files = {p.name: p.read_bytes() for p in folder.iterdir() if p.name != name}
+    return done.returncode, done.stderr.decode("utf-8"), files
+
+
+def check_case(browser, url, program, work, case):
+    name, data, controls, options, succeeds = case
+    path = work / name
+    path.write_bytes(data)
+    status, message, files = run_cli(program, work, name, data, options)
+    if (status == 0) != succeeds:
+        raise Failure(f"{name}: the command line exits with {status}: {message}")
+    browser.load(url)
+    if "delimiter" in controls:
+        browser.evaluate(f"document.getElementById('delimiter').value = '{controls['delimiter']}'")
+    browser.set_file(path)
+    browser.wait_for("!document.getElementById('convert').disabled || "
+                     "document.getElementById('error').textContent", "the preview")
+    if browser.evaluate(NETWORK_SHOWN):
+        raise Failure(f"{name}: a network is offered before the conversion")
+    set_controls(browser, controls)
+    # A control that changes how the table reads (the decimal comma) shows the preview again.
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    browser.evaluate("document.getElementById('convert').click()")
+    browser.wait_for("!document.getElementById('convert').disabled && "
+                     "(document.getElementById('summary').textContent || "
+                     "document.getElementById('error').textContent)", "the result")
+    summary = browser.evaluate("document.getElementById('summary').textContent")
+    error = browser.evaluate("document.getElementById('error').textContent")
+    if succeeds:
+        if error or summary != page_text(message):
+            raise Failure(f"{name}: the page says {summary!r} {error!r}, "
+                          f"the command line {message!r}")
+        base = name.rsplit(".", 1)[0]
+        offered = browser.evaluate(
+            "[...document.querySelectorAll('#downloads a')]"
+            ".filter(a => getComputedStyle(a).display !== 'none').map(a => a.download)")
+        if sorted(offered) != sorted(files):
+            raise Failure(f"{name}: the page offers {offered}, "
+                          f"the command line wrote {sorted(files)}")
+        network = base + ".paj" if "--project" in options else base + ".net"
+        if "--project" not in options:
+            got = browser.download("#download-net", network)
+            if got != files[network]:
+                raise Failure(f"{name}: the page's {network} differs from the command line's")
+        for other in offered:
+            if other == network and "--project" not in options:
+                continue
+            got = browser.download(f"#downloads a[download={json.dumps(other)}]", other)
+            if got != files[other]:
+                raise Failure(f"{name}: the page's {other} differs from the command line's")
+    else:
+        if summary or error != page_text(message):
+            raise Failure(f"{name}: the page says {summary!r} {error!r}, "
+                          f"the command line {message!r}")
+        if browser.evaluate(NETWORK_SHOWN):
+            raise Failure(f"{name}: a failed run offers a network")
+    print(f"ok {name}: {(summary or error).splitlines()[0]}")
+
+
+def check_detection_failure(browser, url, work):
+    """A table that no delimiter splits evenly: the preview says what to do."""
+    path = work / "undetected.txt"
+    path.write_bytes(b"one two\nthree,four,five\nsix;seven\n")
+    browser.load(url)
+    browser.set_file(path)
+    error = browser.wait_for("document.getElementById('error').textContent", "the error")
+    if "cannot detect the delimiter" not in error or "choose the delimiter above" not in error:
+        raise Failure(f"undetected.txt: the page says {error!r}")
+    if not browser.evaluate("document.getElementById('convert').disabled"):
+        raise Failure("undetected.txt: Convert is offered without a preview")
+    print(f"ok undetected.txt: {error}")
+
+
+def check_wrong_delimiter(browser, url, work):
+    """A delimiter that leaves one column: the page asks for another one before any run."""
+    path = work / "wrong-delimiter.csv"
+    path.write_bytes(b"a;b\nx;y\ny;z\n")
+    browser.load(url)
+    browser.evaluate("document.getElementById('delimiter').value = 'comma'")
+    browser.set_file(path)
+    error = browser.wait_for("document.getElementById('error').textContent", "the error")
+    if error != ("With the delimiter comma the table has only one column: choose the delimiter "
+                 "that separates its columns."):
+        raise Failure(f"wrong-delimiter.csv: the page says {error!r}")
+    if not browser.evaluate("document.getElementById('convert').disabled"):
+        raise Failure("wrong-delimiter.csv: Convert is offered for one column")
+    browser.evaluate("{ const d = document.getElementById('delimiter'); d.value = '';"
+                     "d.dispatchEvent(new Event('change')); }")
+    detected = browser.wait_for("!document.getElementById('convert').disabled && "
+                                "document.getElementById('detected').textContent", "the preview")
+    if "delimiter semicolon (detected)" not in detected:
+        raise Failure(f"wrong-delimiter.csv: the page detects {detected!r}")
+    print(f"ok wrong-delimiter.csv: {error}")
+
+
+def check_cancel(browser, url, work):
+    """A large table, cancelled once the run has read part of it: no network is offered."""
+    path = work / "large.csv"
+    rows = 1500000
+    with open(path, "w") as out:
+        out.write("source,target\n")
+        for i in range(rows):
+            out.write(f"name{i % 99991},other{(i * 7919) % 100003}\n")
+    browser.load(url)
+    browser.set_file(path)
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    browser.evaluate("document.getElementById('convert').click()")
+    # Held at a point of the run: part of the table read, not all of it.
+    read = browser.wait_for("(() => { const p = document.getElementById('progress'); "
+                            "return p.dataset.read > 0 && p.value < 1 && "
+                            "Number(p.dataset.read); })()",
+                            "progress")
+    browser.evaluate("document.getElementById('cancel').click()")
+    state = browser.evaluate(
+        "({summary: document.getElementById('summary').textContent,"
+        f" offered: {NETWORK_SHOWN},"
+        " convert: !document.getElementById('convert').disabled,"
+        " cancel: !document.getElementById('cancel').disabled})")
+    if state != {"summary": "Cancelled: nothing was written.", "offered": False, "convert": True,
+                 "cancel": False}:
+        raise Failure(f"large.csv: after Cancel the page is in {state}")
+    # A run after the cancelled one has an engine of its own and finishes.
+    browser.evaluate("document.getElementById('convert').click()")
+    summary = browser.wait_for("document.getElementById('summary').textContent.startsWith("
+                               "'tabulink: ') && document.getElementById('summary').textContent",
+                               "the summary of the next run")
+    if not browser.evaluate(NETWORK_SHOWN):
+        raise Failure("large.csv: the run after Cancel offers no network")
+    print(f"ok large.csv: cancelled after {read} of {path.stat().st_size} bytes; then {summary}")
+
+
+def check_no_requests(browser, server, page, url):
+    """Only the page itself was fetched, and the page asked for nothing over the network."""
+    browser.pump()
+    sent = [e["params"]["request"]["url"] for e in browser.events
+            if e["method"] == "Network.requestWillBeSent"
+            and not e["params"]["request"]["url"].startswith(("blob:", "data:"))
+            and e["params"]["request"]["url"] not in (url, url.rsplit("/", 1)[0] + "/favicon.ico")]
+    pages = [p for p in server.requests if p not in ("/" + page, "/favicon.ico")]
+    if sent or pages:
+        raise Failure(f"requests after load: {sent} {pages}")
+
+
+def take_screenshots(browser, url, folder):
+    browser.load(url)
+    browser.set_file(TOP / "examples" / "coauthors.csv")
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    set_controls(browser, {"weight": "3"})
+    browser.evaluate("document.getElementById('convert').click()")
+    browser.wait_for("document.getElementById('summary').textContent", "the summary")
+    browser.evaluate("document.activeElement.blur()")
+    for dark in (False, True):
+        target = Path(folder) / ("web-page-dark.png" if dark else "web-page-light.png")
+        browser.screenshot(target, dark)
+        print(f"wrote {target}")
+
+
+def time_table(browser, url, program, table, work, runs):
+    """Converts `table` in the page and with the command line on one thread, taking turns, and
+    prints the median wall times (the benchmark's measure; no test uses it)."""
+    page_times, native_times = [], []
+    said = ""
+    for _ in range(runs):
+        browser.load(url)
+        browser.set_file(table)
+        browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+        start = time.monotonic()
+        browser.evaluate("document.getElementById('convert').click()")
+        browser.wait_for("!document.getElementById('convert').disabled && "
+                         "(document.getElementById('summary').textContent || "
+                         "document.getElementById('error').textContent)", "the result")
+        page_times.append(time.monotonic() - start)
+        said = browser.evaluate("document.getElementById('summary').textContent || "
+                                "document.getElementById('error').textContent")
+        start = time.monotonic()
+        subprocess.run([str(program), str(table), "-o", str(work / "timed.net"), "-q"],
+                       check=True, env=dict(os.environ, TABULINK_THREADS="1"))
+        native_times.append(time.monotonic() - start)
+    page_median = sorted(page_times)[runs // 2]
+    native_median = sorted(native_times)[runs // 2]
+    print(f"{table.name}: page {page_median:.2f} s, command line {native_median:.2f} s "
+          f"(medians of {runs}), ratio {page_median / native_median:.2f}; {said}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, type=Path)
+    parser.add_argument("--program", required=True, type=Path)
+    parser.add_argument("--screenshots", type=Path)
+    parser.add_argument("--zip", type=Path, help="the page's zip, to open the page unpacked")
+    parser.add_argument("--time", type=Path, metavar="TABLE",
+                        help="only time TABLE in the page and with the command line")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each for --time")
+    args = parser.parse_args()
+    page = args.page.resolve()
+    work = Path(tempfile.mkdtemp(prefix="tabulink-web-"))
+    server = Server(page.parent)
+    browser = None
+    try:
+        downloads = work / "downloads"
+        downloads.mkdir()
+        browser = Browser(work / "profile", downloads)
+        url = f"http://127.0.0.1:{server.port}/{page.name}"
+        if args.time:
+            time_table(browser, url, args.program.resolve(), args.time.resolve(), work, args.runs)
+            return 0
+        for case in CASES:
+            check_case(browser, url, args.program.resolve(), work, case)
+            check_no_requests(browser, server, page.name, url)
+        check_detection_failure(browser, url, work)
+        check_wrong_delimiter(browser, url, work)
+        check_cancel(browser, url, work)
+        check_no_requests(browser, server, page.name, url)
+        # The page opened from a folder: the unpacked zip's when given, else its own.
+        folder_page = page
+        if args.zip:
+            with zipfile.ZipFile(args.zip) as packed:
+                packed.extractall(work / "unpacked")
+            folder_page = next((work / "unpacked").glob("*/index.html"))
+        check_case(browser, folder_page.as_uri(), args.program.resolve(), work,
+                   ("from-folder.csv", b"a,b\nx,y\ny,z\n", {}, ["-s", "1", "-t", "2"], True))
+        if args.screenshots:
+            take_screenshots(browser, url, args.screenshots)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        if browser:
+            browser.close()
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    print("all page tests passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
