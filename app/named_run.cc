@@ -208,7 +208,9 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
 
   // The outputs known before the table is read are checked before it is; split relations are
   // named after the rows, and checked then.
-  if (!o.split_relations) CheckOutputs(o, OutputFiles(options, {}));
+  if (!o.split_relations) {
+    CheckOutputs(o, RunOutputNames(options.output_name, options.side, /*trim=*/true));
+  }
   SideSummary side;
   RunTotals totals;
   try {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/field_splitter.h"
 #include "engine/messages.h"
 
 namespace tabulink {
@@ -14,12 +15,7 @@ namespace {
 
 // The separator of a -d value.
 std::string DelimiterFromValue(std::string_view value) {
-  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"tab", "\t"},  {"comma", ","}, {"semicolon", ";"},
-      {"space", " "}, {"pipe", "|"},  {"\\t", "\t"}};
-  for (const auto& [name, separator] : kNames) {
-    if (value == name) return std::string(separator);
-  }
+  if (const auto named = SeparatorOfWord(value, kNamedOptions)) return std::string(*named);
   // One character: one byte, or one UTF-8 sequence.
   if (!value.empty()) {
     const auto lead = static_cast<unsigned char>(value[0]);

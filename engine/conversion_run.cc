@@ -95,7 +95,8 @@ void WriteGroup(NetworkParts& parts, const RunOptions& options, RunSettings& set
   if (options.relations.split && relations.empty()) {
     throw RunError(ErrorKind::kBadTable, 0, options.input_path, std::string(messages::kNoRelation));
   }
-  std::vector<std::string> files = OutputFiles(options, relations);
+  std::vector<std::string> files =
+      RunOutputNames(options.output_name, request, /*trim=*/true, relations);
   if (check) check(files);
   const bool project = !request.project_path.empty();
   const size_t networks = project ? 1 : std::max<size_t>(1, relations.size());
@@ -162,7 +163,7 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
   if (side != nullptr || options.relations.split) {
     WriteGroup(parts, options, settings, window, side, summary, check);
   } else {
-    if (check) check(OutputFiles(options, {}));
+    if (check) check(RunOutputNames(options.output_name, options.side, /*trim=*/true));
     OutputFile output{std::string(Trim(options.output_name))};
     PajekWriter pajek(output.writer());
     AssembleNetwork(parts, settings, pajek, window);
@@ -306,25 +307,6 @@ void MarkReached(NetworkParts& parts, std::vector<bool> reached[2]) {
 }
 
 }  // namespace
-
-std::vector<std::string> OutputFiles(const RunOptions& options,
-                                     const std::vector<std::string>& relations) {
-  const SideOptions& side = options.side;
-  const std::string output(Trim(options.output_name));
-  std::vector<std::string> files;
-  if (!side.project_path.empty()) {
-    files.emplace_back(Trim(side.project_path));
-  } else {
-    if (relations.empty()) {
-      files.push_back(output);
-    } else {
-      files = RelationFileNames(output, relations);
-    }
-    for (std::string& name : SideFileNames(output, side.requests)) files.push_back(std::move(name));
-  }
-  if (!side.legend_path.empty()) files.emplace_back(Trim(side.legend_path));
-  return files;
-}
 
 RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary* summary,
                        RunFeedback* progress, const VertexSources& sources,

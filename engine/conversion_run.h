@@ -52,14 +52,9 @@ struct VertexSources {
   OpenedTable* tables[2] = {nullptr, nullptr};
 };
 
-// Checks the files a run is about to write (as OutputFiles lists them) and throws to stop it
-// before any is opened.
+// Checks the files a run is about to write (as RunOutputNames lists them, side_files.h) and throws
+// to stop it before any is opened.
 using OutputCheck = std::function<void(const std::vector<std::string>& files)>;
-
-// The files a run of `options` writes: the network, or one network per relation in `relations`
-// when they are split, then the side files, or the project file; the legend last.
-std::vector<std::string> OutputFiles(const RunOptions& options,
-                                     const std::vector<std::string>& relations);
 
 // A command-line run with complete `options` (row rules active; input_path only names the input
 // in errors) on the rows of `input`, opened by the caller (its header resolved the columns) and

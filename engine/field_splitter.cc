@@ -53,11 +53,15 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::optional<std::string_view> SeparatorOfWord(std::string_view word, SeparatorForm form) {
+  for (const SeparatorWord& known : kSeparatorWords) {
+    if ((known.forms & form) != 0 && known.word == word) return known.separator;
+  }
+  return std::nullopt;
+}
+
 std::string_view SeparatorFromWord(std::string_view word) {
-  if (word == "comma") return ",";
-  if (word == "semicolon") return ";";
-  if (word == "blank") return " ";
-  return "\t";
+  return SeparatorOfWord(word, kNineParameters).value_or("\t");
 }
 
 std::string_view SeparatorFromChoice(SeparatorChoice choice, std::string_view other_text) {

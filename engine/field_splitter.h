@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -50,8 +51,28 @@ inline bool IsBlank(std::string_view row) {
   return Trim(row).empty();
 }
 
-// The separator of a command-line word: "comma", "semicolon" and "blank" exactly; anything else a
-// tab.
+// The separators that have a name, and which command-line form knows each name.
+enum SeparatorForm : unsigned { kNineParameters = 1, kNamedOptions = 2 };
+struct SeparatorWord {
+  std::string_view word;
+  std::string_view separator;
+  unsigned forms;  // SeparatorForm bits
+};
+inline constexpr SeparatorWord kSeparatorWords[] = {
+    {"tab", "\t", kNamedOptions},
+    {"comma", ",", kNineParameters | kNamedOptions},
+    {"semicolon", ";", kNineParameters | kNamedOptions},
+    {"blank", " ", kNineParameters},
+    {"space", " ", kNamedOptions},
+    {"pipe", "|", kNamedOptions},
+    {"\\t", "\t", kNamedOptions},
+};
+
+// The separator that `word` names in `form`, or none.
+std::optional<std::string_view> SeparatorOfWord(std::string_view word, SeparatorForm form);
+
+// The separator of a nine-parameter word: "comma", "semicolon" and "blank" exactly; anything else
+// a tab.
 std::string_view SeparatorFromWord(std::string_view word);
 
 // The items of the separator choice, in order.

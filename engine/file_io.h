@@ -120,7 +120,6 @@ class TemporaryFile {
   BufferedWriter& writer() { return writer_; }
   // Flushes what was written and makes the file readable from its start.
   ByteSource& Rewind();
-  const std::string& name() const { return name_; }
 
  private:
   class Reader;

@@ -488,6 +488,7 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
       return NotAValidNumber(error.text(), shown_file, error.line());
     case ErrorKind::kBadRow:
     case ErrorKind::kBadTable:
+    case ErrorKind::kLimit:
       return error.text();
   }
   return {};

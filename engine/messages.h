@@ -46,6 +46,11 @@ inline constexpr std::string_view kUnknown1 = "***UNKNOWN1***";
 inline constexpr std::string_view kUnknown2 = "***UNKNOWN2***";
 
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
+// The limits of the vertex dictionary.
+inline constexpr std::string_view kTooManyVertices =
+    "Too many vertices: a network holds at most 4294967295 in each vertex set";
+inline constexpr std::string_view kNameTooLong =
+    "A name is too long: names may have at most 4294967295 bytes";
 inline constexpr std::string_view kDamagedTemporary = "I/O error: damaged temporary file";
 inline constexpr std::string_view kUnclosedQuote =
     "unclosed quote: the quoted field that starts here never ends";

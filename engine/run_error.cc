@@ -26,6 +26,8 @@ const char* RunError::what() const noexcept {
       return "row breaks a rule";
     case ErrorKind::kBadTable:
       return "table cannot be read";
+    case ErrorKind::kLimit:
+      return "limit reached";
   }
   return "run error";
 }

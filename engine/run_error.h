@@ -23,6 +23,7 @@ enum class ErrorKind {
                       // column() its place in the input
   kBadRow,            // a row breaks a row rule of the run: text() says how, line() where
   kBadTable,          // the table cannot be read as asked: text() says why, file() names it
+  kLimit,             // the input goes beyond a limit of the program: text() says which
 };
 
 // What became of the outputs that a group had put in place before the error.

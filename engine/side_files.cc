@@ -34,6 +34,29 @@ std::string SectionName(std::string_view name) {
 
 }  // namespace
 
+std::vector<std::string> RunOutputNames(std::string_view output, const SideOptions& side,
+                                        bool trim, const std::vector<std::string>& relations) {
+  const auto given = [trim](std::string_view name) {
+    return std::string(trim ? Trim(name) : name);
+  };
+  std::vector<std::string> files;
+  if (!side.project_path.empty()) {
+    files.push_back(given(side.project_path));
+  } else {
+    const std::string network = given(output);
+    if (relations.empty()) {
+      files.push_back(network);
+    } else {
+      files = RelationFileNames(network, relations);
+    }
+    for (std::string& name : SideFileNames(network, side.requests)) {
+      files.push_back(std::move(name));
+    }
+  }
+  if (!side.legend_path.empty()) files.push_back(given(side.legend_path));
+  return files;
+}
+
 std::string SafeFileName(std::string_view name) {
   std::string safe;
   for (const char c : name) {
@@ -181,6 +204,56 @@ void SideRecords::NewVertex(bool second_set, uint32_t, bool by_second_cell,
         lines += '\n';
         ++record->counts[set];
         break;
+      }
+    }
+  }
+}
+
+void SideRecords::AddAll(const SideRecords& part, const std::vector<uint32_t>& first_map,
+                         const std::vector<uint32_t>* second_map) {
+  for (size_t r = 0; r < records_.size() && r < part.records_.size(); ++r) {
+    Record& record = *records_[r];
+    const Record& from = *part.records_[r];
+    for (int set = 0; set < (two_mode_ ? 2 : 1); ++set) {
+      const std::vector<uint32_t>& map =
+          set == 1 && second_map != nullptr ? *second_map : first_map;
+      std::vector<std::string_view> numbers;
+      if (record.request.kind == SideKind::kVector) {
+        std::string_view rest = from.numbers[set];
+        for (size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
+          numbers.push_back(rest.substr(0, end));
+          rest.remove_prefix(end + 1);
+        }
+      }
+      for (size_t k = 0; k < map.size(); ++k) {
+        switch (record.request.kind) {
+          case SideKind::kModePartition:
+            break;
+          case SideKind::kPartition: {
+            if (map[k] != record.codes[set].size() + 1) break;  // met before
+            const int32_t code = k < from.codes[set].size() ? from.codes[set][k] : -1;
+            int32_t here = -1;
+            if (code >= 0) {
+              const std::string& text = from.texts[static_cast<size_t>(code)];
+              const auto [at, added] =
+                  record.index.try_emplace(text, static_cast<int32_t>(record.texts.size()));
+              if (added) {
+                record.texts.push_back(text);
+                if (!ParseDecimalInteger(text)) record.all_integers = false;
+              }
+              here = at->second;
+            }
+            record.codes[set].push_back(here);
+            break;
+          }
+          case SideKind::kVector:
+            if (map[k] != record.counts[set] + 1) break;  // met before
+            record.numbers[set] +=
+                k < numbers.size() ? numbers[k] : std::string_view(record.request.missing_number);
+            record.numbers[set] += '\n';
+            ++record.counts[set];
+            break;
+        }
       }
     }
   }

@@ -37,6 +37,12 @@ std::vector<std::string> SideFileNames(std::string_view output,
 // every relation's value, made safe and numbered as SideFileNames numbers its names.
 std::vector<std::string> RelationFileNames(std::string_view output,
                                            const std::vector<std::string>& relations);
+// Every file a run writes, in the order they are opened: the project file, or the network
+// `output` (or the networks of the split `relations`, RelationFileNames) and its side files
+// (SideFileNames), then the legend table when asked for. With `trim`, the names given are trimmed
+// first, as the run opens them.
+std::vector<std::string> RunOutputNames(std::string_view output, const SideOptions& side,
+                                        bool trim, const std::vector<std::string>& relations = {});
 
 // The network's name in a project file: the base name of `path` without its extension.
 std::string ProjectNetworkName(std::string_view path);
@@ -55,6 +61,13 @@ class SideRecords : public VertexObserver {
   // Throws the NotANumberError of a vector value that is no number.
   void NewVertex(bool second_set, uint32_t number, bool by_second_cell,
                  const std::string_view* values, int64_t line) override;
+
+  // Adds the values of `part`, the side records of the same requests for a later part of the input
+  // numbered apart: each of its vertices that the maps (VertexDictionary::AddAll's, first_map for
+  // the first set, second_map for a 2-mode network's second) make a new vertex here takes its
+  // value from `part`, in number order; a vertex met before keeps its own.
+  void AddAll(const SideRecords& part, const std::vector<uint32_t>& first_map,
+              const std::vector<uint32_t>* second_map);
 
   // "*Vertices n" and one value a line for request `index` (in the order of the options), in
   // vertex-number order: the second set of a 2-mode network after the first. The counts are the

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/messages.h"
 #include "engine/platform/page_memory.h"
 #include "engine/run_error.h"
 
@@ -144,7 +145,9 @@ VertexDictionary::~VertexDictionary() = default;
 uint64_t VertexDictionary::Hash(std::string_view name) { return MakeKey(name).hash; }
 
 size_t VertexDictionary::AppendLabel(std::string_view name) {
-  if (name.size() > UINT32_MAX) throw std::bad_alloc();
+  if (name.size() > UINT32_MAX) {
+    throw RunError(ErrorKind::kLimit, 0, {}, std::string(messages::kNameTooLong));
+  }
   const size_t need = kLabelHeader + name.size();
   if (labels_.size() - labels_size_ < need) {
     size_t capacity = labels_.size() ? labels_.size() : size_t{1} << 16;
@@ -213,7 +216,9 @@ uint32_t VertexDictionary::Find(std::string_view name) const {
 }
 
 uint32_t VertexDictionary::Insert(std::string_view name, const Key& key, uint64_t* slot) {
-  if (count_ == UINT32_MAX) throw std::bad_alloc();
+  if (count_ == UINT32_MAX) {
+    throw RunError(ErrorKind::kLimit, 0, {}, std::string(messages::kTooManyVertices));
+  }
   const uint32_t number = count_ + 1;
   const size_t at = AppendLabel(name);
   slot[0] = key.words[0];

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -29,7 +30,9 @@
 #include "engine/table_opening.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/report_placement.h"
 #include "ui/window_feedback.h"
+#include "ui/window_run.h"
 #include "ui/window_settings.h"
 
 namespace tabulink {
@@ -336,7 +339,8 @@ void TForm1::Button1Click() {
   Guarded([this] {
     WindowSettings settings(*this);
     WindowFeedback feedback;
-    CreateNetwork(settings, feedback, Interactive ? RunMode::kWindow : RunMode::kCommandLine);
+    RunBesideWindows([&](RunFeedback& run) { CreateNetwork(settings, run, RunMode::kWindow); },
+                     feedback);
   });
 }
 
@@ -350,7 +354,14 @@ QString TForm1::ChooseFile(QFileDialog* dialog, QString& last_choice) {
 }
 
 QString TForm1::OutputNameFor(const QString& input_name) {
-  return input_name.chopped(std::min<qsizetype>(4, input_name.size())) + QStringLiteral(".net");
+  const qsizetype dropped = std::min<qsizetype>(4, input_name.size());
+  // A file name of fewer than four characters: dropping four would cut into its folder's name, so
+  // the ending goes behind the whole name and the output stays beside the input.
+  const QStringView last = QStringView(input_name).right(dropped);
+  if (last.contains(QLatin1Char('/')) || last.contains(QDir::separator())) {
+    return input_name + QStringLiteral(".net");
+  }
+  return input_name.chopped(dropped) + QStringLiteral(".net");
 }
 
 void TForm1::Button2Click() {
@@ -363,8 +374,8 @@ void TForm1::Button2Click() {
     Form3->show();
     Form3->raise();
     Form3->activateWindow();
-    const QRect outer = frameGeometry();
-    Form3->move(outer.left(), outer.top() + outer.height());
+    if (report_placement_ == nullptr) report_placement_ = new ReportPlacement(this, Form3);
+    report_placement_->Place();
     WindowFeedback feedback;
     feedback.AppendReportText(QStringLiteral("Input file selected: ") + SourceFileName->text());
     feedback.AppendReportText(QStringLiteral("Output file selected: ") +

@@ -21,8 +21,10 @@ class QStatusBar;
 
 namespace tabulink {
 
-// True in window mode: set by the main window's start-up handler, and passed to every run it
-// starts.
+class ReportPlacement;
+
+// True in window mode: set by the main window's start-up handler. Every run the window starts is
+// a window-mode run (the command line runs before any window is made).
 inline bool Interactive = false;
 
 // Main window: file choice, column preview, options, Create button. Closing it ends the program.
@@ -65,7 +67,8 @@ class TForm1 : public QWidget {
 
   // The index of the item that a combo box's text shows, -1 when its text shows none.
   static int SelectedIndex(const QComboBox* box);
-  // The output name for an input name: its last four characters replaced by ".net".
+  // The output name for an input name: its last four characters replaced by ".net", or ".net"
+  // appended when a folder separator is among them (a file name shorter than four characters).
   static QString OutputNameFor(const QString& input_name);
 
   QPushButton* Button2;
@@ -117,6 +120,8 @@ class TForm1 : public QWidget {
   static QString ChooseFile(QFileDialog* dialog, QString& last_choice);
 
   bool centred_ = false;
+  // Keeps the Report window below this one once an input file choice has placed it there.
+  ReportPlacement* report_placement_ = nullptr;
   QString last_input_choice_;
   QString last_output_choice_;
   bool separator_valid_ = false;

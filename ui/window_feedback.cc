@@ -66,13 +66,11 @@ void WindowFeedback::SetStatusText(std::string_view text) {
   const QString shown = FromBytes(text);
   if (Form1->StatusBar1->currentMessage() == shown) return;
   Form1->StatusBar1->showMessage(shown);
-  Form1->StatusBar1->repaint();
 }
 
 void WindowFeedback::SetProgress(int percent) {
   if (Form1->ProgressBar1->value() == percent) return;
   Form1->ProgressBar1->setValue(percent);
-  Form1->ProgressBar1->repaint();
 }
 
 void WindowFeedback::MessageBox(std::string_view text) {

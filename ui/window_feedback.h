@@ -13,8 +13,8 @@ class QWidget;
 namespace tabulink {
 
 // Report lines go to the Report window's memo, status and progress to the main window, and the two
-// boxes are real modal message boxes. The status bar and the progress bar are repainted when their
-// value changes, so that they move during a long run that holds the event loop.
+// boxes are real modal message boxes. Used on the window thread only (a run on its own thread
+// reaches it through RunBesideWindows).
 class WindowFeedback : public RunFeedback {
  public:
   void AppendReportLine(std::string_view line) override;

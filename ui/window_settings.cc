@@ -32,50 +32,42 @@ LineInfoChoice LineInfo(const QComboBox* column, const QLineEdit* prefix, const 
   return info;
 }
 
+// What the spin box shows; a text that is no whole number counts as 0.
+int64_t TopLines(const QSpinBox* ignore) {
+  bool ok = false;
+  const int typed = ignore->cleanText().toInt(&ok);
+  if (!ok) return 0;
+  return std::clamp(typed, ignore->minimum(), ignore->maximum());
+}
+
+EdgeFormat EdgeFormatOf(const TForm1& form) {
+  EdgeFormat format;
+  // Item 0 "<ignore>": no value; item 1 "1": the constant; item k >= 2: field k - 1.
+  const int value = TForm1::SelectedIndex(form.ComboBox3);
+  if (value == 1) {
+    format.value = ValueKind::kConstantOne;
+  } else if (value >= 2) {
+    format.value = ValueKind::kField;
+    format.value_column = value - 1;
+  }
+  format.info1 = LineInfo(form.ComboBox4, form.Pre1, form.Suff1);
+  format.info2 = LineInfo(form.ComboBox5, form.Pre2, form.Suff2);
+  return format;
+}
+
 }  // namespace
 
-std::string WindowSettings::InputFileName() { return FileNameBytes(form_.SourceFileName); }
-
-std::string WindowSettings::OutputFileName() { return FileNameBytes(form_.DestinationFileName); }
-
-std::string_view WindowSettings::Separator() { return form_.CurrentSeparator(); }
-
-int64_t WindowSettings::FirstColumn() { return TForm1::SelectedIndex(form_.ComboBox1) + 1; }
-
-int64_t WindowSettings::SecondColumn() { return TForm1::SelectedIndex(form_.ComboBox2) + 1; }
-
-int64_t WindowSettings::Mode() { return form_.RadioButton2->isChecked() ? 2 : 1; }
-
-int64_t WindowSettings::TopLinesToIgnore() {
-  // What the spin box shows; a text that is no whole number counts as 0.
-  bool ok = false;
-  const int typed = form_.Ignore->cleanText().toInt(&ok);
-  if (!ok) return 0;
-  return std::clamp(typed, form_.Ignore->minimum(), form_.Ignore->maximum());
-}
-
-const EdgeFormat& WindowSettings::EdgeRecordFormat() {
-  if (!format_) {
-    EdgeFormat format;
-    // Item 0 "<ignore>": no value; item 1 "1": the constant; item k >= 2: field k - 1.
-    const int value = TForm1::SelectedIndex(form_.ComboBox3);
-    if (value == 1) {
-      format.value = ValueKind::kConstantOne;
-    } else if (value >= 2) {
-      format.value = ValueKind::kField;
-      format.value_column = value - 1;
-    }
-    format.info1 = LineInfo(form_.ComboBox4, form_.Pre1, form_.Suff1);
-    format.info2 = LineInfo(form_.ComboBox5, form_.Pre2, form_.Suff2);
-    format_ = std::move(format);
-  }
-  return *format_;
-}
-
-bool WindowSettings::EmptyCellsAllowed() { return form_.empty->isChecked(); }
-
-bool WindowSettings::LoopsAllowed() { return form_.loops->isChecked(); }
-
-bool WindowSettings::Undirected() { return form_.RadioButton4->isChecked(); }
+WindowSettings::WindowSettings(TForm1& form)
+    : input_(FileNameBytes(form.SourceFileName)),
+      output_(FileNameBytes(form.DestinationFileName)),
+      separator_(form.CurrentSeparator()),
+      first_column_(TForm1::SelectedIndex(form.ComboBox1) + 1),
+      second_column_(TForm1::SelectedIndex(form.ComboBox2) + 1),
+      mode_(form.RadioButton2->isChecked() ? 2 : 1),
+      top_lines_(TopLines(form.Ignore)),
+      format_(EdgeFormatOf(form)),
+      empty_allowed_(form.empty->isChecked()),
+      loops_allowed_(form.loops->isChecked()),
+      undirected_(form.RadioButton4->isChecked()) {}
 
 }  // namespace tabulink

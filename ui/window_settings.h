@@ -2,7 +2,7 @@
 // The settings of a window-mode run, read from the main window's controls.
 #pragma once
 
-#include <optional>
+#include <string>
 
 #include "engine/conversion_run.h"
 
@@ -10,28 +10,37 @@ namespace tabulink {
 
 class TForm1;
 
-// Reads each setting from its control when the run takes it. A run holds the event loop, so the
-// controls cannot change while it goes on: the edge format is built once per run, and the separator
-// comes from the window's cache.
+// The controls as they stand when "Create Pajek File" is clicked, read on the window thread. The run
+// goes on another thread, and the windows take no input until it returns, so these are the values
+// the controls hold whenever the run asks for a setting.
 class WindowSettings : public RunSettings {
  public:
-  explicit WindowSettings(TForm1& form) : form_(form) {}
+  explicit WindowSettings(TForm1& form);
 
-  std::string InputFileName() override;
-  std::string OutputFileName() override;
-  std::string_view Separator() override;
-  int64_t FirstColumn() override;
-  int64_t SecondColumn() override;
-  int64_t Mode() override;
-  int64_t TopLinesToIgnore() override;
-  const EdgeFormat& EdgeRecordFormat() override;
-  bool EmptyCellsAllowed() override;
-  bool LoopsAllowed() override;
-  bool Undirected() override;
+  std::string InputFileName() override { return input_; }
+  std::string OutputFileName() override { return output_; }
+  std::string_view Separator() override { return separator_; }
+  int64_t FirstColumn() override { return first_column_; }
+  int64_t SecondColumn() override { return second_column_; }
+  int64_t Mode() override { return mode_; }
+  int64_t TopLinesToIgnore() override { return top_lines_; }
+  const EdgeFormat& EdgeRecordFormat() override { return format_; }
+  bool EmptyCellsAllowed() override { return empty_allowed_; }
+  bool LoopsAllowed() override { return loops_allowed_; }
+  bool Undirected() override { return undirected_; }
 
  private:
-  TForm1& form_;
-  std::optional<EdgeFormat> format_;
+  std::string input_;
+  std::string output_;
+  std::string separator_;
+  int64_t first_column_;
+  int64_t second_column_;
+  int64_t mode_;
+  int64_t top_lines_;
+  EdgeFormat format_;
+  bool empty_allowed_;
+  bool loops_allowed_;
+  bool undirected_;
 };
 
 }  // namespace tabulink

@@ -58,11 +58,16 @@ function baseName(name) {
 
 // The command line's hints, in the page's words: what to choose here.
 const kHints = [
-  ['; use -d', '; choose the delimiter above'],
+  [/use -d (\w+)/g, 'choose the delimiter $1 above'],
+  [/; use -d$/gm, '; choose the delimiter above'],
   ['; use --empty=drop or --empty=keep', '; choose drop or keep for an empty cell'],
   ['; use --loops=keep or --loops=drop', '; choose keep or drop for a loop'],
   ['; use --decimal-comma for decimal commas, or --weights=text to copy weights unchecked',
-    '; tick "Weights with a decimal comma" if the weights have decimal commas'],
+    '; tick "Weights with a decimal comma" if the weights have decimal commas, or ' +
+    '"Weights copied as they are" to take them unchecked'],
+  ['use --weights=text to copy weights unchecked',
+    'tick "Weights copied as they are" to take them unchecked'],
+  ['use --decimal-comma for decimal commas', 'tick "Weights with a decimal comma"'],
   ["\nTry 'tabulink --help' for more information.", ''],
 ];
 
@@ -73,8 +78,12 @@ const kFullMemory = 'The browser has no memory left for the files of this run: c
 // What the engine says, with the page's words where the command line's would not help here.
 function pageText(lines) {
   let text = lines.map((line) => line.text).join('\n');
-  for (const [said, meant] of kHints) text = text.split(said).join(meant);
+  for (const [said, meant] of kHints) text = text.replaceAll(said, meant);
   if (/: Disk full( \(|$)/m.test(text)) text += '\n' + kFullMemory;
+  if (table && text.endsWith(`I/O error 5 (${table.name})`)) {
+    text += '\nThe table could not be read (moved, removed or changed since it was chosen): ' +
+        'choose it again.';
+  }
   return text;
 }
 
@@ -216,6 +225,7 @@ function conversionArgs() {
   if ($('loops').value !== 'keep') args.push('--loops', $('loops').value);
   if ($('duplicates').value !== 'keep') args.push('--duplicates', $('duplicates').value);
   if ($('decimal-comma').checked) args.push('--decimal-comma');
+  if ($('weights-text').checked) args.push('--weights', 'text');
   for (const option of $('partition').selectedOptions) args.push('--partition', option.value);
   for (const option of $('vector').selectedOptions) args.push('--vector', option.value);
   if ($('two-mode').checked && $('mode-partition').checked) args.push('--mode-partition');

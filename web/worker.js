@@ -10,8 +10,11 @@
 const kSlice = 16 << 20;  // the File is read in slices this big (small slices are slow)
 const kProgressStep = 1 << 20;
 
-// Reads from a File through a slice cache, and reports the farthest byte read.
-function cachedReader(read, size) {
+const kInputOutputError = 29;  // EIO of the module's C library
+
+// Reads from a File through a slice cache, and reports the farthest byte read. A File that cannot
+// be read (gone, or changed since it was chosen) is an I/O error of the table, as on a disk.
+function cachedReader(FS, size) {
   let cache = null;
   let cacheStart = 0;
   let reported = 0;
@@ -23,8 +26,13 @@ function cachedReader(read, size) {
       const at = position + done;
       if (cache === null || at < cacheStart || at >= cacheStart + cache.length) {
         cacheStart = at;
-        cache = new Uint8Array(new FileReaderSync().readAsArrayBuffer(
-            stream.node.contents.slice(at, Math.min(at + kSlice, size))));
+        try {
+          cache = new Uint8Array(new FileReaderSync().readAsArrayBuffer(
+              stream.node.contents.slice(at, Math.min(at + kSlice, size))));
+        } catch (error) {
+          cache = null;
+          throw new FS.ErrnoError(kInputOutputError);
+        }
       }
       const from = at - cacheStart;
       const n = Math.min(end - at, cache.length - from);
@@ -137,7 +145,7 @@ onmessage = async (event) => {
   FS.symlink('/table/' + name, '/run/' + name);
   const node = FS.lookupPath('/table/' + name).node;
   node.stream_ops = Object.assign({}, node.stream_ops,
-      {read: cachedReader(node.stream_ops.read, file.size)});
+      {read: cachedReader(FS, file.size)});
   let status;
   try {
     status = module.callMain(args);

@@ -18,7 +18,9 @@
 #include "engine/file_io.h"
 #include "engine/messages.h"
 #include "engine/number_text.h"
+#include "engine/pajek_writer.h"
 #include "engine/run_error.h"
+#include "engine/vertex_dictionary.h"
 #include "engine/weight.h"
 #include "tests/support/run_fakes.h"
 #include "tests/support/run_folder.h"
@@ -532,6 +534,83 @@ TEST_F(OutputGroupTest, ACommittedGroupReplacesEveryFileAndKeepsNoCopy) {
   }
   EXPECT_EQ(Read("a.net"), "new a");
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.net", "b.clu", "tmp"}));
+}
+
+}  // namespace
+}  // namespace tabulink
+
+namespace tabulink {
+namespace {
+
+class StringSink : public ByteSink {
+ public:
+  void Write(const char* data, size_t size) override { text.append(data, size); }
+  std::string text;
+};
+
+// Side records of parts of the input, merged in input order through the dictionaries' maps, hold
+// the values of one pass over the whole: each vertex the value of the row where it first appears.
+TEST(SideRecordsMerge, PartsMergedInOrderKeepEachVertexsFirstValue) {
+  SideOptions options;
+  SideRequest classes;
+  classes.name = "dept";
+  classes.column = 3;
+  classes.second_column = 3;
+  SideRequest numbers;
+  numbers.kind = SideKind::kVector;
+  numbers.name = "w";
+  numbers.column = 4;
+  numbers.second_column = 4;
+  options.requests = {classes, numbers};
+  struct Row {
+    std::string first, second, dept, w;
+  };
+  const std::vector<Row> rows = {{"Ann", "Bob", "X", "1"}, {"Bob", "Cy", "Y", "2.5"},
+                                 {"Cy", "Dan", "Z", "3"},  {"Ann", "Eve", "Y", "4"},
+                                 {"Eve", "Fay", "", "5"},  {"Gus", "Ann", "X", ""}};
+  const auto number = [&](VertexDictionary& names, SideRecords& side, size_t begin, size_t end) {
+    for (size_t r = begin; r < end; ++r) {
+      const std::string_view values[] = {rows[r].dept, rows[r].w};
+      const auto line = static_cast<int64_t>(r + 1);
+      const uint32_t before = names.size();
+      const uint32_t from = names.FindOrAdd(rows[r].first);
+      if (from > before) side.NewVertex(false, from, false, values, line);
+      const uint32_t seen = names.size();
+      const uint32_t to = names.FindOrAdd(rows[r].second);
+      if (to > seen) side.NewVertex(false, to, true, values, line);
+    }
+  };
+  const auto written = [](const SideRecords& side, uint32_t count) {
+    std::string text;
+    for (size_t i = 0; i < 2; ++i) {
+      StringSink sink;
+      {
+        BufferedWriter out(sink);
+        PajekWriter pajek(out);
+        side.WriteValues(i, pajek, count, 0);
+        out.Flush();
+      }
+      text += sink.text;
+    }
+    return text;
+  };
+  VertexDictionary whole_names;
+  SideRecords whole(options, false, "in.csv");
+  number(whole_names, whole, 0, rows.size());
+
+  VertexDictionary names;
+  SideRecords merged(options, false, "in.csv");
+  for (const auto& [begin, end] : {std::pair<size_t, size_t>{0, 2}, {2, 5}, {5, 6}}) {
+    VertexDictionary part_names;
+    SideRecords part(options, false, "in.csv");
+    number(part_names, part, begin, end);
+    merged.AddAll(part, names.AddAll(part_names), nullptr);
+  }
+  ASSERT_EQ(names.size(), whole_names.size());
+  EXPECT_EQ(written(merged, names.size()), written(whole, whole_names.size()));
+  EXPECT_EQ(written(whole, whole_names.size()),
+            "*Vertices 7\r\n1\r\n1\r\n2\r\n3\r\n2\r\n0\r\n1\r\n"
+            "*Vertices 7\r\n1\r\n1\r\n2.5\r\n3\r\n4\r\n5\r\n0\r\n");
 }
 
 }  // namespace

@@ -17,10 +17,12 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "engine/conversion_run.h"
 #include "tests/ui/modal_driver.h"
+#include "tests/ui/run_hold.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/Unit3.h"
 #include "ui/create.h"
@@ -236,6 +238,15 @@ class MainWindowTest : public QObject {
                                      << ".net";
     QTest::newRow("shorter") << "ab"
                              << ".net";
+    // A file name shorter than four characters keeps its folder.
+    QTest::newRow("three in a folder") << "data/abc"
+                                       << "data/abc.net";
+    QTest::newRow("two in a folder") << "data/ab"
+                                     << "data/ab.net";
+    QTest::newRow("one in the root") << "/a"
+                                     << "/a.net";
+    QTest::newRow("four in a folder") << "data/abcd"
+                                      << "data/.net";
   }
   void outputNameDropsTheLastFourCharacters() {
     QFETCH(QString, input);
@@ -672,19 +683,78 @@ class MainWindowTest : public QObject {
     Form1->loops->setChecked(loops_allowed);
     Form1->DestinationFileName->setText(output);
     int progress_at_box = -1;
+    QString status_at_box;
     const qsizetype before = ReportLineCount();
     {
       ModalDriver& driver = Driver();
-      driver.OnBox(
-          [&](const ModalDriver::Box&) { progress_at_box = Form1->ProgressBar1->value(); });
+      driver.OnBox([&](const ModalDriver::Box&) {
+        progress_at_box = Form1->ProgressBar1->value();
+        status_at_box = Form1->StatusBar1->currentMessage();
+      });
       Form1->Button1->click();
       QCOMPARE(driver.BoxTexts(), QStringList({error}));
     }
     const QStringList report = ReportLinesSince(before);
     QCOMPARE(report.mid(3), lines + QStringList({"-> No .net file created!"}));
+    // Everything before the box has been shown when it opens, and the run waits for the answer
+    // before it goes on to the status "Ready".
     QCOMPARE(progress_at_box, 100);
+    QCOMPARE(status_at_box, QStringLiteral("Create network ..."));
     QCOMPARE(Form1->ProgressBar1->value(), 100);
     QCOMPARE(Form1->StatusBar1->currentMessage(), QStringLiteral("Ready"));
+    QVERIFY(!QFile::exists(output));
+  }
+
+  void aRunLeavesTheWindowThreadFreeAndTheUserInputAlone() {
+    const QString table = Table(QStringLiteral("held.txt"), "a;b\n;Rome\nc;d\n");
+    const QString output = Path(QStringLiteral("held.net"));
+    Preview(table, 2);
+    Form1->DestinationFileName->setText(output);
+    const qsizetype before = ReportLineCount();
+    testing::RunHold hold("Create network ...");
+    bool looked = false;
+    // Runs in the window thread while the run waits at the hold.
+    QTimer::singleShot(0, this, [&] {
+      struct Release {
+        testing::RunHold& hold;
+        ~Release() { hold.Release(); }
+      } release{hold};
+      QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 60000);
+      QTRY_COMPARE_WITH_TIMEOUT(ReportLinesSince(before),
+                                QStringList({" ", "Creating 2-mode network...",
+                                             "3 lines in the text file"}),
+                                60000);
+      QCOMPARE(Form1->StatusBar1->currentMessage(), QStringLiteral("Create network ..."));
+      // The user's clicks and keys do nothing until the run returns.
+      QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+      QTest::keyClicks(Form1->SourceFileName, QStringLiteral("typed"));
+      QTest::mouseClick(Form1->empty, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      QCOMPARE(Form1->SourceFileName->text(), table);
+      QVERIFY(!Form1->empty->isChecked());
+      QCOMPARE(ReportLinesSince(before).size(), 3);
+      looked = true;
+    });
+    QStringList report_at_box;
+    QString status_at_box;
+    {
+      ModalDriver& driver = Driver();
+      driver.OnBox([&](const ModalDriver::Box&) {
+        report_at_box = ReportLinesSince(before);
+        status_at_box = Form1->StatusBar1->currentMessage();
+      });
+      Form1->Button1->click();
+      QVERIFY(looked);
+      QCOMPARE(driver.BoxTexts(),
+               QStringList({"Error: Dataset contains an empty cell! (row number 2:  Rome)"}));
+    }
+    QCOMPARE(report_at_box.mid(3),
+             QStringList({"Info: Dataset contains an empty cell! (row number 2:  Rome)",
+                          "-> No .net file created!"}));
+    QCOMPARE(status_at_box, QStringLiteral("Create network ..."));
+    QCOMPARE(Form1->StatusBar1->currentMessage(), QStringLiteral("Ready"));
+    // One run only: the click during the run started none.
+    QCOMPARE(ReportLinesSince(before).size(), 5);
     QVERIFY(!QFile::exists(output));
   }
 

@@ -17,6 +17,7 @@ import argparse
 import base64
 import http.server
 import json
+import re
 import os
 import shutil
 import socketserver
@@ -232,6 +233,8 @@ CASES = [
      "lee, ann;Müller, jo;2\n".encode("utf-8"),
      {"weight": "3", "decimal-comma": True, "duplicates": "max"},
      ["-s", "1", "-t", "2", "-w", "3", "--duplicates", "max", "--decimal-comma"], True),
+    ("weights-text.csv", b"a,b,w\nx,y,n/a\ny,z,\"1,5\"\n", {"weight": "3", "weights-text": True},
+     ["-s", "1", "-t", "2", "-w", "3", "--weights", "text"], True),
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
@@ -271,11 +274,16 @@ def set_controls(browser, controls):
 
 # The command line's hints and what the page says in their place.
 HINTS = [
-    ("; use -d", "; choose the delimiter above"),
+    (re.compile(r"use -d (\w+)"), r"choose the delimiter \1 above"),
+    (re.compile(r"; use -d$", re.M), "; choose the delimiter above"),
     ("; use --empty=drop or --empty=keep", "; choose drop or keep for an empty cell"),
     ("; use --loops=keep or --loops=drop", "; choose keep or drop for a loop"),
     ("; use --decimal-comma for decimal commas, or --weights=text to copy weights unchecked",
-     '; tick "Weights with a decimal comma" if the weights have decimal commas'),
+     '; tick "Weights with a decimal comma" if the weights have decimal commas, or '
+     '"Weights copied as they are" to take them unchecked'),
+    ("use --weights=text to copy weights unchecked",
+     'tick "Weights copied as they are" to take them unchecked'),
+    ("use --decimal-comma for decimal commas", 'tick "Weights with a decimal comma"'),
     ("\nTry 'tabulink --help' for more information.", ""),
 ]
 
@@ -284,7 +292,7 @@ def page_text(text):
     """The command line's messages as the page words them."""
     text = text.rstrip("\n")
     for said, meant in HINTS:
-        text = text.replace(said, meant)
+        text = said.sub(meant, text) if isinstance(said, re.Pattern) else text.replace(said, meant)
     return text
 
 
@@ -390,6 +398,25 @@ def check_wrong_delimiter(browser, url, work):
     print(f"ok wrong-delimiter.csv: {error}")
 
 
+def check_unreadable(browser, url, work):
+    """A table removed after it was chosen: an I/O error of the table, as on a disk, and no
+    network."""
+    path = work / "gone.csv"
+    path.write_bytes(b"a,b\nx,y\ny,z\n")
+    browser.load(url)
+    browser.set_file(path)
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    path.unlink()
+    browser.evaluate("document.getElementById('convert').click()")
+    error = browser.wait_for("!document.getElementById('convert').disabled && "
+                             "document.getElementById('error').textContent", "the error")
+    expected = ("tabulink: I/O error 5 (gone.csv)\nThe table could not be read (moved, removed "
+                "or changed since it was chosen): choose it again.")
+    if error != expected or browser.evaluate(NETWORK_SHOWN):
+        raise Failure(f"gone.csv: the page says {error!r}")
+    print(f"ok gone.csv: {error.splitlines()[0]}")
+
+
 def check_cancel(browser, url, work):
     """A large table, cancelled once the run has read part of it: no network is offered."""
     path = work / "large.csv"
@@ -401,13 +428,23 @@ def check_cancel(browser, url, work):
     browser.load(url)
     browser.set_file(path)
     browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    # Cancel is pressed from within the page the moment the progress first shows part of the table
+    # read: the observer runs before the page takes the worker's next message, so the run cannot
+    # finish first, however fast or slow the machine. (Polling the progress from here would catch
+    # that moment only by luck.)
+    browser.evaluate(
+        "(() => { const p = document.getElementById('progress');"
+        " const watch = new MutationObserver(() => {"
+        "  if (p.dataset.read > 0 && p.value < 1) {"
+        "   watch.disconnect(); window.cancelledAt = Number(p.dataset.read);"
+        "   document.getElementById('cancel').click(); } });"
+        " watch.observe(p, {attributes: true}); })()")
     browser.evaluate("document.getElementById('convert').click()")
-    # Held at a point of the run: part of the table read, not all of it.
-    read = browser.wait_for("(() => { const p = document.getElementById('progress'); "
-                            "return p.dataset.read > 0 && p.value < 1 && "
-                            "Number(p.dataset.read); })()",
-                            "progress")
-    browser.evaluate("document.getElementById('cancel').click()")
+    read = browser.wait_for("!document.getElementById('convert').disabled && "
+                            "(window.cancelledAt || 'no progress before the end')",
+                            "the end of the run")
+    if not isinstance(read, (int, float)):
+        raise Failure(f"large.csv: the run ended with {read}")
     state = browser.evaluate(
         "({summary: document.getElementById('summary').textContent,"
         f" offered: {NETWORK_SHOWN},"
@@ -506,6 +543,7 @@ def main():
             check_no_requests(browser, server, page.name, url)
         check_detection_failure(browser, url, work)
         check_wrong_delimiter(browser, url, work)
+        check_unreadable(browser, url, work)
         check_cancel(browser, url, work)
         check_no_requests(browser, server, page.name, url)
         # The page opened from a folder: the unpacked zip's when given, else its own.

@@ -282,8 +282,8 @@ for signal in INT KILL; do
   interrupted "$name" "$signal" "$status" "$d"
 done
 
-# While the network is written: the signal goes the moment the temporary output appears beside
-# the output (signal_on_create.py). Whether it came before the output was put in place shows
+# While the network is written: the signal goes the moment the temporary output beside the output
+# is first written to (signal_on_create.py). Whether it came before the output was put in place shows
 # afterwards: the old output kept, or the new one in place. A run that put it in place first is
 # tried again with a table three times as large, three tries in all.
 for signal in INT KILL; do
