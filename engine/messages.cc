@@ -160,8 +160,13 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   return text;
 }
 
-std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma) {
-  std::string text = "vector value '";
+namespace {
+
+// "WHAT 'x' in column N is not a number", and the hint for decimal commas where one would help.
+std::string NotANumberInColumn(std::string_view what, std::string_view value,
+                               std::string_view column, bool decimal_comma) {
+  std::string text(what);
+  text += " '";
   text += value;
   text += "' in column ";
   text += column;
@@ -170,6 +175,12 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
     text += "; use --decimal-comma for decimal commas";
   }
   return text;
+}
+
+}  // namespace
+
+std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma) {
+  return NotANumberInColumn("vector value", value, column, decimal_comma);
 }
 
 std::string Quoted(std::string_view text) {
@@ -388,15 +399,7 @@ std::string UnknownNameText(std::string_view name, std::string_view table, int64
 
 std::string BadCoordinateText(std::string_view value, std::string_view column,
                               bool decimal_comma) {
-  std::string text = "coordinate '";
-  text += value;
-  text += "' in column ";
-  text += column;
-  text += " is not a number";
-  if (!decimal_comma && value.find(',') != std::string_view::npos) {
-    text += "; use --decimal-comma for decimal commas";
-  }
-  return text;
+  return NotANumberInColumn("coordinate", value, column, decimal_comma);
 }
 
 std::string PartialCoordinatesText(std::string_view given, std::string_view empty) {

@@ -12,7 +12,7 @@ namespace {
 void VertexLinesWith(const VertexLines& lines, const VertexDictionary& names, uint64_t shift,
                      NetworkWriter& out, ProgressSteps& progress, int64_t& line) {
   names.ForEachVertex([&](uint32_t number, std::string_view label) {
-    const uint64_t at = number + shift - 1;
+    const auto at = static_cast<size_t>(number + shift - 1);
     const std::string& own = lines.labels[at];
     out.VertexLine(number + shift, own.empty() ? label : std::string_view(own), lines.further[at]);
     progress.At(++line);

@@ -2,11 +2,11 @@
 #include "engine/vertex_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
 
+#include "engine/float_text.h"
 #include "engine/messages.h"
 #include "engine/numbering.h"
 #include "engine/row_rules.h"
@@ -26,12 +26,13 @@ struct Coordinate {
   std::string text;
 };
 
-// "0.1250": four decimals, the precision Pajek draws with.
+// "0.1250": a value in [0, 1] with four decimals, the precision Pajek draws with.
 std::string FourDecimals(double value) {
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::fixed, 4);
-  return ec == std::errc() ? std::string(buffer, end) : std::string("0.5000");
+  const long steps = std::clamp(std::lround(value * 10000), 0L, 10000L);
+  std::string text = std::to_string(steps / 10000) + ".";
+  const std::string fraction = std::to_string(steps % 10000);
+  text.append(4 - fraction.size(), '0');
+  return text + fraction;
 }
 
 }  // namespace
@@ -144,14 +145,13 @@ VertexLines BuildVertexLines(const VertexOptions& options, const VertexTable* co
         }
         if (given == 0) given = axes[a];
         std::optional<std::string> number = NormalizeNumber(cell, mark);
-        if (!number) {
+        double value = 0;
+        if (!number || !ReadDouble(*number, value)) {
           throw TableError(columns, table->line(row),
                            messages::BadCoordinateText(
                                cell, messages::ColumnText(axes[a], columns.header),
                                mark == DecimalMark::kComma));
         }
-        double value = 0;
-        std::from_chars(number->data(), number->data() + number->size(), value);
         xyz[a][v] = Coordinate{value, std::move(*number)};
       }
       if (given != 0 && empty != 0) {

@@ -123,7 +123,7 @@ TEST_F(ConversionRunTest, NamedRulesFoldNamesOrKeepEverySpelling) {
     options.output_name = settings_.output;
     options.input_path = "in.txt";
     options.two_mode = c.two_mode;
-    options.layout.separator = ";";
+    options.layout.separator = std::string(";");
     options.layout.quotes = QuoteRule::kCsv;
     options.layout.max_fields = 2;
     options.rules.active = true;
@@ -199,7 +199,7 @@ TEST_F(ConversionRunTest, RowsFromAnotherSourceConvertThroughTheSameRun) {
   const std::string network = Output();
   const std::string classes = ReadFile(Path("out.dept.clu"));
   testing::MemorySource bytes("from,to,w,dept\n\nAnn,Bob,1.5,X\nbob,Cy,2,Y\nCy,Ann,3,X\n");
-  request.separator = ",";
+  request.separator = std::string(",");
   request.quotes = QuoteRule::kCsv;
   OpenedTable text(request, bytes);
   options.layout = text.layout();
@@ -226,7 +226,7 @@ TEST_F(ConversionRunTest, AVertexTableFromAnotherSourceOfRowsNumbersTheVertices)
   RunOptions options;
   options.output_name = settings_.output;
   options.input_path = "edges";
-  options.layout.separator = ",";
+  options.layout.separator = std::string(",");
   options.layout.quotes = QuoteRule::kCsv;
   options.layout.max_fields = 2;
   options.rules.active = true;
@@ -251,7 +251,7 @@ TEST_F(ConversionRunTest, AVertexTableFromAnotherSourceOfRowsNumbersTheVertices)
     testing::MemorySource bytes("a,b\nann,cy\nCY,ann\n");
     TableRequest request;
     request.path = "edges";
-    request.separator = ",";
+    request.separator = std::string(",");
     request.quotes = QuoteRule::kCsv;
     OpenedTable edges(request, bytes);
     VertexSources sources;
@@ -451,7 +451,7 @@ TEST_F(ConversionRunTest, EdgeRecordsCarryValueAndLineInformation) {
 }
 
 TEST_F(ConversionRunTest, CellsAreNotTrimmedAndQuotesAreRemoved) {
-  settings_.separator = ",";
+  settings_.separator = std::string(",");
   ASSERT_EQ(Run("a,b\na, b\n\"New York\",'O'Brien'\n"), RunOutcome::kWritten);
   EXPECT_EQ(Output(),
             "*Vertices 5\r\n1 \"a\"\r\n2 \"b\"\r\n3 \" b\"\r\n4 \"New York\"\r\n5 \"OBrien\"\r\n"
