@@ -2,6 +2,7 @@
 #include "app/named_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "engine/messages.h"
 #include "engine/number_text.h"
 #include "engine/platform/file.h"
+#include "engine/platform/path_identity.h"
 #include "engine/run_error.h"
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
@@ -36,6 +38,7 @@ namespace {
 constexpr size_t kShownRows = 3;
 constexpr size_t kJudgedRows = 50;
 
+// What a column's first cells look like: "integer" (every one a whole number, so a partition keeps
 // them), "number" (every one a number by the weights' rule), "text", or "empty".
 std::string_view CellKind(const std::vector<PreviewRow>& rows, size_t first_row, size_t column,
                           DecimalMark mark) {
@@ -67,27 +70,38 @@ std::string_view QuoteRuleName(QuoteRule rule) {
 }
 
 std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool split,
-                    const SideSummary& side) {
+                    const SideSummary& side, const OpenedTable& table) {
   messages::JoinSummary join;
   join.without_edges = totals.without_edges;
   join.relations = totals.relations;
   join.split = split;
   return std::string(messages::kProgram) +
-         messages::SummaryText(totals.first_count, totals.second_count, two_mode, directed,
-                               totals.edges, totals.counts, side, join);
+         messages::SummaryText(
+             totals.first_count, totals.second_count, two_mode, directed, totals.edges,
+             totals.counts, side,
+             messages::SummaryDelimiterText(table.layout().separator, table.separator_detected()),
+             join);
 }
 
-// The files a run writes must be distinct, and none of them the input or a vertex table.
-void CheckOutputs(const NamedOptions& o, const std::vector<std::string>& files) {
+// Every file a run writes (`files`, as RunOutputNames lists them) must be distinct, none of them
+// the input, the file on standard input or a vertex table, and none a name that the system keeps
+// for a device. Names are compared as the system resolves them, so that "n.net" and "./n.net" (and
+// on Windows "N.NET") are one file.
+void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
+  // Standard output is no file of the run's.
+  files.erase(std::remove(files.begin(), files.end(), "-"), files.end());
+  const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i] == "-") continue;
-    if (o.input != kStandardInputName && SameFile(o.input, files[i])) throw OutputIsInput{};
+    if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
+    if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
+      throw OutputIsInput{};
+    }
     for (const auto* table : {&o.vertices, &o.vertices2}) {
-      if (*table && SameFile(**table, files[i])) throw OutputIsInput{**table};
+      if (*table && SameOutputPath(**table, files[i])) throw OutputIsInput{**table};
     }
     for (size_t k = 0; k < i; ++k) {
-      if (files[k] == files[i] || SameFile(files[k], files[i])) {
-        throw UsageError{messages::OutputsClash(files[i])};
+      if (SameOutputPath(files[k], files[i])) {
+        throw UsageError{messages::OutputsClash(files[k], files[i])};
       }
     }
   }
@@ -99,20 +113,26 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.path = o.input;
   request.standard_input = o.input == kStandardInputName;
   request.decode = true;
+  request.encoding = o.encoding;
+  // By the CSV and the plain rule a lone CR ends a row too; the nine parameters' rule drops it.
+  request.lone_cr_ends_lines = o.quotes != QuoteRule::kStrip;
   request.separator = o.delimiter;
   request.quotes = o.quotes;
   request.top_lines = o.skip;
   request.header = o.header;
-  request.rows_ahead = o.inspect ? kJudgedRows : 0;
+  // Without a header the first row gives the table's width.
+  request.rows_ahead = o.inspect ? kJudgedRows : o.header ? 0 : 1;
   return request;
 }
 
-// How `o` opens the vertex table `path`: as the edge table is, with its own delimiter, always
-// with a header, and without the edge table's top lines.
+// How `o` opens the vertex table `path`: as the edge table is, with its own delimiter and
+// encoding, always with a header, and without the edge table's top lines.
 TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
   TableRequest request;
   request.path = path;
   request.decode = true;
+  request.encoding = o.vertex_encoding;
+  request.lone_cr_ends_lines = o.quotes != QuoteRule::kStrip;
   request.separator = o.vertex_delimiter;
   request.quotes = o.quotes;
   request.header = true;
@@ -126,8 +146,11 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
                      std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
-  out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n'
-      << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
+  out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n';
+  if (table.separator_detected()) {
+    out << messages::InspectWhy(messages::DetectedText(table.detection())) << '\n';
+  }
+  out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   const size_t first_data = has_header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
@@ -177,8 +200,18 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
   std::unique_ptr<OpenedTable> vertex_tables[2];
   const std::optional<std::string>* const vertex_paths[2] = {&o.vertices, &o.vertices2};
   for (int set = 0; set < 2; ++set) {
-    if (*vertex_paths[set]) {
-      vertex_tables[set] = std::make_unique<OpenedTable>(VertexRequestOf(o, **vertex_paths[set]));
+    if (!*vertex_paths[set]) continue;
+    const std::string& path = **vertex_paths[set];
+    try {
+      vertex_tables[set] = std::make_unique<OpenedTable>(VertexRequestOf(o, path));
+    } catch (const RunError& error) {
+      // What the rows read ahead (detection, decoding) met is told at the vertex table's line.
+      const bool table_error = error.kind() == ErrorKind::kBadTable ||
+                               (error.line() > 0 && error.file().empty());
+      if (!table_error) throw;
+      throw RunError(ErrorKind::kBadTable, 0, path,
+                     messages::ForVertexTable(messages::ErrorText(error)))
+          .AtLine(error.line());
     }
   }
   const OpenedTable* const opened[2] = {vertex_tables[0].get(), vertex_tables[1].get()};
@@ -191,7 +224,7 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
                                              from_stdin ? StandardInputSize() : table.size(),
                                              progress_columns, output == "-");
   }
-  const RunOptions options = ResolveOptions(o, table, output, o.vertices ? opened : nullptr);
+  // --inspect shows the table as it is, also when the columns asked for do not fit it.
   if (o.inspect) {
     WriteInspection(o, table, o.header, out);
     for (int set = 0; set < 2; ++set) {
@@ -201,10 +234,11 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
     }
     if (o.vertices) {
       out << "\n";
-      WriteJoin(InspectJoin(table, options, sources, 5), out);
+      WriteJoin(InspectJoin(table, ResolveOptions(o, table, output, opened), sources, 5), out);
     }
     return 0;
   }
+  const RunOptions options = ResolveOptions(o, table, output, o.vertices ? opened : nullptr);
 
   // The outputs known before the table is read are checked before it is; split relations are
   // named after the rows, and checked then.
@@ -226,7 +260,7 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
   }
   if (progress) progress->Clear();
   const bool split = o.split_relations && !o.project;
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, split, side) << std::flush;
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, split, side, table) << std::flush;
   return 0;
 }
 

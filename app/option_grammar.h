@@ -11,6 +11,7 @@
 
 #include "engine/run_options.h"
 #include "engine/side_options.h"
+#include "engine/text_encoding.h"
 
 namespace tabulink {
 
@@ -40,10 +41,13 @@ struct NamedOptions {
   std::string output = "-";
   std::optional<std::string> delimiter;
   QuoteRule quotes = QuoteRule::kCsv;
+  Encoding encoding = Encoding::kAuto;
   int64_t skip = 0;
   bool header = true;
+  bool ragged = false;
   std::string source = "1";
   std::string target = "2";
+  bool columns_given = false;  // -s or -t given: the defaults 1 and 2 are numbers, not names
   std::optional<std::string> weight;
   bool two_mode = false;
   bool directed = false;
@@ -66,6 +70,8 @@ struct NamedOptions {
   std::optional<std::string> vertices;
   std::optional<std::string> vertices2;
   std::optional<std::string> vertex_delimiter;
+  std::optional<Encoding> vertex_encoding_given;
+  Encoding vertex_encoding = Encoding::kAuto;
   std::optional<std::string> key;  // COL or COL,COL2 (for --vertices2); so are the four below
   std::optional<std::string> label;
   std::optional<std::string> x;

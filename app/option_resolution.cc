@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <utility>
 
 #include "engine/ascii_case.h"
 #include "engine/messages.h"
@@ -11,39 +13,91 @@
 
 namespace tabulink {
 
-int64_t ResolveColumn(std::string_view value, std::string_view option,
-                      const std::vector<std::string>& header, bool have_header) {
-  const auto header_list = [&] { return messages::ColumnList(header, have_header); };
-  if (!value.empty() &&
-      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    int64_t n = 0;
-    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec == std::errc() && n >= 1 && n <= Fields::kMaxFields) return n;
-    throw UsageError{messages::InvalidColumn(value, option) + header_list()};
-  }
-  if (!have_header) {
-    throw UsageError{messages::ColumnNameWithoutHeader(value, option) + header_list()};
-  }
-  for (size_t k = 0; k < header.size(); ++k) {
-    if (header[k] == value) return static_cast<int64_t>(k + 1);
-  }
-  int64_t match = 0;
-  int matches = 0;
-  for (size_t k = 0; k < header.size(); ++k) {
-    if (EqualFoldedAscii(header[k], value)) {
-      match = static_cast<int64_t>(k + 1);
-      ++matches;
+namespace {
+
+// Drops blanks, tabs and no-break spaces (U+00A0 in UTF-8) at both ends.
+std::string_view TrimName(std::string_view text) {
+  for (;;) {
+    if (text.starts_with(' ') || text.starts_with('\t')) {
+      text.remove_prefix(1);
+    } else if (text.starts_with("\xC2\xA0")) {
+      text.remove_prefix(2);
+    } else if (text.ends_with(' ') || text.ends_with('\t')) {
+      text.remove_suffix(1);
+    } else if (text.ends_with("\xC2\xA0")) {
+      text.remove_suffix(2);
+    } else {
+      return text;
     }
   }
-  if (matches == 1) return match;
-  throw UsageError{messages::UnknownColumn(value, option, matches > 0) + header_list()};
+}
+
+std::string ColumnList(const TableColumns& columns) {
+  return messages::ColumnList(columns.header, columns.have_header, columns.width);
+}
+
+// The columns whose header name is `name`: those equal to it, else those equal regardless of the
+// case of a to z.
+std::vector<int64_t> ColumnsNamed(std::string_view name, const TableColumns& columns) {
+  std::vector<int64_t> found;
+  if (!columns.have_header) return found;
+  for (const bool folded : {false, true}) {
+    for (size_t k = 0; k < columns.header.size(); ++k) {
+      const std::string_view cell = TrimName(columns.header[k]);
+      if (folded ? EqualFoldedAscii(cell, name) : cell == name) {
+        found.push_back(static_cast<int64_t>(k + 1));
+      }
+    }
+    if (!found.empty()) break;
+  }
+  return found;
+}
+
+}  // namespace
+
+int64_t ResolveColumn(std::string_view value, std::string_view option, const TableColumns& columns,
+                      bool names) {
+  const std::string_view name = TrimName(value);
+  const std::vector<int64_t> named = names ? ColumnsNamed(name, columns) : std::vector<int64_t>();
+  if (named.size() > 1) {
+    throw UsageError{messages::ColumnNamedTwice(value, option, named) + ColumnList(columns)};
+  }
+  const bool digits = !name.empty() && std::all_of(name.begin(), name.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    if (!columns.have_header) {
+      throw UsageError{messages::ColumnNameWithoutHeader(value, option) + ColumnList(columns)};
+    }
+    if (named.empty()) {
+      throw UsageError{messages::UnknownColumn(value, option, false) + ColumnList(columns)};
+    }
+    return named.front();
+  }
+  int64_t n = 0;
+  const auto [ptr, ec] = std::from_chars(name.data(), name.data() + name.size(), n);
+  const bool in_range = ec == std::errc() && n >= 1 && n <= Fields::kMaxFields;
+  const bool within = in_range && (columns.width == 0 || n <= columns.width);
+  if (!named.empty()) {
+    // A number that is also a column's name: the name when the number can be no column.
+    if (!within || named.front() == n) return named.front();
+    throw UsageError{messages::NumberAndName(value, option, n, named.front()) +
+                     ColumnList(columns)};
+  }
+  if (!in_range) {
+    throw UsageError{messages::InvalidColumn(value, option) + ColumnList(columns)};
+  }
+  if (!within) {
+    throw UsageError{messages::PastLastColumn(value, option, columns.width, columns.whole_row,
+                                              columns.separator) +
+                     ColumnList(columns)};
+  }
+  return n;
 }
 
 // The pieces of an --append template.
 namespace {
 
-std::vector<TemplatePiece> ParseTemplate(std::string_view text,
-                                         const std::vector<std::string>& header, bool have_header,
+std::vector<TemplatePiece> ParseTemplate(std::string_view text, const TableColumns& columns,
                                          std::string_view option = "--append") {
   std::vector<TemplatePiece> pieces;
   std::string literal;
@@ -65,8 +119,7 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
     }
     if (!literal.empty()) pieces.push_back({std::move(literal), 0});
     literal.clear();
-    pieces.push_back(
-        {{}, ResolveColumn(text.substr(i + 1, close - i - 1), option, header, have_header)});
+    pieces.push_back({{}, ResolveColumn(text.substr(i + 1, close - i - 1), option, columns)});
     i = close;
   }
   if (!literal.empty()) pieces.push_back({std::move(literal), 0});
@@ -76,10 +129,10 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text,
 // A value COL or COL,COL2 (a header name holding a comma is one column): the two parts.
 std::pair<std::string_view, std::string_view> ColumnPair(std::string_view value,
                                                          std::string_view option,
-                                                         const std::vector<std::string>& header,
-                                                         bool have_header) {
+                                                         const TableColumns& columns) {
+  const std::vector<std::string>& header = columns.header;
   const bool whole_name =
-      have_header && std::find(header.begin(), header.end(), value) != header.end();
+      columns.have_header && std::find(header.begin(), header.end(), value) != header.end();
   const size_t comma = value.find(',');
   std::string_view first = value;
   std::string_view second;
@@ -92,37 +145,30 @@ std::pair<std::string_view, std::string_view> ColumnPair(std::string_view value,
   return {first, second};
 }
 
-// The headers that side columns resolve against: the edge table's, or with --vertices the vertex
-// tables' (COL in the first, COL2 in the second).
-struct SideHeaders {
-  const std::vector<std::string>* first;
-  const std::vector<std::string>* second;  // null: no table for COL2
-  bool have_header;
-};
-
-// The partitions and vectors asked for, with their columns resolved and their names: the header
-// name of the first column, or its number without a header (or with an empty header cell).
-SideOptions ResolveSide(const NamedOptions& o, const SideHeaders& headers) {
-  const std::vector<std::string>& header = *headers.first;
+// The partitions and vectors asked for, with their columns resolved against `columns` (COL2
+// against `second`, which is null when the second columns have no table: --vertices without
+// --vertices2), and their names: the header name of the first column, or its number without a
+// header (or with an empty header cell).
+SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns,
+                        const TableColumns* second_columns) {
+  const std::vector<std::string>& header = columns.header;
   SideOptions side;
   side.decimal_mark = Mark(o);
   for (const SideArgument& given : o.side) {
     SideRequest request;
     request.kind = given.kind;
     if (given.kind != SideKind::kModePartition) {
-      const auto [first, second] =
-          ColumnPair(given.columns, given.option, header, headers.have_header);
-      request.column = ResolveColumn(first, given.option, header, headers.have_header);
+      const auto [first, second] = ColumnPair(given.columns, given.option, columns);
+      request.column = ResolveColumn(first, given.option, columns);
       if (!second.empty()) {
-        if (headers.second == nullptr) {
+        if (second_columns == nullptr) {
           throw UsageError{messages::Quoted(given.option) +
                            std::string(messages::kSecondColumnNeedsVertices2)};
         }
-        request.second_column =
-            ResolveColumn(second, given.option, *headers.second, headers.have_header);
+        request.second_column = ResolveColumn(second, given.option, *second_columns);
       }
       const auto index = static_cast<size_t>(request.column - 1);
-      request.name = headers.have_header && index < header.size() && !header[index].empty()
+      request.name = columns.have_header && index < header.size() && !header[index].empty()
                          ? header[index]
                          : std::to_string(request.column);
     }
@@ -146,26 +192,41 @@ SideOptions ResolveSide(const NamedOptions& o, const SideHeaders& headers) {
   return side;
 }
 
-// The columns of vertex table `set` (0: --vertices, 1: --vertices2).
-VertexColumns ResolveVertexColumns(const NamedOptions& o, const OpenedTable& table, int set) {
+// The columns that options name in `table`: its header (when it has one) and its width.
+TableColumns ColumnsOf(const OpenedTable& table, bool have_header) {
   const std::vector<std::string>& header = table.header();
-  VertexColumns columns;
-  columns.name = set == 0 ? *o.vertices : *o.vertices2;
+  TableColumns columns;
+  columns.header = header;
+  columns.have_header = have_header;
+  columns.width = static_cast<int64_t>(header.size());
+  if (!have_header && !table.rows_ahead().empty()) {
+    columns.width = static_cast<int64_t>(table.rows_ahead().front().cells.size());
+  }
+  if (columns.width == 1) {
+    columns.whole_row = table.rows_ahead().front().cells.front();
+    columns.separator = table.layout().separator;
+  }
+  return columns;
+}
+
+// The columns of vertex table `set` (0: --vertices, 1: --vertices2).
+VertexColumns ResolveVertexColumns(const NamedOptions& o, const TableColumns& columns, int set) {
+  VertexColumns vertex;
+  vertex.name = set == 0 ? *o.vertices : *o.vertices2;
   // COL for both tables, or COL,COL2 for each its own.
   const auto column = [&](const std::optional<std::string>& value, std::string_view option) {
     if (!value) return int64_t{0};
-    const auto [first, second] = ColumnPair(*value, option, header, true);
-    return ResolveColumn(set == 1 && !second.empty() ? second : first, option, header, true);
+    const auto [first, second] = ColumnPair(*value, option, columns);
+    return ResolveColumn(set == 1 && !second.empty() ? second : first, option, columns);
   };
-  columns.key = o.key ? column(o.key, "--key") : 1;
-  columns.label = column(o.label, "--label");
-  columns.x = column(o.x, "--x");
-  columns.y = column(o.y, "--y");
-  columns.z = column(o.z, "--z");
-  if (o.vertex_append) {
-    columns.append = ParseTemplate(*o.vertex_append, header, true, "--vertex-append");
-  }
-  return columns;
+  vertex.key = o.key ? column(o.key, "--key") : 1;
+  vertex.label = column(o.label, "--label");
+  vertex.x = column(o.x, "--x");
+  vertex.y = column(o.y, "--y");
+  vertex.z = column(o.z, "--z");
+  if (o.vertex_append) vertex.append = ParseTemplate(*o.vertex_append, columns, "--vertex-append");
+  if (!o.ragged) vertex.row_width = columns.width;
+  return vertex;
 }
 
 }  // namespace
@@ -173,17 +234,18 @@ VertexColumns ResolveVertexColumns(const NamedOptions& o, const OpenedTable& tab
 RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
                           const std::string& output, const OpenedTable* const vertex_tables[2]) {
   const std::vector<std::string>& header = table.header();
+  const TableColumns columns = ColumnsOf(table, o.header);
   RunOptions options;
   options.mode = RunMode::kCommandLine;
   options.output_name = output;
   options.top_lines = o.skip;
   options.two_mode = o.two_mode;
   options.undirected = !o.directed;
-  options.first_column = ResolveColumn(o.source, "--source", header, o.header);
-  options.second_column = ResolveColumn(o.target, "--target", header, o.header);
+  options.first_column = ResolveColumn(o.source, "--source", columns, o.columns_given);
+  options.second_column = ResolveColumn(o.target, "--target", columns, o.columns_given);
   if (o.weight) {
     options.format.value = ValueKind::kField;
-    options.format.value_column = ResolveColumn(*o.weight, "--weight", header, o.header);
+    options.format.value_column = ResolveColumn(*o.weight, "--weight", columns);
   }
   RowRules& rules = options.rules;
   rules.active = true;
@@ -197,35 +259,41 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   rules.weights = o.weights_text    ? WeightRule::kText
                   : o.decimal_comma ? WeightRule::kDecimalComma
                                     : WeightRule::kNumber;
-  if (o.append) rules.append = ParseTemplate(*o.append, header, o.header);
+  if (o.append) rules.append = ParseTemplate(*o.append, columns);
   rules.column_names = header;
   int64_t needed =
       std::max({options.first_column, options.second_column, options.format.value_column});
   for (const TemplatePiece& piece : rules.append) needed = std::max(needed, piece.column);
   if (o.relation) {
-    options.relations.column = ResolveColumn(*o.relation, "--relation", header, o.header);
+    options.relations.column = ResolveColumn(*o.relation, "--relation", columns);
     options.relations.split = o.split_relations;
     needed = std::max(needed, options.relations.column);
   }
   options.layout = table.layout();
   options.layout.max_fields = needed;
-  const bool keyed = vertex_tables != nullptr && vertex_tables[0] != nullptr;
-  if (keyed) {
-    VertexOptions& vertices = options.vertices;
-    for (int set = 0; set < 2; ++set) {
-      if (vertex_tables[set] == nullptr) continue;
-      vertices.active[set] = true;
-      vertices.tables[set] = ResolveVertexColumns(o, *vertex_tables[set], set);
-    }
-    vertices.unknown = o.unknown.value_or(UnknownPolicy::kError);
-    vertices.scale = o.scale;
-    vertices.missing_xy = o.missing_xy.value_or(MissingCoordinates::kError);
-    options.side = ResolveSide(
-        o, {&vertex_tables[0]->header(),
-            vertex_tables[1] != nullptr ? &vertex_tables[1]->header() : nullptr, true});
-  } else {
-    options.side = ResolveSide(o, {&header, &header, o.header});
+  if (!o.ragged && columns.width > 0) {
+    // Every field is split, so that a longer row shows as one.
+    rules.row_width = columns.width;
+    options.layout.max_fields = Fields::kMaxFields;
   }
+  if (vertex_tables == nullptr || vertex_tables[0] == nullptr) {
+    options.side = ResolveSide(o, columns, &columns);
+    return options;
+  }
+  // With vertex tables the side columns are theirs.
+  VertexOptions& vertices = options.vertices;
+  std::optional<TableColumns> vertex_columns[2];
+  for (int set = 0; set < 2; ++set) {
+    if (vertex_tables[set] == nullptr) continue;
+    vertex_columns[set] = ColumnsOf(*vertex_tables[set], true);
+    vertices.active[set] = true;
+    vertices.tables[set] = ResolveVertexColumns(o, *vertex_columns[set], set);
+  }
+  vertices.unknown = o.unknown.value_or(UnknownPolicy::kError);
+  vertices.scale = o.scale;
+  vertices.missing_xy = o.missing_xy.value_or(MissingCoordinates::kError);
+  options.side =
+      ResolveSide(o, *vertex_columns[0], vertex_columns[1] ? &*vertex_columns[1] : nullptr);
   return options;
 }
 

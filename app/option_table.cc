@@ -53,6 +53,15 @@ Enum Choice(std::string_view value, std::string_view option,
   throw UsageError{messages::InvalidArgument(value, option, valid)};
 }
 
+Encoding EncodingFromValue(std::string_view value, std::string_view option) {
+  std::vector<std::string_view> valid;
+  for (const EncodingChoice& choice : kEncodingChoices) {
+    if (value == choice.name) return choice.encoding;
+    valid.push_back(choice.name);
+  }
+  throw UsageError{messages::InvalidArgument(value, option, valid)};
+}
+
 using Value = std::string_view;
 using Option = const std::string&;
 
@@ -73,9 +82,19 @@ constexpr OptionSpec kSpecs[] = {
      .takes = Takes::kValue,
      .value_name = "SEP",
      .help = "one character, or tab, comma, semicolon, space, pipe, \\t;\n"
-             "default: detected from the first 50 rows (, ; tab |)",
+             "default: detected from the first 50 rows (, ; tab |); when\n"
+             "several split them alike, the run stops and asks for -d",
      .apply = [](NamedOptions& o, Value value,
                  Option) { o.delimiter = DelimiterFromValue(value); }},
+    {.name = "encoding",
+     .takes = Takes::kValue,
+     .value_name = "ENC",
+     .help = "the table's text encoding: auto (default: a byte order\n"
+             "mark decides, else UTF-8), utf-8, utf-16le, utf-16be,\n"
+             "cp1252 (Windows \"ANSI\", Excel's CSV), latin1, cp850,\n"
+             "macroman; the network is always UTF-8",
+     .apply = [](NamedOptions& o, Value value,
+                 Option option) { o.encoding = EncodingFromValue(value, option); }},
     {.name = "quotes",
      .takes = Takes::kValue,
      .value_name = "RULE",
@@ -97,18 +116,30 @@ constexpr OptionSpec kSpecs[] = {
     {.name = "no-header",
      .help = "the first row is data; columns only by number",
      .apply = [](NamedOptions& o, Value, Option) { o.header = false; }},
+    {.name = "ragged",
+     .help = "accept rows with more fields than the header (or, without\n"
+             "one, the first row); default: such a row stops the run",
+     .apply = [](NamedOptions& o, Value, Option) { o.ragged = true; }},
     {.name = "source",
      .short_name = 's',
      .takes = Takes::kValue,
      .value_name = "COL",
      .help = "column of the first vertex (default 1)",
-     .apply = [](NamedOptions& o, Value value, Option) { o.source = value; }},
+     .apply =
+         [](NamedOptions& o, Value value, Option) {
+           o.source = value;
+           o.columns_given = true;
+         }},
     {.name = "target",
      .short_name = 't',
      .takes = Takes::kValue,
      .value_name = "COL",
      .help = "column of the second vertex (default 2)",
-     .apply = [](NamedOptions& o, Value value, Option) { o.target = value; }},
+     .apply =
+         [](NamedOptions& o, Value value, Option) {
+           o.target = value;
+           o.columns_given = true;
+         }},
     {.name = "weight",
      .short_name = 'w',
      .takes = Takes::kValue,
@@ -296,6 +327,18 @@ constexpr OptionSpec kSpecs[] = {
      .text_column = 30,
      .apply = [](NamedOptions& o, Value value,
                  Option) { o.vertex_delimiter = DelimiterFromValue(value); }},
+    {.name = "vertex-encoding",
+     .takes = Takes::kValue,
+     .value_name = "ENC",
+     .help = "the vertex tables' encoding,\n"
+             "as --encoding (default: auto)",
+     .section = HelpSection::kVertexTables,
+     .text_column = 30,
+     .apply =
+         [](NamedOptions& o, Value value, Option option) {
+           o.vertex_encoding = EncodingFromValue(value, option);
+           o.vertex_encoding_given = o.vertex_encoding;
+         }},
     {.name = "key",
      .takes = Takes::kValue,
      .value_name = "COL[,COL2]",

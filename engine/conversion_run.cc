@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -155,9 +156,10 @@ VertexObserver* ObserverOf(SideRecords* records) {
 }
 
 // Writes the network file from what the row pass gathered, replacing the output once complete.
+// A window run ends with its report: "Finished.", the warnings if any, and the box.
 void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
                   RunFeedback& feedback, const SideRecords* side, SideSummary* summary,
-                  const OutputCheck& check = {}) {
+                  const RowWarnings* warnings = nullptr, const OutputCheck& check = {}) {
   RunFeedback* const window = options.mode == RunMode::kWindow ? &feedback : nullptr;
   if (window != nullptr) window->SetStatusText(messages::kSaveFile);
   if (side != nullptr || options.relations.split) {
@@ -173,7 +175,12 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
     window->SetStatusText(messages::kReady);
     window->SetProgress(100);
     window->AppendReportLine(messages::kFinishedReport);
-    window->MessageBox(messages::kFinishedBox);
+    if (warnings != nullptr && warnings->count() > 0) {
+      warnings->Report(*window);
+      window->MessageBox(messages::FinishedWithWarnings(warnings->count()));
+    } else {
+      window->MessageBox(messages::kFinishedBox);
+    }
     window->SetProgress(0);
   }
 }
@@ -224,11 +231,14 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
   OpenedTable input(request);
   NetworkParts parts(options.two_mode);
   const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
-  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer)) {
+  std::optional<RowWarnings> warnings;
+  if (window) warnings.emplace(options.layout.separator, options.format);
+  RowWarnings* const watch = warnings ? &*warnings : nullptr;
+  if (!ReadEdges(*table, options, settings, feedback, line_count, parts, observer, watch)) {
     return RunOutcome::kAborted;
   }
   input.Close();
-  WriteNetwork(parts, options, settings, feedback, records.get(), summary);
+  WriteNetwork(parts, options, settings, feedback, records.get(), summary, watch);
   return RunOutcome::kWritten;
 }
 
@@ -319,6 +329,13 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     const std::unique_ptr<Gathered> gathered =
         Gather(input, options, sources, records.get(), progress);
     NetworkParts& parts = gathered->parts;
+    const int64_t edges = parts.relations ? parts.relations->edges() : parts.edges.count();
+    // Under the row rules an empty network is a failure: a table without data, or one whose every
+    // row the rules dropped, is not what anyone meant to convert.
+    if (options.rules.active && edges == 0) {
+      throw RunError(ErrorKind::kBadTable, 0, input.name(),
+                     messages::NothingToConvertText(parts.counts));
+    }
     const uint32_t counts[2] = {parts.first.size(), parts.two_mode ? parts.second->size() : 0};
     RunTotals totals;
     if (options.vertices.any()) {
@@ -338,10 +355,10 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     }
     FixedSettings settings(options);
     SilentFeedback silent;
-    WriteNetwork(parts, options, settings, silent, records.get(), summary, check);
+    WriteNetwork(parts, options, settings, silent, records.get(), summary, nullptr, check);
     totals.first_count = counts[0];
     totals.second_count = counts[1];
-    totals.edges = parts.relations ? parts.relations->edges() : parts.edges.count();
+    totals.edges = edges;
     totals.counts = parts.counts;
     if (parts.relations) {
       for (uint32_t r = 0; r < parts.relations->size(); ++r) {

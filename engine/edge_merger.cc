@@ -4,62 +4,154 @@
 #include <utility>
 
 namespace tabulink {
+namespace {
 
-void EdgeMerger::Take(const EdgeRecord* edges, size_t count) {
-  for (size_t i = 0; i < count; ++i) TakeIn(0, edges[i]);
+constexpr int kFirstBits = 12;
+
+}  // namespace
+
+EdgeMerger::EdgeMerger(DuplicatePolicy policy, bool unordered)
+    : policy_(policy),
+      unordered_(unordered),
+      slots_(size_t{1} << kFirstBits, 0),
+      shift_(64 - kFirstBits) {}
+
+uint64_t EdgeMerger::Key(uint32_t from, uint32_t to) const {
+  if (unordered_ && to < from) std::swap(from, to);
+  return uint64_t{from} << 32 | to;
 }
 
-void EdgeMerger::TakeIn(uint32_t relation, const EdgeRecord& record) {
+size_t EdgeMerger::SlotOf(uint64_t key) const {
+  // Fibonacci hashing: the high bits of the product spread neighbouring vertex numbers.
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15) >> shift_);
+}
+
+void EdgeMerger::Take(const EdgeRecord* edges, size_t count) {
+  // A batch's slots are fetched ahead, then the edges they hold, so that the cache misses overlap;
+  // a table that grows meanwhile only makes a fetch useless.
+  constexpr size_t kAhead = 256;
+  uint64_t keys[kAhead];
+  size_t slots[kAhead];
+  for (size_t start = 0; start < count; start += kAhead) {
+    const size_t n = count - start < kAhead ? count - start : kAhead;
+    for (size_t i = 0; i < n; ++i) {
+      keys[i] = Key(edges[start + i].from, edges[start + i].to);
+      slots[i] = SlotOf(keys[i]);
+      __builtin_prefetch(slots_.data() + slots[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (const uint32_t held = slots_[slots[i]]; held != 0) __builtin_prefetch(&At(held - 1));
+    }
+    for (size_t i = 0; i < n; ++i) Add(edges[start + i], keys[i], slots[i]);
+  }
+}
+
+void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
   const std::string_view weight = record.has_value ? record.value : std::string_view();
-  uint32_t a = record.from;
-  uint32_t b = record.to;
-  if (unordered_ && b < a) std::swap(a, b);
-  const uint64_t key = uint64_t{a} << 32 | b;
-  if (relation >= index_.size()) index_.resize(relation + 1);
-  const auto [it, added] = index_[relation].try_emplace(key, edges_.size());
-  if (added) {
-    Edge edge{relation,          record.from, record.to, 1, false, {}, std::string(weight),
-              std::string(record.info)};
-    if (policy_ != DuplicatePolicy::kCount) edge.value = WeightValue(weight);
-    edges_.push_back(std::move(edge));
+  const size_t mask = slots_.size() - 1;
+  slot = SlotOf(key);  // the table may have grown since the slot was fetched
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    Edge& edge = At(slots_[slot] - 1);
+    if (Key(edge.from, edge.to) != key) continue;
+    ++merged_;
+    if (policy_ == DuplicatePolicy::kCount) {
+      ++edge.rows;
+      return;
+    }
+    // The first row's weight is read as a number only once another row merges into it.
+    Weight value;
+    if (edge.rows == 1) {
+      value = WeightValue(std::string_view(text_).substr(edge.text_at, edge.weight_size));
+    } else {
+      value.integer = edge.integer != 0;
+      value.whole = edge.integer != 0 ? edge.whole : 0;
+      value.real = edge.integer != 0 ? 0 : edge.real;
+    }
+    ++edge.rows;
+    value = policy_ == DuplicatePolicy::kSum ? AddWeights(value, WeightValue(weight))
+                                             : MaxWeight(value, WeightValue(weight));
+    edge.integer = value.integer ? 1 : 0;
+    if (value.integer) {
+      edge.whole = value.whole;
+    } else {
+      edge.real = value.real;
+    }
     return;
   }
-  Edge& edge = edges_[it->second];
-  ++edge.rows;
-  edge.merged = true;
-  ++merged_;
-  if (policy_ == DuplicatePolicy::kSum) edge.value = AddWeights(edge.value, WeightValue(weight));
-  if (policy_ == DuplicatePolicy::kMax) edge.value = MaxWeight(edge.value, WeightValue(weight));
+  if ((count_ >> kBlockBits) == blocks_.size()) {
+    blocks_.push_back(std::make_unique<Edge[]>(size_t{1} << kBlockBits));
+  }
+  Edge& edge = At(count_);
+  edge.from = record.from;
+  edge.to = record.to;
+  edge.rows = 1;
+  edge.whole = 0;
+  edge.text_at = text_.size();
+  edge.weight_size = static_cast<uint32_t>(weight.size()) & 0x7FFFFFFF;
+  edge.integer = 1;
+  edge.info_size = static_cast<uint32_t>(record.info.size());
+  text_ += weight;
+  text_ += record.info;
+  slots_[slot] = ++count_;
+  if (size_t{count_} * 2 > slots_.size()) Grow();
+}
+
+void EdgeMerger::Grow() {
+  slots_.assign(slots_.size() * 2, 0);
+  --shift_;
+  const size_t mask = slots_.size() - 1;
+  for (uint32_t i = 0; i < count_; ++i) {
+    size_t slot = SlotOf(Key(At(i).from, At(i).to));
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = i + 1;
+  }
 }
 
 template <class Out>
 void EdgeMerger::Write(Out&& out) const {
   std::string value;
-  for (const Edge& edge : edges_) {
+  for (uint32_t i = 0; i < count_; ++i) {
+    const Edge& edge = At(i);
+    const std::string_view weight = std::string_view(text_).substr(edge.text_at, edge.weight_size);
     EdgeRecord record;
     record.from = edge.from;
     record.to = edge.to;
     if (policy_ == DuplicatePolicy::kCount) {
       value = std::to_string(edge.rows);
       record.has_value = true;
-    } else if (!edge.weight.empty()) {
-      value = edge.merged ? FormatWeight(edge.value) : edge.weight;
+    } else if (!weight.empty()) {
+      // A weight that nothing merged into is written as it was read.
+      if (edge.rows > 1) {
+        Weight merged;
+        merged.integer = edge.integer != 0;
+        if (merged.integer) {
+          merged.whole = edge.whole;
+        } else {
+          merged.real = edge.real;
+        }
+        value = FormatWeight(merged);
+      } else {
+        value = weight;
+      }
       record.has_value = true;
     }
     record.value = record.has_value ? std::string_view(value) : std::string_view();
-    record.info = edge.rest;
-    out(edge.relation, record);
+    record.info = std::string_view(text_).substr(edge.text_at + edge.weight_size, edge.info_size);
+    out(record);
   }
 }
 
 void EdgeMerger::WriteTo(EdgeSpool& spool) const {
-  Write([&spool](uint32_t, const EdgeRecord& record) { spool.Append(record); });
+  Write([&spool](const EdgeRecord& record) { spool.Append(record); });
 }
 
-void EdgeMerger::WriteTo(RelationEdges& relations) const {
-  Write([&relations](uint32_t relation, const EdgeRecord& record) {
-    relations.Append(relation, record);
-  });
+void EdgeMerger::WriteTo(RelationEdges& relations, uint32_t relation) const {
+  Write([&](const EdgeRecord& record) { relations.Append(relation, record); });
+}
+
+size_t EdgeMerger::bytes() const {
+  return slots_.capacity() * sizeof(uint32_t) + blocks_.size() * (sizeof(Edge) << kBlockBits) +
+         text_.capacity();
 }
 
 }  // namespace tabulink

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/edge_spool.h"
@@ -17,43 +17,67 @@
 
 namespace tabulink {
 
-// Keeps the merged edges in memory until the row pass ends.
+// Keeps the merged edges in memory until the row pass ends: an open-addressing table of the pairs
+// and one record a pair, the first row's weight and line information in one text, so that the
+// memory follows the number of distinct pairs (40 bytes each, 8 to 16 in the table, and their
+// text), not of rows.
 class EdgeMerger final : public EdgeSink {
  public:
   // `unordered`: a pair and its reverse are one pair (an undirected 1-mode network).
-  EdgeMerger(DuplicatePolicy policy, bool unordered) : policy_(policy), unordered_(unordered) {}
+  EdgeMerger(DuplicatePolicy policy, bool unordered);
 
   // Merges each record into an earlier edge of its pair, or keeps it as a new edge. A record's
   // value is its checked weight.
   void Take(const EdgeRecord* edges, size_t count) override;
-  // The same for one record of relation `relation`: records merge only within their relation.
-  void TakeIn(uint32_t relation, const EdgeRecord& record);
   // The records that merged into an earlier edge.
   int64_t merged() const { return merged_; }
-  // Appends the merged edges to the spool, or to their relations, in the order of their first
-  // rows.
+  // Appends the merged edges to the spool, or to relation `relation` of `relations` (a merger
+  // for each relation keeps them apart), in the order of their first rows.
   void WriteTo(EdgeSpool& spool) const;
-  void WriteTo(RelationEdges& relations) const;
+  void WriteTo(RelationEdges& relations, uint32_t relation) const;
+  // The distinct pairs, and the bytes held for them (for the benchmark).
+  size_t pairs() const { return count_; }
+  size_t bytes() const;
 
  private:
   struct Edge {
-    uint32_t relation;
     uint32_t from;
     uint32_t to;
     int64_t rows;
-    bool merged;
-    Weight value;
-    std::string weight;  // as written when nothing merges into it
-    std::string rest;
+    // The rows' sum or maximum, once a second row merged: `whole` while `integer`, else `real`.
+    union {
+      int64_t whole;
+      double real;
+    };
+    size_t text_at;  // the first row's weight, then its line information, in text_
+    uint32_t weight_size : 31;
+    uint32_t integer : 1;
+    uint32_t info_size;
   };
+  // Edges live in blocks that never move, so that growing copies nothing and holds no second copy.
+  static constexpr size_t kBlockBits = 16;
+
+  uint64_t Key(uint32_t from, uint32_t to) const;
+  size_t SlotOf(uint64_t key) const;
+  Edge& At(uint32_t index) {
+    return blocks_[index >> kBlockBits][index & ((1u << kBlockBits) - 1)];
+  }
+  const Edge& At(uint32_t index) const {
+    return blocks_[index >> kBlockBits][index & ((1u << kBlockBits) - 1)];
+  }
+  void Add(const EdgeRecord& record, uint64_t key, size_t slot);
+  // Calls `out(record)` for every merged edge.
+  template <class Out>
+  void Write(Out&& out) const;
+  void Grow();
 
   DuplicatePolicy policy_;
   bool unordered_;
-  std::vector<std::unordered_map<uint64_t, size_t>> index_;  // by relation
-  // Calls `out(relation, record)` for every merged edge.
-  template <class Out>
-  void Write(Out&& out) const;
-  std::vector<Edge> edges_;
+  std::vector<uint32_t> slots_;  // 1 + the index of an edge, or 0 for a free slot
+  int shift_;                    // 64 less the number of bits of the table's size
+  std::vector<std::unique_ptr<Edge[]>> blocks_;
+  uint32_t count_ = 0;
+  std::string text_;
   int64_t merged_ = 0;
 };
 

@@ -3,7 +3,11 @@
 
 #include <cerrno>
 
+#include "engine/field_splitter.h"
 #include "engine/run_error.h"
+#include "engine/run_options.h"
+#include "engine/table_preview.h"
+#include "engine/weight.h"
 
 namespace tabulink::messages {
 namespace {
@@ -22,6 +26,10 @@ std::string RowMessage(std::string_view head, int64_t row, std::string_view firs
   text += ')';
   return text;
 }
+
+// A number that no double holds, for the weights and vectors.
+constexpr std::string_view kBeyondRange =
+    " is beyond the range of a number (about -1.8e308 to 1.8e308)";
 
 }  // namespace
 
@@ -44,6 +52,39 @@ std::string LoopInfo(int64_t row, std::string_view first, std::string_view secon
 std::string LoopError(int64_t row, std::string_view first, std::string_view second) {
   return RowMessage("Error: Dataset contains a loop! (row number ", row, first, second);
 }
+
+namespace {
+
+std::string RowWarning(std::string_view head, int64_t row, std::string_view text) {
+  std::string warning(head);
+  warning += std::to_string(row);
+  warning += ": ";
+  warning += text;
+  warning += ')';
+  return warning;
+}
+
+std::string Warnings(int64_t count) {
+  return std::to_string(count) + (count == 1 ? " warning" : " warnings");
+}
+
+}  // namespace
+
+std::string QuotedSeparatorWarning(int64_t row, std::string_view quoted) {
+  return RowWarning("Warning: Separator inside quotes! (row number ", row, quoted);
+}
+
+std::string ValueNotANumberWarning(int64_t row, std::string_view value) {
+  return RowWarning("Warning: Line value is not a number! (row number ", row, value);
+}
+
+std::string MoreWarningRows(int64_t rows) {
+  return "... and " + std::to_string(rows) + " more such " + (rows == 1 ? "row" : "rows");
+}
+
+std::string WarningCount(int64_t count) { return Warnings(count) + "."; }
+
+std::string FinishedWithWarnings(int64_t count) { return "Finished with " + Warnings(count) + "!"; }
 
 std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mode) {
   if (!two_mode) return std::to_string(first_mode) + " vertices created.";
@@ -150,8 +191,14 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   text += weight;
   text += "' in column ";
   text += column;
+  if (WeightOutOfRange(weight, decimal_comma)) {
+    text += kBeyondRange;
+    text += "; use --weights=text to copy weights unchecked";
+    return text;
+  }
   text += " is not a number; ";
-  if (!decimal_comma && weight.find(',') != std::string_view::npos) {
+  std::string with_comma;
+  if (!decimal_comma && CheckWeight(weight, true, with_comma)) {
     text += "use --decimal-comma for decimal commas, or ";
   } else {
     text += "use ";
@@ -170,8 +217,13 @@ std::string NotANumberInColumn(std::string_view what, std::string_view value,
   text += value;
   text += "' in column ";
   text += column;
+  if (WeightOutOfRange(Trim(value), decimal_comma)) {
+    text += kBeyondRange;
+    return text;
+  }
   text += " is not a number";
-  if (!decimal_comma && value.find(',') != std::string_view::npos) {
+  std::string with_comma;
+  if (!decimal_comma && CheckWeight(Trim(value), true, with_comma)) {
     text += "; use --decimal-comma for decimal commas";
   }
   return text;
@@ -182,6 +234,22 @@ std::string NotANumberInColumn(std::string_view what, std::string_view value,
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma) {
   return NotANumberInColumn("vector value", value, column, decimal_comma);
 }
+
+namespace {
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!text.empty()) text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string Quoted(std::string_view text) {
   std::string quoted(1, '\'');
@@ -210,6 +278,80 @@ std::string InvalidArgument(std::string_view value, std::string_view option,
   return text;
 }
 
+std::string OneFieldText(std::string_view row, std::string_view separator) {
+  std::string text = "the delimiter " + DelimiterName(separator) + " does not split it";
+  for (const std::string_view candidate : kSeparatorCandidates) {
+    if (candidate != separator && row.find(candidate) != std::string_view::npos) {
+      return text + ", " + DelimiterName(candidate) + " does: use -d " + DelimiterName(candidate);
+    }
+  }
+  return text + "; give the table's delimiter with -d";
+}
+
+std::string OneFieldRowText(std::string_view row, std::string_view separator) {
+  return "this row has one field: " + OneFieldText(row, separator);
+}
+
+std::string RaggedRowText(int64_t fields, int64_t width, bool header) {
+  return "this row has " + std::to_string(fields) + " fields, the " +
+         (header ? "header " : "first row ") + std::to_string(width) +
+         " (a cell with the delimiter in it, unquoted?); quote such cells, or give --ragged to "
+         "read every row by its first fields";
+}
+
+std::string NothingToConvertText(const RowCounts& counts) {
+  std::string text = "nothing to convert: ";
+  if (counts.rows == 0) {
+    return text + (counts.header_read ? "the table has a header row but no data rows"
+                                      : "the table has no rows");
+  }
+  text += counts.rows == 1 ? "its one data row was dropped ("
+                           : "all " + std::to_string(counts.rows) + " data rows were dropped (";
+  std::vector<std::string> reasons;
+  if (counts.dropped_empty > 0) {
+    reasons.push_back(std::to_string(counts.dropped_empty) + " with an empty cell by --empty=drop");
+  }
+  if (counts.dropped_loops > 0) {
+    reasons.push_back(std::to_string(counts.dropped_loops) +
+                      (counts.dropped_loops == 1 ? " loop" : " loops") + " by --loops=drop");
+  }
+  if (counts.dropped_unknown > 0) {
+    reasons.push_back(std::to_string(counts.dropped_unknown) +
+                      " naming a vertex the vertex table lacks, by --unknown=drop");
+  }
+  for (size_t i = 0; i < reasons.size(); ++i) text += (i == 0 ? "" : ", ") + reasons[i];
+  return text + ")";
+}
+
+std::string NotUtf8Text(std::string_view bytes) {
+  return "not UTF-8: " + std::string(bytes.size() == 1 ? "byte " : "bytes ") + HexBytes(bytes) +
+         " here " + (bytes.size() == 1 ? "is" : "are") +
+         " no UTF-8 character; for a table saved as Windows \"ANSI\" (Excel's CSV) use "
+         "--encoding cp1252, for ISO 8859-1 --encoding latin1";
+}
+
+std::string NulByteText(NulKind kind) {
+  switch (kind) {
+    case NulKind::kUtf16Le:
+      return "a NUL byte: UTF-16 without a byte order mark? use --encoding utf-16le";
+    case NulKind::kUtf16Be:
+      return "a NUL byte: UTF-16 without a byte order mark? use --encoding utf-16be";
+    case NulKind::kBinary:
+      break;
+  }
+  return "a NUL byte: this is a binary file, not a text table";
+}
+
+std::string UndefinedByteText(unsigned char byte, std::string_view encoding) {
+  return "byte " + HexBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1)) +
+         " has no character in " + std::string(encoding) + "; give the table's --encoding";
+}
+
+std::string NoCodePageText(std::string_view encoding) {
+  return "this system cannot convert " + std::string(encoding) + " text (--encoding " +
+         std::string(encoding) + ")";
+}
+
 std::string InvalidMissingClass(std::string_view value) {
   return InvalidNumberFor(value, "--missing") + "; partition classes are whole numbers";
 }
@@ -236,8 +378,12 @@ std::string ShortOptionNeedsArgument(char option) {
   return "option requires an argument -- " + Quoted(std::string(1, option));
 }
 
-std::string ColumnList(const std::vector<std::string>& header, bool have_header) {
-  if (!have_header) return "\nWithout a header, columns are numbers from 1.";
+std::string ColumnList(const std::vector<std::string>& header, bool have_header, int64_t width) {
+  if (!have_header) {
+    if (width == 0) return "\nWithout a header, columns are numbers from 1.";
+    return "\nWithout a header, columns are numbers from 1; the first row has " +
+           std::to_string(width) + ".";
+  }
   std::string text = "\nThe columns are:";
   for (size_t k = 0; k < header.size(); ++k) {
     text += "\n  " + std::to_string(k + 1) + "  " + header[k];
@@ -259,6 +405,32 @@ std::string UnknownColumn(std::string_view value, std::string_view option, bool 
          Quoted(option);
 }
 
+std::string ColumnNamedTwice(std::string_view value, std::string_view option,
+                             const std::vector<int64_t>& columns) {
+  std::string text = "ambiguous column " + Quoted(value) + " for " + Quoted(option) + ": columns ";
+  for (size_t k = 0; k < columns.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == columns.size() ? " and " : ", ") + std::to_string(columns[k]);
+  }
+  return text + " have that name; give the column's number";
+}
+
+std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
+                          int64_t named) {
+  const std::string by_number = std::to_string(number);
+  const std::string by_name = std::to_string(named);
+  return "ambiguous column " + Quoted(value) + " for " + Quoted(option) + ": it is column " +
+         by_number + " by number and column " + by_name + " by name; give column " + by_number +
+         " by its name, or column " + by_name + " as " + by_name;
+}
+
+std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
+                           std::string_view whole_row, std::string_view separator) {
+  std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
+                     " is past the last column: the table has " + std::to_string(width);
+  if (width == 1) text += ", as " + OneFieldText(whole_row, separator);
+  return text;
+}
+
 std::string UnmatchedBrace(char brace, std::string_view text, std::string_view option) {
   std::string message = "unmatched '";
   message += brace;
@@ -272,10 +444,12 @@ std::string InvalidColumnPair(std::string_view value, std::string_view option) {
   return "invalid argument " + Quoted(value) + " for " + Quoted(option) + "; give COL or COL,COL2";
 }
 
-std::string OutputsClash(std::string_view file) {
-  return "two outputs would be the same file " + Quoted(file) +
+std::string OutputsClash(std::string_view first, std::string_view second) {
+  return "two outputs are the same file: " + Quoted(first) + " and " + Quoted(second) +
          "; give --legend or -o another name";
 }
+
+std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }
 
 std::string InspectDelimiter(std::string_view separator, bool detected) {
   return "delimiter: " + DelimiterName(separator) + (detected ? " (detected)" : "");
@@ -316,7 +490,7 @@ std::string LegendText(const SideLegend& legend) {
 
 std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
                         int64_t edges, const RowCounts& c, const SideSummary& side,
-                        const JoinSummary& join) {
+                        std::string_view delimiter, const JoinSummary& join) {
   const auto vertices = static_cast<int64_t>(first_count + second_count);
   std::string text = Plural(vertices, "vertex", "vertices");
   if (two_mode) {
@@ -324,6 +498,11 @@ std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mo
   }
   text += ", " + Plural(edges, directed ? "arc" : "edge", directed ? "arcs" : "edges");
   text += " from " + Plural(c.rows, "row", "rows");
+  if (!delimiter.empty()) {
+    text += " (";
+    text += delimiter;
+    text += ')';
+  }
   const int64_t dropped = c.dropped_empty + c.dropped_loops + c.dropped_unknown;
   if (dropped > 0) {
     std::vector<std::string> reasons;
@@ -419,6 +598,19 @@ std::string NoCoordinatesText(std::string_view vertex, bool in_table) {
   return text;
 }
 
+std::string ForVertexTable(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::string_view> kAdvice[] = {
+      {"--encoding ", "--vertex-encoding "}, {"use -d", "use --vertex-delimiter"}};
+  std::string out(text);
+  for (const auto& [edge, vertex] : kAdvice) {
+    for (size_t at = out.find(edge); at != std::string::npos;
+         at = out.find(edge, at + vertex.size())) {
+      out.replace(at, edge.size(), vertex);
+    }
+  }
+  return out;
+}
+
 std::string NeedsVertices(std::string_view option) {
   std::string text(option);
   text += " needs --vertices FILE (a table of vertices)";
@@ -434,20 +626,42 @@ std::string DelimiterName(std::string_view separator) {
   return Quoted(separator);
 }
 
-std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields) {
+std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified) {
   std::string text = "cannot detect the delimiter: ";
-  if (!tied.empty()) {
-    text += "with ";
-    for (size_t k = 0; k < tied.size(); ++k) {
-      text += (k == 0 ? "" : k + 1 == tied.size() ? " and " : ", ") + DelimiterName(tied[k]);
-    }
-    text += " every row has " + std::to_string(fields) + " fields";
-  } else {
-    text +=
-        "none of comma, semicolon, tab and pipe splits the first rows into the same number of "
-        "fields";
+  if (qualified.empty()) {
+    return text +
+           "none of comma, semicolon, tab and pipe splits the first rows into the same number of "
+           "fields; use -d";
   }
-  return text + "; use -d";
+  text += "each of ";
+  for (size_t k = 0; k < qualified.size(); ++k) {
+    text += (k == 0                      ? ""
+             : k + 1 == qualified.size() ? " and "
+                                         : ", ") +
+            DelimiterName(qualified[k].separator) + " (" + std::to_string(qualified[k].fields) +
+            " fields)";
+  }
+  return text + " splits every one of the first rows alike; say which with -d";
+}
+
+std::string SummaryDelimiterText(std::string_view separator, bool detected) {
+  std::string text = "delimiter ";
+  if (separator == "\t" || separator == " ") {
+    text += DelimiterName(separator);
+  } else {
+    text += '\'';
+    text += separator;
+    text += '\'';
+  }
+  return text + (detected ? " detected" : " from -d");
+}
+
+std::string DetectedText(const SeparatorDetection& detection) {
+  std::string text = "every one of the first " + std::to_string(detection.rows) +
+                     (detection.rows == 1 ? " row has " : " rows has ") +
+                     std::to_string(detection.fields) + " fields with it";
+  return text + (detection.rows == 1 ? ", and no other candidate splits it"
+                                     : ", and no other candidate splits them alike");
 }
 
 std::string TemporaryFileIn(std::string_view folder) {

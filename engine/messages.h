@@ -12,7 +12,10 @@
 
 namespace tabulink {
 class RunError;
-}
+struct RowCounts;
+struct SeparatorCandidate;
+struct SeparatorDetection;
+}  // namespace tabulink
 
 namespace tabulink::messages {
 
@@ -79,6 +82,10 @@ std::string NoCoordinatesText(std::string_view vertex, bool in_table);
 inline constexpr std::string_view kNoRelation =
     "every row was dropped, so there is no relation to write a network for";
 
+// A table error's text as it applies to a vertex table: its advice names --vertex-delimiter and
+// --vertex-encoding where the edge table's names -d and --encoding.
+std::string ForVertexTable(std::string_view text);
+
 // Usage errors of the vertex-table and relation options.
 std::string NeedsVertices(std::string_view option);
 inline constexpr std::string_view kVertices2NeedsTwoMode =
@@ -101,11 +108,31 @@ inline constexpr std::string_view kJoinKeysWithEdges = " vertex-table keys have 
 inline constexpr std::string_view kJoinKeysWithoutEdges = "  keys without edges: ";
 inline constexpr std::string_view kJoinNamesMissing = "  edge names not in the vertex table: ";
 
+// Why a row (`row`, its one field) is one field: the delimiter, and the candidate that would split
+// it.
+std::string OneFieldText(std::string_view row, std::string_view separator);
+// "this row has one field: " and OneFieldText.
+std::string OneFieldRowText(std::string_view row, std::string_view separator);
+// A data row with `fields` fields where the header (or without one the first row) has `width`.
+std::string RaggedRowText(int64_t fields, int64_t width, bool header);
+// A run under the row rules that would write a network without edges: why.
+std::string NothingToConvertText(const RowCounts& counts);
+
+// The text encodings of the named-option command line. `bytes` are the raw bytes at the fault.
+std::string NotUtf8Text(std::string_view bytes);
+enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
+std::string NulByteText(NulKind kind);
+std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
+std::string NoCodePageText(std::string_view encoding);
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
 std::string DelimiterName(std::string_view separator);
-// Why the delimiter could not be detected: `tied` are the candidates that split every row into
-// `fields` fields, or empty when none splits them all alike.
-std::string NoDelimiterText(const std::vector<std::string>& tied, int64_t fields);
+// Why the delimiter could not be detected: `qualified` are the candidates that split every row
+// looked at alike, each with its number of fields; none, or two and more.
+std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified);
+// The delimiter in the summary line: "delimiter ',' detected", "delimiter tab from -d".
+std::string SummaryDelimiterText(std::string_view separator, bool detected);
+// Why the delimiter was chosen, for --inspect.
+std::string DetectedText(const SeparatorDetection& detection);
 
 // The named-option command line: its usage errors (each then followed by kTryHelp), --inspect and
 // the summary line. `Quoted` puts a text the user gave in apostrophes.
@@ -143,17 +170,30 @@ inline constexpr std::string_view kDecimalCommaAndTextWeights =
     "--decimal-comma reads weights as numbers; it cannot go with --weights=text";
 inline constexpr std::string_view kMergingNeedsWeights =
     "--duplicates=sum and --duplicates=max need -w with checked weights";
-// Column errors end with the list of the header's columns (ColumnList).
-std::string ColumnList(const std::vector<std::string>& header, bool have_header);
+// Column errors end with the list of the header's columns (ColumnList); without a header, the
+// first row's `width` when known (not 0).
+std::string ColumnList(const std::vector<std::string>& header, bool have_header,
+                       int64_t width = 0);
+// A name that `columns` all have.
+std::string ColumnNamedTwice(std::string_view value, std::string_view option,
+                             const std::vector<int64_t>& columns);
+// A number that is column `number` and the name of column `named`.
+std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
+                          int64_t named);
+// A number past the table's `width`; with a width of 1, why (`whole_row` and its `separator`).
+std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
+                           std::string_view whole_row, std::string_view separator);
 std::string InvalidColumn(std::string_view value, std::string_view option);
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
 std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
 std::string UnmatchedBrace(char brace, std::string_view text,
                            std::string_view option = "--append");
 std::string InvalidColumnPair(std::string_view value, std::string_view option);
-std::string OutputsClash(std::string_view file);
+std::string OutputsClash(std::string_view first, std::string_view second);
 // --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
 std::string InspectDelimiter(std::string_view separator, bool detected);
+// "why: ..." below a detected delimiter.
+std::string InspectWhy(std::string_view why);
 std::string InspectQuotes(std::string_view rule);
 std::string InspectColumns(size_t columns, bool header);
 // The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
@@ -165,9 +205,10 @@ struct JoinSummary {
   std::vector<std::string> relations;
   bool split = false;
 };
+// `delimiter`, when given, follows the rows: " (delimiter ',' detected)".
 std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
                         int64_t edges, const RowCounts& counts, const SideSummary& side,
-                        const JoinSummary& join = {});
+                        std::string_view delimiter = {}, const JoinSummary& join = {});
 // A partition's legend for the summary: "partition NAME: 1 Physics, 2 Maths".
 std::string LegendText(const SideLegend& legend);
 
@@ -183,6 +224,23 @@ std::string EmptyCellInfo(int64_t row, std::string_view first, std::string_view 
 std::string EmptyCellError(int64_t row, std::string_view first, std::string_view second);
 std::string LoopInfo(int64_t row, std::string_view first, std::string_view second);
 std::string LoopError(int64_t row, std::string_view first, std::string_view second);
+
+// A window run's warnings, after "Finished.": rows that other programs may read otherwise than
+// this run wrote them. "Warning: Separator inside quotes! (row number 2: "Lee, Ann")"
+std::string QuotedSeparatorWarning(int64_t row, std::string_view quoted);
+// "Warning: Line value is not a number! (row number 3: N/A)"
+std::string ValueNotANumberWarning(int64_t row, std::string_view value);
+// The rows of a kind beyond those listed: "... and 5 more such rows".
+std::string MoreWarningRows(int64_t rows);
+inline constexpr std::string_view kQuotedSeparatorHint =
+    "  The quotes were removed and such a name was split at the separator. The command line's "
+    "named options read such tables as CSV: tabulink TABLE -o NETWORK";
+inline constexpr std::string_view kValueNotANumberHint =
+    "  Such values were written as they stand: most readers will refuse the file.";
+// The last report line: "3 warnings." ("1 warning.").
+std::string WarningCount(int64_t count);
+// The box in place of "Finished!": "Finished with 3 warnings!" ("Finished with 1 warning!").
+std::string FinishedWithWarnings(int64_t count);
 // "4 vertices created." or "4 vertices created. 1st mode: 2, 2nd mode: 2"
 std::string VerticesCreated(int64_t first_mode, int64_t second_mode, bool two_mode);
 // "'%s' is not a valid integer value"

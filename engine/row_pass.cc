@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/edge_merger.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "engine/row_rules.h"
+#include "engine/run_error.h"
 #include "engine/vertex_join.h"
 
 namespace tabulink {
@@ -48,32 +50,63 @@ bool Abort(RunFeedback& feedback, const std::string& error) {
   return false;
 }
 
-// A row numbered as it comes (vertex tables, relations) and handed to its relation, the merger
-// or the spool. False when the row is dropped: a name its vertex table lacks (--unknown=drop).
-bool JoinRow(VertexJoin& join, const RuledRow& ruled, const Fields& fields, int64_t line,
-             NetworkParts& parts, EdgeMerger* merger) {
-  EdgeRecord record;
-  bool first_new = false;
-  bool second_new = false;
-  if (!join.Number(ruled.first, ruled.second, fields, line, record.from, record.to, first_new,
-                   second_new)) {
-    return false;
+// Rows numbered as they come (vertex tables, relations), each handed to its relation, its merger
+// or the spool.
+class JoinedRows {
+ public:
+  JoinedRows(NetworkParts& parts, const RunOptions& options, VertexObserver* observer)
+      : parts_(parts), options_(options), join_(parts, options, observer) {}
+
+  // False when the row is dropped: a name its vertex table lacks (--unknown=drop).
+  bool Add(const RuledRow& ruled, const Fields& fields, int64_t line) {
+    EdgeRecord record;
+    bool first_new = false;
+    bool second_new = false;
+    if (!join_.Number(ruled.first, ruled.second, fields, line, record.from, record.to, first_new,
+                      second_new)) {
+      return false;
+    }
+    parts_.counts.labels_changed += (ruled.first_changed && first_new ? 1 : 0) +
+                                    (ruled.second_changed && second_new ? 1 : 0);
+    record.has_value = ruled.has_value;
+    record.value = ruled.value;
+    record.info = ruled.info;
+    const uint32_t relation = parts_.relations ? parts_.relations->Of(ruled.relation) : 0;
+    if (options_.rules.duplicates != DuplicatePolicy::kKeep) {
+      // Pairs merge within their relation: a merger for each.
+      while (mergers_.size() <= relation) {
+        mergers_.push_back(std::make_unique<EdgeMerger>(
+            options_.rules.duplicates, !parts_.two_mode && options_.undirected));
+      }
+      mergers_[relation]->Take(&record, 1);
+    } else if (parts_.relations) {
+      parts_.relations->Append(relation, record);
+    } else {
+      parts_.edges.Append(record);
+    }
+    return true;
   }
-  parts.counts.labels_changed += (ruled.first_changed && first_new ? 1 : 0) +
-                                 (ruled.second_changed && second_new ? 1 : 0);
-  record.has_value = ruled.has_value;
-  record.value = ruled.value;
-  record.info = ruled.info;
-  const uint32_t relation = parts.relations ? parts.relations->Of(ruled.relation) : 0;
-  if (merger != nullptr) {
-    merger->TakeIn(relation, record);
-  } else if (parts.relations) {
-    parts.relations->Append(relation, record);
-  } else {
-    parts.edges.Append(record);
+
+  // After the last row: the error of a name the tables lack (--unknown=error), and the merged
+  // edges in place.
+  void Finish() {
+    join_.Finish();
+    for (uint32_t r = 0; r < mergers_.size(); ++r) {
+      parts_.counts.merged += mergers_[r]->merged();
+      if (parts_.relations) {
+        mergers_[r]->WriteTo(*parts_.relations, r);
+      } else {
+        mergers_[r]->WriteTo(parts_.edges);
+      }
+    }
   }
-  return true;
-}
+
+ private:
+  NetworkParts& parts_;
+  const RunOptions& options_;
+  VertexJoin join_;
+  std::vector<std::unique_ptr<EdgeMerger>> mergers_;  // by relation
+};
 
 // The row pass under the row rules of the named-option command line (command-line mode).
 void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts& parts,
@@ -81,8 +114,8 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   const RowRules& rules = options.rules;
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
-  // Merged pairs keep no side values.
-  VertexObserver* const watcher = merging ? nullptr : observer;
+  // The side files take each vertex's first row, merged or not.
+  VertexObserver* const watcher = observer;
   Numbering numbering(parts, watcher, merging ? &merger : nullptr);
   table.OnBufferMove([&numbering, &feedback, &parts] {
     numbering.Flush();
@@ -93,10 +126,10 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     ~Unhook() { table.OnBufferMove(nullptr); }
   } unhook{table};
   // Vertex tables and relations number each row's names as it comes.
-  std::unique_ptr<VertexJoin> join;
+  std::unique_ptr<JoinedRows> join;
   if (options.vertices.any() || options.relations.column > 0) {
     if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>();
-    join = std::make_unique<VertexJoin>(parts, options, observer);
+    join = std::make_unique<JoinedRows>(parts, options, observer);
   }
   RowJudge judge(options, parts.two_mode);
   RuledRow ruled;
@@ -107,9 +140,14 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     if (row == RowKind::kBlank) continue;
     if (header_pending) {
       header_pending = false;
+      counts.header_read = true;
       continue;
     }
     ++counts.rows;
+    if (rules.row_width > 0 && fields.count() > rules.row_width) {
+      throw BadRowError(table.line(),
+                        messages::RaggedRowText(fields.count(), rules.row_width, rules.header));
+    }
     switch (judge.Judge(fields, table.RowIsClean(), table.line(), ruled)) {
       case RowVerdict::kDroppedEmpty:
         ++counts.dropped_empty;
@@ -122,9 +160,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     }
     counts.labels_changed += ruled.info_changes;
     if (join) {
-      if (!JoinRow(*join, ruled, fields, table.line(), parts, merging ? &merger : nullptr)) {
-        ++counts.dropped_unknown;
-      }
+      if (!join->Add(ruled, fields, table.line())) ++counts.dropped_unknown;
       continue;
     }
     const bool stable = table.FieldsInBuffer() && !ruled.first_changed && !ruled.second_changed;
@@ -136,14 +172,11 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   }
   numbering.Flush();
   counts.labels_changed += numbering.labels_changed();
-  if (join) join->Finish();
-  if (merging) {
+  if (join) {
+    join->Finish();
+  } else if (merging) {
     counts.merged = merger.merged();
-    if (parts.relations) {
-      merger.WriteTo(*parts.relations);
-    } else {
-      merger.WriteTo(parts.edges);
-    }
+    merger.WriteTo(parts.edges);
   }
   feedback.RowsRead(counts.rows, true);
 }
@@ -152,7 +185,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
 
 bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
-               VertexObserver* observer) {
+               VertexObserver* observer, RowWarnings* warnings) {
   if (options.rules.active) {
     ReadCheckedEdges(table, options, parts, observer, feedback);
     return true;
@@ -193,6 +226,7 @@ bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& setting
           return Abort(feedback, messages::LoopError(row_number, first_cell, second_cell));
         }
       }
+      if (warnings != nullptr) warnings->Check(row_number, table.RowBeforeQuotes(), fields);
       std::string_view value;
       const bool has_value = ValueOf(format, fields, value);
       info.clear();

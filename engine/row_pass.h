@@ -10,6 +10,7 @@
 #include "engine/network_parts.h"
 #include "engine/numbering.h"
 #include "engine/row_source.h"
+#include "engine/row_warnings.h"
 #include "engine/run_feedback.h"
 #include "engine/run_options.h"
 #include "engine/run_settings.h"
@@ -22,9 +23,10 @@ namespace tabulink {
 // window has then been told, and nothing is to be written. An `observer` hears of every new vertex
 // (the table's layout must deliver its columns); without one, the pass does nothing more.
 // Under active row rules (command-line mode) a row that breaks one throws a RunError at its line,
-// and `feedback` hears of the rows read (RunFeedback::RowsRead).
+// and `feedback` hears of the rows read (RunFeedback::RowsRead). `warnings`, in window mode, looks
+// at every row that becomes an edge.
 bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
-               VertexObserver* observer = nullptr);
+               VertexObserver* observer = nullptr, RowWarnings* warnings = nullptr);
 
 }  // namespace tabulink

@@ -32,6 +32,30 @@ std::string_view Sanitize(std::string_view text, std::string& scratch, bool& cha
   return scratch;
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  for (;;) {
+    if (begin < end && (text[begin] == ' ' || text[begin] == '\t')) {
+      ++begin;
+    } else if (end - begin >= 2 && text[begin] == '\xC2' && text[begin + 1] == '\xA0') {
+      begin += 2;
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+      --end;
+    } else if (end - begin >= 2 && text[end - 2] == '\xC2' && text[end - 1] == '\xA0') {
+      end -= 2;
+    } else {
+      break;
+    }
+  }
+  return text.substr(begin, end - begin);
+}
+
 RowJudge::RowJudge(const RunOptions& options, bool two_mode)
     : options_(options), two_mode_(two_mode) {}
 
@@ -46,6 +70,10 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
   std::string_view relation = relation_column > 0 ? Cell(fields, relation_column) : "-";
   if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty()) ||
       relation.empty()) {
+    if (fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
+      // Less an empty cell than a row that the delimiter does not split: the advice is -d.
+      throw BadRowError(line, messages::OneFieldRowText(fields[1], options_.layout.separator));
+    }
     if (rules.empty == EmptyPolicy::kError) {
       const int64_t column = first_cell.empty()             ? options_.first_column
                              : second_cell.empty()          ? options_.second_column

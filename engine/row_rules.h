@@ -13,15 +13,9 @@
 
 namespace tabulink {
 
-// The cell rules that the vertex tables share with the edge table. Drops blanks and tabs at both
-// ends.
-inline std::string_view TrimBlanks(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return text.substr(begin, end - begin);
-}
+// The cell rules that the vertex tables share with the edge table. Drops blanks, tabs and no-break
+// spaces (U+00A0, in UTF-8 C2 A0) at both ends.
+std::string_view TrimBlanks(std::string_view text);
 // A double quote becomes an apostrophe, and a line break (CR LF, LF or CR) one blank. Returns
 // `text` itself when nothing changes, else the changed text in `scratch`.
 std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed);
@@ -55,7 +49,7 @@ class RowJudge {
   RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
 
  private:
-  // A cell, trimmed when the rules say so: blanks and tabs at both ends dropped.
+  // A cell, trimmed when the rules say so (TrimBlanks).
   std::string_view Cell(const Fields& fields, int64_t column) const {
     const std::string_view text = fields[column];
     return options_.rules.trim ? TrimBlanks(text) : text;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "engine/field_splitter.h"
@@ -39,6 +40,9 @@ class RowSource {
   bool RowIsClean() const { return clean_row_; }
   // The physical line of the input where the last row began (for a workbook: the sheet's row).
   int64_t line() const { return row_line_; }
+  // The last row as it was read before its quotes were removed (QuoteRule::kStrip), valid as long
+  // as its fields; empty when it held none, or when the source removes no quotes.
+  std::string_view RowBeforeQuotes() const { return row_before_quotes_; }
 
  protected:
   RowSource() = default;
@@ -53,6 +57,7 @@ class RowSource {
   bool in_buffer_ = true;
   bool clean_row_ = false;
   int64_t row_line_ = 0;
+  std::string_view row_before_quotes_;
 
  private:
   std::function<void()> before_move_;

@@ -72,6 +72,9 @@ struct RowRules {
   WeightRule weights = WeightRule::kText;
   std::vector<TemplatePiece> append;      // after the value of every edge line; empty: nothing
   std::vector<std::string> column_names;  // the header, for messages
+  // A data row with more fields than this stops the run (0: rows may have any number); the
+  // layout must then split every field.
+  int64_t row_width = 0;
 };
 
 // An edge name that its set's vertex table does not hold.
@@ -97,6 +100,8 @@ struct VertexColumns {
   int64_t z = 0;
   std::vector<TemplatePiece> append;  // after the label and the coordinates
   std::vector<std::string> header;    // for messages; the table's own when it is read
+  // A row with more fields than this stops the run (0: rows may have any number).
+  int64_t row_width = 0;
 };
 
 struct VertexOptions {
@@ -124,6 +129,7 @@ struct RowCounts {
   int64_t dropped_loops = 0;
   int64_t merged = 0;          // rows merged into the edge of an earlier row
   int64_t labels_changed = 0;  // vertex labels and appended cells that sanitizing changed
+  bool header_read = false;    // a header row was there
   int64_t dropped_unknown = 0;  // rows with a name that its vertex table does not hold
 };
 
@@ -138,7 +144,7 @@ struct RunOptions {
   bool undirected = true;  // known before the row pass only under active row rules (merging)
   EdgeFormat format;
   TableLayout layout;  // its max_fields is the highest field the columns above need
-  SideOptions side;            // none by default: the network file alone
+  SideOptions side;    // none by default: the network file alone
   RowRules rules;
   VertexOptions vertices;  // under active row rules only
   RelationOptions relations;

@@ -10,6 +10,7 @@
 #include "engine/messages.h"
 #include "engine/pajek_writer.h"
 #include "engine/platform/file.h"
+#include "engine/platform/path_identity.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -88,19 +89,24 @@ std::string_view WithoutNetExtension(std::string_view output) {
 namespace {
 
 // "BASE.STEM.EXT" for every stem and extension, made safe; a name that an earlier one took already
-// (letter case aside) gets "-2", "-3", ... before its extension.
+// (letter case aside, or as the system resolves names) gets "-2", "-3", ... before its extension.
 std::vector<std::string> NamesBeside(
     std::string_view output, const std::vector<std::pair<std::string_view, std::string>>& stems) {
   const std::string_view base = WithoutNetExtension(output);
   std::vector<std::string> names;
-  std::vector<std::string> taken;  // folded
+  std::vector<std::string> taken;  // folded, and as the system knows them
+  const auto is_taken = [&taken](const std::string& name) {
+    return std::find(taken.begin(), taken.end(), FoldedAscii(name)) != taken.end() ||
+           std::find(taken.begin(), taken.end(), PathKey(name)) != taken.end();
+  };
   for (const auto& [stem_name, extension] : stems) {
     const std::string stem = std::string(base) + "." + SafeFileName(stem_name);
     std::string name = stem + extension;
-    for (int n = 2; std::find(taken.begin(), taken.end(), FoldedAscii(name)) != taken.end(); ++n) {
+    for (int n = 2; is_taken(name); ++n) {
       name = stem + "-" + std::to_string(n) + extension;
     }
     taken.push_back(FoldedAscii(name));
+    taken.push_back(PathKey(name));
     names.push_back(std::move(name));
   }
   return names;

@@ -12,7 +12,7 @@
 
 #include "engine/buffered_writer.h"
 #include "engine/network_writer.h"
-#include "engine/row_pass.h"
+#include "engine/numbering.h"
 #include "engine/side_options.h"
 
 namespace tabulink {

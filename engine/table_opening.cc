@@ -44,16 +44,12 @@ class OpenedTable::ReplayRows final : public RowSource {
     for (int64_t k = 1; k <= fields.count(); ++k) held.cells.emplace_back(fields[k]);
     return row;
   }
-  // Held rows deliver at most `max_fields` fields, as the source's own rows do.
-  void Limit(int64_t max_fields) { max_fields_ = static_cast<size_t>(max_fields); }
-
   Row Next(Fields& fields) override {
     if (next_ < held_.size()) {
       const Held& held = held_[next_++];
-      const size_t count = std::min(held.cells.size(), max_fields_);
-      std::string_view* const out = fields.Room(count);
-      for (size_t k = 0; k < count; ++k) out[k] = held.cells[k];
-      fields.SetCount(count);
+      std::string_view* const out = fields.Room(held.cells.size());
+      for (size_t k = 0; k < held.cells.size(); ++k) out[k] = held.cells[k];
+      fields.SetCount(held.cells.size());
       in_buffer_ = false;
       clean_row_ = false;
       row_line_ = held.line;
@@ -75,7 +71,6 @@ class OpenedTable::ReplayRows final : public RowSource {
   std::unique_ptr<RowSource> rest_;
   std::vector<Held> held_;
   size_t next_ = 0;
-  size_t max_fields_ = SIZE_MAX;
 };
 
 OpenedTable::OpenedTable(const TableRequest& request)
@@ -103,7 +98,8 @@ OpenedTable::OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource
   }
   text_ = &counted_;
   if (request.decode) {
-    decoded_ = std::make_unique<DecodingSource>(counted_);
+    decoded_ =
+        std::make_unique<DecodedSource>(counted_, request.encoding, request.lone_cr_ends_lines);
     text_ = decoded_.get();
   }
   if (request.decode || !request.separator || request.header || request.rows_ahead > 0) {
@@ -146,10 +142,11 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
       }
       if (detection.separator.empty()) {
         throw RunError(ErrorKind::kBadTable, 0, name_,
-                       messages::NoDelimiterText(detection.tied, detection.fields));
+                       messages::NoDelimiterText(detection.qualified));
       }
       layout_.separator = detection.separator;
       separator_detected_ = true;
+      detection_ = detection;
     }
     preview = PreviewRows(ahead_, whole, layout_, request.top_lines, wanted);
     if (preview.complete) break;
@@ -178,14 +175,15 @@ void OpenedTable::ReadRowsAhead(const TableRequest& request) {
 }
 
 bool OpenedTable::splittable() const {
-  return regular_ && (decoded_ == nullptr || decoded_->encoding() == TextEncoding::kPlain);
+  return regular_ && (decoded_ == nullptr || decoded_->PassesBytesThrough());
+}
+
+PositionalSource* OpenedTable::positional() const {
+  return splittable() ? static_cast<PositionalSource*>(file_) : nullptr;
 }
 
 std::unique_ptr<RowSource> OpenedTable::Rows(int64_t max_fields, size_t block_size) {
-  if (rows_ != nullptr) {
-    rows_->Limit(std::clamp<int64_t>(max_fields, 0, Fields::kMaxFields));
-    return std::move(rows_);
-  }
+  if (rows_ != nullptr) return std::move(rows_);
   TableLayout layout = layout_;
   layout.max_fields = max_fields;
   auto reader = std::make_unique<TableReader>(*text_, layout, block_size);

@@ -16,6 +16,7 @@
 #include "engine/row_source.h"
 #include "engine/table_layout.h"
 #include "engine/table_preview.h"
+#include "engine/text_encoding.h"
 #include "engine/text_sources.h"
 
 namespace tabulink {
@@ -28,8 +29,11 @@ struct TableRequest {
   bool standard_input = false;  // read the process's standard input instead of `path`
   // Refuse anything but a regular file, at once (ESPIPE): for a table that is read twice.
   bool regular_only = false;
-  // Drop a UTF-8 byte order mark and read UTF-16 with a byte order mark as UTF-8.
+  // Read the text in `encoding` as UTF-8 (DecodedSource: checked UTF-8, UTF-16, code pages), a
+  // lone CR ending a line when `lone_cr_ends_lines`.
   bool decode = false;
+  Encoding encoding = Encoding::kAuto;
+  bool lone_cr_ends_lines = false;
   // The delimiter, or none to detect it from the first rows after the top lines.
   std::optional<std::string> separator;
   QuoteRule quotes = QuoteRule::kStrip;
@@ -64,20 +68,26 @@ class OpenedTable {
   // The delimiter and quote rule a text table is read with (max_fields: every field).
   const TableLayout& layout() const { return layout_; }
   bool separator_detected() const { return separator_detected_; }
+  // How the delimiter was detected, when it was.
+  const SeparatorDetection& detection() const { return detection_; }
   // The header's cells; empty without a header.
   const std::vector<std::string>& header() const { return header_; }
   // The non-blank rows read ahead after the top lines, the header first when there is one.
   const std::vector<PreviewRow>& rows_ahead() const { return rows_ahead_; }
   // The size in bytes of a regular file; none for standard input and anything else.
   std::optional<uint64_t> size() const { return size_; }
-  // True when the table is a regular file read as it is (no decoding changed its bytes), so that
-  // byte ranges of it can be read apart.
+  // True when the table is a regular file read as it is (no decoding can change its bytes), so that
+  // byte ranges of it can be read apart. A reader of such a range checks what the decoding checks.
   bool splittable() const;
+  // The file read by position, for readers of its byte ranges (RangeSource, ReaderStart), when
+  // splittable(); else null. Its bytes are the table's from offset 0, the top lines included.
+  PositionalSource* positional() const;
   // The bytes taken from the file or standard input so far, before decoding.
   const CountingSource& raw_bytes() const { return counted_; }
 
-  // The rows after the top lines, from the first (the rows ahead included), split up to field
-  // `max_fields`. One reader per table.
+  // The rows after the top lines, from the first (the rows ahead included); a text table's are
+  // split up to field `max_fields`, another source's rows come with every field it has. One
+  // reader per table.
   std::unique_ptr<RowSource> Rows(int64_t max_fields = Fields::kMaxFields,
                                   size_t block_size = size_t{1} << 20);
   // The number of rows a text table's bytes hold, by the reader's rules (TableReader::CountRows),
@@ -96,7 +106,7 @@ class OpenedTable {
   InputFile* file_ = nullptr;          // owned_ when it is a file
   StringSource no_bytes_{std::string_view()};
   CountingSource counted_;
-  std::unique_ptr<DecodingSource> decoded_;
+  std::unique_ptr<DecodedSource> decoded_;
   ByteSource* text_ = nullptr;  // the decoded bytes, or counted_; none for a source of rows
   std::string ahead_;
   std::unique_ptr<ReplaySource> replay_;
@@ -104,6 +114,7 @@ class OpenedTable {
   std::unique_ptr<ReplayRows> rows_;  // a source of rows in place of a text
   TableLayout layout_;
   bool separator_detected_ = false;
+  SeparatorDetection detection_;
   int64_t top_lines_ = 0;
   std::vector<std::string> header_;
   std::vector<PreviewRow> rows_ahead_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/table_preview.h"
 
+#include <algorithm>
+
 #include "engine/run_error.h"
 #include "engine/table_reader.h"
 #include "engine/text_sources.h"
@@ -11,7 +13,9 @@ TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& 
                          int64_t top_lines, size_t wanted) {
   TablePreview preview;
   StringSource source(bytes);
-  TableReader table(source, layout, 65536);
+  // One block for all the bytes: a reader with smaller blocks moves a long row along with every
+  // block it reads, which makes a cell of many megabytes take quadratic time.
+  TableReader table(source, layout, std::max<size_t>(bytes.size(), 1));
   Fields fields;
   try {
     table.Skip(top_lines);
@@ -50,24 +54,19 @@ SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule
       return detection;
     }
     if (preview.rows.empty()) continue;
+    detection.rows = preview.rows.size();
     const size_t fields = preview.rows.front().cells.size();
     for (const PreviewRow& row : preview.rows) {
       detection.one_column = detection.one_column && row.cells.size() == 1;
     }
     bool same = fields >= 2;
     for (const PreviewRow& row : preview.rows) same = same && row.cells.size() == fields;
-    if (!same) continue;
-    const auto count = static_cast<int64_t>(fields);
-    if (count > detection.fields) {
-      detection.fields = count;
-      detection.separator = layout.separator;
-      detection.tied.clear();
-    } else if (count == detection.fields) {
-      if (detection.tied.empty()) detection.tied.push_back(detection.separator);
-      detection.tied.push_back(layout.separator);
-    }
+    if (same) detection.qualified.push_back({layout.separator, static_cast<int64_t>(fields)});
   }
-  if (!detection.tied.empty()) detection.separator.clear();
+  if (detection.qualified.size() == 1) {
+    detection.separator = detection.qualified.front().separator;
+    detection.fields = detection.qualified.front().fields;
+  }
   return detection;
 }
 

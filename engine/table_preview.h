@@ -37,17 +37,27 @@ inline constexpr size_t kDetectionRows = 50;
 // The candidates of the detection, in the order in which ties are reported.
 inline constexpr std::string_view kSeparatorCandidates[] = {",", ";", "\t", "|"};
 
+// A candidate that splits every row looked at into `fields` fields.
+struct SeparatorCandidate {
+  std::string separator;
+  int64_t fields = 0;
+};
+
 struct SeparatorDetection {
-  std::string separator;          // empty when none was found
-  int64_t fields = 0;             // the fields each row has with it
-  std::vector<std::string> tied;  // the candidates that tie for the most fields, when they do
-  bool needs_more = false;        // `bytes` do not hold enough rows yet
-  bool one_column = true;         // no candidate splits any of the rows
+  std::string separator;  // empty when none was found
+  int64_t fields = 0;     // the fields each row has with it
+  size_t rows = 0;        // the rows looked at
+  // Every candidate that qualified, in the order of kSeparatorCandidates: more than one means
+  // that the table does not say which it is.
+  std::vector<SeparatorCandidate> qualified;
+  bool needs_more = false;  // `bytes` do not hold enough rows yet
+  bool one_column = true;  // no candidate splits any of the rows
 };
 
 // Detects the separator from the first kDetectionRows non-blank rows after `top_lines` lines:
 // each candidate that splits every one of them into the same number (at least 2) of fields, with
-// `quotes` respected, qualifies, and the one with the most fields wins.
+// `quotes` respected, qualifies. It is found when exactly one qualifies; when two or more do, the
+// table could be either (a semicolon table whose names hold commas), and none is chosen.
 SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule quotes,
                                    int64_t top_lines);
 

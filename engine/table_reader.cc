@@ -42,6 +42,7 @@ TableReader::Row TableReader::Next(Fields& fields) {
   in_buffer_ = true;
   row_line_ = next_line_;
   clean_row_ = false;
+  row_before_quotes_ = {};
   if (layout_.separator.size() == 1 && ReadAndSplitPlainRow(fields, row)) {
     clean_row_ = !in_.has_quotes;
     ++next_line_;
@@ -53,9 +54,10 @@ TableReader::Row TableReader::Next(Fields& fields) {
   ++next_line_;
   const bool blank = IsBlank(row);
   if (layout_.quotes == QuoteRule::kStrip && in_.has_quotes) {
-    const char* const row_bytes = row.data();
+    const std::string_view read = row;
     row = RemoveQuotes(row, unquoted_);
-    in_buffer_ = row.data() == row_bytes;
+    in_buffer_ = row.data() == read.data();
+    if (!in_buffer_) row_before_quotes_ = read;
   }
   SplitLine(row, layout_.separator, fields, layout_.max_fields);
   return blank ? Row::kBlank : Row::kFields;

@@ -66,36 +66,4 @@ class CountingSource : public ByteSource {
   uint64_t bytes_ = 0;
 };
 
-// The encoding a text starts with.
-enum class TextEncoding { kPlain, kUtf8Bom, kUtf16Le, kUtf16Be };
-
-// Drops a UTF-8 byte order mark, and reads UTF-16 that starts with a byte order mark (either byte
-// order) as UTF-8: a pair of surrogates becomes one character, a lone surrogate U+FFFD. Any other
-// text passes unchanged, straight into the reader's buffer.
-class DecodingSource : public ByteSource {
- public:
-  explicit DecodingSource(ByteSource& raw) : raw_(raw) {}
-  size_t Read(char* buffer, size_t size) override;
-  // Known after the first Read.
-  TextEncoding encoding() const { return encoding_; }
-
- private:
-  // Reads into `head_` until it holds `wanted` bytes or the source ends.
-  void ReadHead(size_t wanted);
-  size_t ReadUtf16(char* buffer, size_t size);
-  // Appends the UTF-8 of code point `c` to `out_`.
-  void PutUtf8(uint32_t c);
-
-  ByteSource& raw_;
-  bool started_ = false;
-  TextEncoding encoding_ = TextEncoding::kPlain;
-  std::string head_;  // bytes read for the mark and not handed out yet
-  size_t head_pos_ = 0;
-  std::string in_;   // UTF-16 bytes not decoded yet
-  std::string out_;  // UTF-8 not handed out yet
-  size_t out_pos_ = 0;
-  uint32_t high_surrogate_ = 0;
-  bool raw_done_ = false;
-};
-
 }  // namespace tabulink

@@ -55,7 +55,9 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
   for (const int64_t column : side_columns) keep(column);
   const int64_t widest = *std::max_element(kept_.begin(), kept_.end());
 
-  const std::unique_ptr<RowSource> rows = table.Rows(widest);
+  // A row longer than the header shows only when every field is split.
+  const std::unique_ptr<RowSource> rows =
+      table.Rows(columns.row_width > 0 ? Fields::kMaxFields : widest);
   Fields fields;
   bool header_pending = true;
   std::string scratch;
@@ -65,7 +67,8 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
       return rows->Next(fields);
     } catch (const RunError& error) {
       if (error.line() == 0 || !error.file().empty()) throw;
-      throw TableError(columns, error.line(), messages::ErrorText(error));
+      throw TableError(columns, error.line(),
+                       messages::ForVertexTable(messages::ErrorText(error)));
     }
   };
   for (RowKind row; (row = next()) != RowKind::kEnd;) {
@@ -73,6 +76,10 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
     if (header_pending) {
       header_pending = false;
       continue;
+    }
+    if (columns.row_width > 0 && fields.count() > columns.row_width) {
+      throw TableError(columns, rows->line(),
+                       messages::RaggedRowText(fields.count(), columns.row_width, true));
     }
     lines_.push_back(rows->line());
     for (const int64_t column : kept_) {

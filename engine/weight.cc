@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/weight.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -32,9 +33,52 @@ void Put(std::string& out, std::string_view text, size_t at, size_t size) {
   for (size_t k = 0; k < size; ++k) out += text[at + k];
 }
 
-}  // namespace
+// The power of ten of a number's first significant digit, plus one: 3 for "123.4", 0 for "0.5",
+// -2 for "0.005e0", 402 for "12e400"; 0 for zero. `written` is a CheckWeight text with a point.
+int64_t DecimalMagnitude(std::string_view written) {
+  size_t at = 0;
+  if (at < written.size() && (written[at] == '+' || written[at] == '-')) ++at;
+  int64_t magnitude = 0;
+  bool significant = false;
+  for (; at < written.size() && IsDigit(written[at]); ++at) {
+    significant |= written[at] != '0';
+    if (significant) ++magnitude;
+  }
+  if (at < written.size() && written[at] == '.') {
+    for (++at; at < written.size() && IsDigit(written[at]); ++at) {
+      if (significant) continue;
+      if (written[at] != '0') {
+        significant = true;
+      } else {
+        --magnitude;
+      }
+    }
+  }
+  if (!significant) return 0;
+  if (at < written.size()) {  // the exponent, held within a range that no double comes near
+    ++at;
+    const bool negative = at < written.size() && written[at] == '-';
+    if (at < written.size() && (written[at] == '+' || written[at] == '-')) ++at;
+    int64_t exponent = 0;
+    for (; at < written.size(); ++at) {
+      exponent = std::min<int64_t>(exponent * 10 + (written[at] - '0'), 1000000);
+    }
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude;
+}
 
-bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written) {
+// False when the number lies beyond the range of a double; a number too close to zero reads as 0
+// or as its nearest double, which is no harm to a sum or a maximum.
+bool FitsDouble(std::string_view written) {
+  // Without an exponent, fewer than 300 digits always fit.
+  if (written.size() < 300 && written.find_first_of("eE") == std::string_view::npos) return true;
+  double value = 0;
+  return ReadDouble(written, value) || DecimalMagnitude(written) <= 0;
+}
+
+// CheckWeight without the range.
+bool CheckWeightSyntax(std::string_view text, bool decimal_comma, std::string& written) {
   size_t at = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   if (!decimal_comma) {
@@ -75,6 +119,17 @@ bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written
   if (digits == 0 || !Exponent(text, at) || at != text.size()) return false;
   Put(written, text, exponent, text.size() - exponent);
   return true;
+}
+
+}  // namespace
+
+bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written) {
+  return CheckWeightSyntax(text, decimal_comma, written) && FitsDouble(written);
+}
+
+bool WeightOutOfRange(std::string_view text, bool decimal_comma) {
+  std::string written;
+  return CheckWeightSyntax(text, decimal_comma, written) && !FitsDouble(written);
 }
 
 Weight WeightValue(std::string_view written) {

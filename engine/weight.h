@@ -23,8 +23,11 @@ struct Weight {
 // optional exponent (e or E, a sign, digits). With `decimal_comma` the decimal mark is ',' and '.'
 // may only separate groups of three digits in the whole part ("1.000,5"). Puts the number as it is
 // to be written into `written` (the text itself, or with a decimal comma the text with a decimal
-// point and without the thousands separators) and returns true; false when it is no number.
+// point and without the thousands separators) and returns true; false when it is no number, or a
+// number beyond the range of a double (1e400, -1e400), which no sum or maximum could hold.
 bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written);
+// True when `text` is a number by CheckWeight's rule that lies beyond the range of a double.
+bool WeightOutOfRange(std::string_view text, bool decimal_comma);
 
 // The value of a weight that CheckWeight wrote.
 Weight WeightValue(std::string_view written);

@@ -125,7 +125,8 @@ desktop_entry_opens_the_window() {
   local command
   command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.tabulink.Tabulink.desktop")
   PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a "$top/tests/packaging/open_main_window.sh" "$command" | tee "$scratch/icon"
+    "$top/tests/support/with_x_server.sh" "$top/tests/packaging/open_main_window.sh" "$command" |
+      tee "$scratch/icon"
   grep -q 'Icon (48 x 48)' "$scratch/icon"
 }
 

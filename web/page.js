@@ -47,7 +47,9 @@ function tableArgument() {
 function readingOptions() {
   const args = [];
   if ($('delimiter').value) args.push('-d', $('delimiter').value);
+  if ($('encoding').value) args.push('--encoding', $('encoding').value);
   if (!$('header').checked) args.push('--no-header');
+  if ($('ragged').checked) args.push('--ragged');
   return args;
 }
 
@@ -59,6 +61,10 @@ function baseName(name) {
 // The command line's hints, in the page's words: what to choose here.
 const kHints = [
   [/use -d (\w+)/g, 'choose the delimiter $1 above'],
+  [/use --encoding ([\w-]+)/g, 'choose the encoding $1 above'],
+  [/--encoding ([\w-]+)/g, 'the encoding $1'],
+  ['give --ragged to read every row by its first fields',
+    'tick "Rows may have more cells than the first row"'],
   [/; use -d$/gm, '; choose the delimiter above'],
   ['; use --empty=drop or --empty=keep', '; choose drop or keep for an empty cell'],
   ['; use --loops=keep or --loops=drop', '; choose keep or drop for a loop'],
@@ -111,11 +117,12 @@ function encodingOf(bytes) {
 // "  2  name  text  | cell | cell | cell |" (without the name when there is no header).
 function parseInspect(text, header) {
   const lines = text.split('\n');
-  const result = {delimiter: '', columns: []};
+  const result = {delimiter: '', why: '', columns: []};
   const pattern = header ? /^ {2}(\d+) {2}(.*) {2}(\S+) {2}\|(.*)$/
                          : /^ {2}(\d+) {2}()(\S+) {2}\|(.*)$/;
   for (const line of lines) {
     if (line.startsWith('delimiter: ')) result.delimiter = line.slice(11);
+    if (line.startsWith('why: ')) result.why = line.slice(5);
     const match = pattern.exec(line);
     if (match) {
       const cells = match[4].replace(/ \|$/, '').split(' | ').map((c) => c.replace(/^ /, ''));
@@ -200,8 +207,9 @@ async function preview() {
     return;
   }
   $('detected').textContent =
-      `${table.name}: delimiter ${found.delimiter}, encoding ${encodingOf(bytes)}, ` +
-      `${columns.length} columns`;
+      `${table.name}: delimiter ${found.delimiter}, encoding ` +
+      `${$('encoding').value ? $('encoding').selectedOptions[0].text : encodingOf(bytes)}, ` +
+      `${columns.length} columns` + (found.why ? ` (the delimiter: ${found.why})` : '');
   showPreview(found);
   const sameTable = previewed === table;
   previewed = table;
@@ -312,6 +320,8 @@ function choose(file) {
 $('table').addEventListener('change', () => choose($('table').files[0]));
 $('delimiter').addEventListener('change', () => table && preview());
 $('header').addEventListener('change', () => table && preview());
+$('encoding').addEventListener('change', () => table && preview());
+$('ragged').addEventListener('change', () => table && preview());
 $('decimal-comma').addEventListener('change', () => table && preview());
 $('two-mode').addEventListener('change', () => {
   $('mode-partition').disabled = !$('two-mode').checked;

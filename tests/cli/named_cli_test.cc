@@ -39,7 +39,7 @@ TEST_F(NamedCliTest, ASpreadsheetTableBecomesTheExpectedNetwork) {
   const Result r = Run({"table.csv", "-o", "table.net", "-w", "3"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "tabulink: 3 vertices, 3 edges from 3 rows\n");
+  EXPECT_EQ(r.err, "tabulink: 3 vertices, 3 edges from 3 rows (delimiter ',' detected)\n");
   EXPECT_EQ(ReadFile(work_ / "table.net"),
             "*Vertices 3\r\n1 \"Lee, Ann\"\r\n2 \"Stone, Bob\"\r\n3 \"Carla Diaz\"\r\n*Edges\r\n"
             "1 2 3\r\n2 3 1\r\n1 3 2\r\n");
@@ -61,7 +61,7 @@ TEST_F(NamedCliTest, OptionsShapeTheNetwork) {
        "*Vertices 5\r\n1 \"author\"\r\n2 \"coauthor\"\r\n3 \"Lee, Ann\"\r\n4 \"Stone, Bob\"\r\n"
        "5 \"Carla Diaz\"\r\n*Edges\r\n1 2\r\n3 4\r\n4 5\r\n3 5\r\n"},
       // Quotes removed as in the nine-parameter form: the quoted commas split.
-      {{"table.csv", "--quotes=strip", "-d,", "-t", "3", "-q"},
+      {{"table.csv", "--quotes=strip", "-d,", "-t", "3", "-q", "--ragged"},
        "*Vertices 3\r\n1 \"Lee\"\r\n2 \"Stone\"\r\n3 \"Carla Diaz\"\r\n*Edges\r\n"
        "1 2\r\n2 3\r\n1 3\r\n"},
       // Without folding, "Lee, Ann" and "lee, ann" are two vertices; ascii is the default.
@@ -108,11 +108,15 @@ TEST_F(NamedCliTest, StandardInputEncodingsAndDelimiters) {
        {"-", "-w", "w", "--decimal-comma"},
        "*Vertices 3\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Cy\"\r\n*Edges\r\n1 2 0.5\r\n2 3 1000.5\r\n"
        "3 1 1000\r\n"},
-      // Other bytes are copied as they are; a multi-byte delimiter; blanks trimmed by default.
+      // UTF-8 as it is; a multi-byte delimiter; blanks trimmed by default.
       {"a\xC2\xA7"
-       "b\n \xE9t\xE9 \xC2\xA7 x \n",
+       "b\n \xC3\xA9t\xC3\xA9 \xC2\xA7 x \n",
        {"-", "-d", "\xC2\xA7"},
-       "*Vertices 2\r\n1 \"\xE9t\xE9\"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n"},
+       "*Vertices 2\r\n1 \"\xC3\xA9t\xC3\xA9\"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n"},
+      // A code page becomes UTF-8.
+      {"a;b\n\xE9t\xE9;x\n",
+       {"-", "--encoding", "latin1"},
+       "*Vertices 2\r\n1 \"\xC3\xA9t\xC3\xA9\"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n"},
       {"a|b\n x | y \n",
        {"-", "--no-trim", "-d", "pipe"},
        "*Vertices 2\r\n1 \" x \"\r\n2 \" y \"\r\n*Edges\r\n1 2\r\n"},
@@ -191,11 +195,11 @@ TEST_F(NamedCliTest, PoliciesForEmptyCellsLoopsAndDuplicates) {
        0,
        "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"***UNKNOWN***\"\r\n4 \"C\"\r\n*Edges\r\n"
        "1 2 3\r\n1 3 1\r\n4 4 1\r\n",
-       "tabulink: 4 vertices, 3 edges from 5 rows; 2 duplicates merged\n"},
+       "tabulink: 4 vertices, 3 edges from 5 rows (delimiter ',' detected); 2 duplicates merged\n"},
       {{"--empty=drop", "--loops=drop", "--duplicates=sum"},
        0,
        "*Vertices 2\r\n1 \"A\"\r\n2 \"B\"\r\n*Edges\r\n1 2 3.3\r\n",
-       "tabulink: 2 vertices, 1 edge from 5 rows; 2 dropped (1 empty cell, 1 loop); 2 duplicates "
+       "tabulink: 2 vertices, 1 edge from 5 rows (delimiter ',' detected); 2 dropped (1 empty cell, 1 loop); 2 duplicates "
        "merged\n"},
       {{"--empty=drop", "--loops=error"},
        1,
@@ -207,13 +211,13 @@ TEST_F(NamedCliTest, PoliciesForEmptyCellsLoopsAndDuplicates) {
        0,
        "*Vertices 5\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"a\"\r\n4 \"C\"\r\n5 \"c\"\r\n*Edges\r\n"
        "1 2 2\r\n2 3 1\r\n4 5 1\r\n",
-       "tabulink: 5 vertices, 3 edges from 5 rows; 1 dropped (1 empty cell); 1 duplicate "
+       "tabulink: 5 vertices, 3 edges from 5 rows (delimiter ',' detected); 1 dropped (1 empty cell); 1 duplicate "
        "merged\n"},
       {{"--empty=drop", "--duplicates=max", "--directed", "--two-mode"},
        0,
        "*Vertices 6 3\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"B\"\r\n5 \"a\"\r\n6 \"c\"\r\n"
        "*Arcs\r\n1 4 3\r\n2 5 0.2\r\n3 6 1\r\n",
-       "tabulink: 6 vertices (3 + 3), 3 arcs from 5 rows; 1 dropped (1 empty cell); 1 duplicate "
+       "tabulink: 6 vertices (3 + 3), 3 arcs from 5 rows (delimiter ',' detected); 1 dropped (1 empty cell); 1 duplicate "
        "merged\n"},
       {{"--empty=keep", "-t", "3", "-w", "2"},
        1,
@@ -224,7 +228,7 @@ TEST_F(NamedCliTest, PoliciesForEmptyCellsLoopsAndDuplicates) {
        0,
        "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"***UNKNOWN***\"\r\n4 \"C\"\r\n*Edges\r\n"
        "1 2 A\r\n2 1 B\r\n1 3 A\r\n4 4 C\r\n1 2 A\r\n",
-       "tabulink: 4 vertices, 5 edges from 5 rows\n"},
+       "tabulink: 4 vertices, 5 edges from 5 rows (delimiter ',' detected)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -295,7 +299,7 @@ TEST_F(NamedCliTest, ErrorsChangeNothing) {
       {{"table.csv", "-o", "old.net", "--no-header", "-s", "author"},
        2,
        "tabulink: column 'author' for '--source' is a name, but --no-header gives the columns no "
-       "names\nWithout a header, columns are numbers from 1.\n" +
+       "names\nWithout a header, columns are numbers from 1; the first row has 3.\n" +
            try_help},
       {{"table.csv", "-o", "old.net", "--append", "{nope}"},
        2,
@@ -309,8 +313,8 @@ TEST_F(NamedCliTest, ErrorsChangeNothing) {
        "pipe splits the first rows into the same number of fields; use -d\n"},
       {{"tie.txt", "-o", "old.net"},
        1,
-       "tabulink: tie.txt: cannot detect the delimiter: with comma and semicolon every row has 2 "
-       "fields; use -d\n"},
+       "tabulink: tie.txt: cannot detect the delimiter: each of comma (2 fields) and semicolon (2 "
+       "fields) splits every one of the first rows alike; say which with -d\n"},
       {{"open.csv", "-o", "old.net"},
        1,
        "tabulink: open.csv:3: unclosed quote: the quoted field that starts here never ends\n"},
@@ -340,7 +344,8 @@ TEST_F(NamedCliTest, InspectShowsTheLayoutAndWritesNothing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "delimiter: comma (detected)\nquotes: csv\ncolumns: 3 (names from the header)\n"
+            "delimiter: comma (detected)\nwhy: every one of the first 4 rows has 3 fields with it, "
+            "and no other candidate splits them alike\nquotes: csv\ncolumns: 3 (names from the header)\n"
             "  1  author  text  | Lee, Ann | Stone, Bob | lee, ann |\n"
             "  2  coauthor  text  | Stone, Bob | Carla Diaz | Carla Diaz |\n"
             "  3  papers  integer  | 3 | 1 | 2 |\n");
@@ -394,7 +399,7 @@ TEST_F(NamedCliTest, ADepartmentColumnGivesEachAuthorTheClassOfTheFirstRow) {
   const Result r = Run({"co.csv", "-o", "out.net", "--partition", "department"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
-            "tabulink: 4 vertices, 4 edges from 4 rows; partition department: 1 Physics, 2 "
+            "tabulink: 4 vertices, 4 edges from 4 rows (delimiter ',' detected); partition department: 1 Physics, 2 "
             "Chemistry; wrote out.department.clu\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"co.csv", "out.department.clu", "out.net"}));
   const std::string network = ReadFile(work_ / "out.net");
@@ -472,7 +477,7 @@ TEST_F(NamedCliTest, SideFileNamesValuesAndLegends) {
        {{"out.age.vec", "*Vertices 4\r\n41\r\n41\r\n38.5\r\n-1\r\n"},
         {"out.coauthor department.clu", "*Vertices 4\r\n1\r\n-1\r\n-1\r\n2\r\n"},
         {"out.department.clu", "*Vertices 4\r\n1\r\n-1\r\n-1\r\n2\r\n"}},
-       "tabulink: 4 vertices, 4 edges from 4 rows; partition coauthor department: 1 Maths, 2 "
+       "tabulink: 4 vertices, 4 edges from 4 rows (delimiter ',' detected); partition coauthor department: 1 Maths, 2 "
        "Physics; partition department: 1 Physics, 2 Chemistry; wrote out.age.vec, out.coauthor "
        "department.clu, out.department.clu\n"},
       // The age column's whole numbers stay as they are, so there is no legend; a second
@@ -555,7 +560,8 @@ TEST_F(NamedCliTest, SideFileErrorsChangeNothing) {
              "  3  department\n  4  coauthor department\n  5  age")},
       {{"-o", "out.net", "--partition", "3", "--legend", "out.net"},
        2,
-       usage("two outputs would be the same file 'out.net'; give --legend or -o another name")},
+       usage("two outputs are the same file: 'out.net' and 'out.net'; give --legend or -o another "
+             "name")},
       {{"-o", "x.net", "--partition", "3", "--legend", "co.csv"},
        1,
        "tabulink: Error: The output file is the input file!\n"},

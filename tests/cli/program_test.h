@@ -58,8 +58,12 @@ class ProgramTest : public ::testing::Test {
       binary = (root_ / "tabulink").string();
       fs::copy_file(Program(), binary, fs::copy_options::overwrite_existing);
     }
-    const fs::path in_file = root_ / "stdin";
-    WriteFile(in_file, input);
+    fs::path in_file = root_ / "stdin";
+    if (stdin_file_.empty()) {
+      WriteFile(in_file, input);
+    } else {
+      in_file = stdin_file_;
+    }
     const fs::path out_file = root_ / "stdout";
     const fs::path err_file = root_ / "stderr";
     const pid_t pid = fork();
@@ -123,6 +127,8 @@ class ProgramTest : public ::testing::Test {
 
   std::filesystem::path root_;
   std::filesystem::path work_;
+  // When set, standard input reads this file instead of the `input` text.
+  std::filesystem::path stdin_file_;
 
  private:
   std::string prefix_;

@@ -72,7 +72,7 @@ def expect(what, pattern, status, text, wanted_status=0):
 
 def main():
     binary = sys.argv[1]
-    summary = r"tabulink: 12000 vertices, 100000 edges from 100000 rows"
+    summary = r"tabulink: 12000 vertices, 100000 edges from 100000 rows \(delimiter ',' detected\)"
     ok = True
     status, text = slow_run(binary, [], True, 2.0)
     ok &= expect("terminal", f"(?:{BAR})+{ERASED}{summary}\r\n", status, text)

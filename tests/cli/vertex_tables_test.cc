@@ -57,8 +57,8 @@ TEST_F(VertexTablesTest, NodesAndEdgesBecomeOneMultiRelationalNetwork) {
                         "--relation", "Type"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
-            "tabulink: 5 vertices, 4 edges from 4 rows; 1 vertex without edges; relations: 1 "
-            "cites, 2 replies; partition group: 1 Physics, 2 Maths, 3 Chemistry; wrote "
+            "tabulink: 5 vertices, 4 edges from 4 rows (delimiter ',' detected); 1 vertex without "
+            "edges; relations: 1 cites, 2 replies; partition group: 1 Physics, 2 Maths, 3 Chemistry; wrote "
             "net.group.clu\n");
   EXPECT_EQ(ReadFile(work_ / "net.net"), std::string(kVertexLines) +
                                              "*Edges :1 \"cites\"\r\n1 2 3\r\n1 3 2\r\n4 1 1\r\n"
@@ -83,19 +83,20 @@ TEST_F(VertexTablesTest, NumberingPoliciesAndLabels) {
       {{"edges.csv", "--vertices", "nodes.csv"},
        0,
        keyed + "*Edges\r\n1 2\r\n2 3\r\n1 3\r\n4 1\r\n",
-       "tabulink: 5 vertices, 4 edges from 4 rows; 1 vertex without edges\n"},
+       "tabulink: 5 vertices, 4 edges from 4 rows (delimiter ',' detected); 1 vertex without edges\n"},
       // Without isolated vertices: every key has an edge.
       {{"e.csv", "--vertices", "nodes.csv", "--unknown", "drop", "--label", "2"},
        0,
        labelled + "*Edges\r\n1 2\r\n",
-       "tabulink: 5 vertices, 1 edge from 4 rows; 3 dropped (3 not in the vertex table); 3 "
+       "tabulink: 5 vertices, 1 edge from 4 rows (delimiter ',' detected); 3 dropped (3 not in the vertex table); 3 "
        "vertices without edges\n"},
       // Added names come after the table's vertices, in order of first appearance.
       {{"e.csv", "--vertices", "nodes.csv", "--unknown=add", "--label", "Label"},
        0,
        "*Vertices 8\r\n1 \"Ann Lee\"\r\n2 \"Bob Stone\"\r\n3 \"Carla Diaz\"\r\n4 \"Dev Patel\"\r\n"
        "5 \"Eve Kim\"\r\n6 \"7\"\r\n7 \"8\"\r\n8 \"9\"\r\n*Edges\r\n1 2\r\n6 1\r\n7 8\r\n6 3\r\n",
-       "tabulink: 8 vertices, 4 edges from 4 rows; 2 vertices without edges\n"},
+       "tabulink: 8 vertices, 4 edges from 4 rows (delimiter ',' detected); 2 vertices without "
+       "edges\n"},
       // The default refuses the first missing name at its line and counts the others.
       {{"e.csv", "--vertices", "nodes.csv"},
        1,
@@ -140,6 +141,53 @@ TEST_F(VertexTablesTest, KeysMatchAsNamesDoAndAreGivenOnce) {
             "tabulink: nokey.csv:3: empty key in column 1 (name); every row of a vertex table "
             "needs a key\n");
   EXPECT_FALSE(fs::exists(work_ / "new.net"));
+}
+
+TEST_F(VertexTablesTest, VertexTablesAreReadByTheEdgeTablesRules) {
+  WriteFile(work_ / "e.csv", "a,b\n1,2\n");
+  WriteFile(work_ / "ansi.csv", "id;name\n1;M\xFCller\n2;Ann\n");
+  WriteFile(work_ / "ragged.csv", "id,name\n1,Lee, Ann\n2,Bob\n");
+  const struct {
+    std::vector<std::string> extra;
+    int status;
+    std::string result;  // the network, or the message
+  } cases[] = {
+      // An encoding is never guessed; the advice names the vertex table's own options.
+      {{"--vertices", "ansi.csv"},
+       1,
+       "tabulink: ansi.csv:2: not UTF-8: byte FC here is no UTF-8 character; for a table saved as "
+       "Windows \"ANSI\" (Excel's CSV) use --vertex-encoding cp1252, for ISO 8859-1 "
+       "--vertex-encoding latin1\n"},
+      {{"--vertices", "ansi.csv", "--vertex-encoding", "cp1252"},
+       0,
+       "*Vertices 2\r\n1 \"M\xC3\xBCller\"\r\n2 \"Ann\"\r\n*Edges\r\n1 2\r\n"},
+      {{"--vertices", "ragged.csv"},
+       1,
+       "tabulink: ragged.csv: cannot detect the delimiter: none of comma, semicolon, tab and pipe "
+       "splits the first rows into the same number of fields; use --vertex-delimiter\n"},
+      {{"--vertices", "ragged.csv", "--vertex-delimiter", "comma"},
+       1,
+       "tabulink: ragged.csv:2: this row has 3 fields, the header 2 (a cell with the delimiter in "
+       "it, unquoted?); quote such cells, or give --ragged to read every row by its first "
+       "fields\n"},
+      {{"--vertices", "ragged.csv", "--vertex-delimiter", "comma", "--ragged"},
+       0,
+       "*Vertices 2\r\n1 \"Lee\"\r\n2 \"Bob\"\r\n*Edges\r\n1 2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra.back());
+    std::vector<std::string> args = {"e.csv", "-o", "out.net", "-q", "--label", "name"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    fs::remove(work_ / "out.net");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(ReadFile(work_ / "out.net"), c.result);
+    } else {
+      EXPECT_EQ(r.err, c.result);
+      EXPECT_FALSE(fs::exists(work_ / "out.net"));
+    }
+  }
 }
 
 TEST_F(VertexTablesTest, TwoModeWithTwoVertexTables) {
@@ -230,8 +278,8 @@ TEST_F(VertexTablesTest, DuplicatesMergeWithinOneRelation) {
   EXPECT_EQ(ReadFile(work_ / "u.net"),
             "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges :1 \"friend\"\r\n1 2 5\r\n"
             "*Edges :2 \"colleague\"\r\n1 2 2\r\n");
-  EXPECT_EQ(u.err, "tabulink: 2 vertices, 2 edges from 3 rows; 1 duplicate merged; relations: 1 "
-                   "friend, 2 colleague\n");
+  EXPECT_EQ(u.err, "tabulink: 2 vertices, 2 edges from 3 rows (delimiter ',' detected); 1 duplicate "
+                   "merged; relations: 1 friend, 2 colleague\n");
 }
 
 TEST_F(VertexTablesTest, SplitRelationsAndTheProject) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -351,6 +352,63 @@ TEST_F(ConversionRunTest, WindowModeReportsEveryStep) {
                                   "progress: 0",
                               }));
   EXPECT_EQ(Output(), "*Vertices 2\r\n1 \"a\"\r\n2 \"b\"\r\n*Arcs\r\n1 2\r\n1 2\r\n2 1\r\n");
+}
+
+// A window run lists, after "Finished.", rows that other programs read otherwise: a quoted name
+// that holds the separator (split by the quote rule) and values that are no number; the box
+// counts them. The network is the one the command line writes from the same table.
+TEST_F(ConversionRunTest, WindowRunWarnsOfQuotedSeparatorsAndValuesThatAreNoNumbers) {
+  settings_.format.value = ValueKind::kField;
+  settings_.format.value_column = 3;
+  const std::string table =
+      "Ann;Bob;1\n\"Lee; Ann\";Bob;2\nCy;Dan;N/A\nCy;Dan;0,5\n Eve ; Fay ; 7 \n"
+      "\"Gil\";\"H\"\"al\";1e3\nIda;Jo;\n";
+  ASSERT_EQ(Run(table), RunOutcome::kWritten);
+  const std::string command_line = Output();
+  mode_ = RunMode::kWindow;
+  ASSERT_EQ(Run(table), RunOutcome::kWritten);
+  EXPECT_EQ(Output(), command_line);
+  std::vector<std::string> reports = feedback_.Of("report");
+  const auto finished = std::find(reports.begin(), reports.end(), "Finished.");
+  ASSERT_NE(finished, reports.end());
+  EXPECT_EQ(std::vector<std::string>(finished + 1, reports.end()),
+            (std::vector<std::string>{
+                "Warning: Separator inside quotes! (row number 2: \"Lee; Ann\")",
+                std::string(messages::kQuotedSeparatorHint),
+                "Warning: Line value is not a number! (row number 2: Bob)",
+                "Warning: Line value is not a number! (row number 3: N/A)",
+                "Warning: Line value is not a number! (row number 4: 0,5)",
+                std::string(messages::kValueNotANumberHint),
+                "4 warnings.",
+            }));
+  EXPECT_EQ(feedback_.Of("box"), (std::vector<std::string>{"Finished with 4 warnings!"}));
+  EXPECT_EQ(feedback_.events.back(), "progress: 0");
+
+  // Ten rows of a kind are listed, the rest counted; row numbers count from the first row after
+  // the lines ignored, as the Info lines do.
+  feedback_.events.clear();
+  settings_.format = EdgeFormat();
+  settings_.top_lines = 1;
+  std::string quoted = "name;coauthor\n";
+  for (int row = 1; row <= 13; ++row) quoted += "\"Lee;" + std::to_string(row) + "\";Bob\n";
+  ASSERT_EQ(Run(quoted), RunOutcome::kWritten);
+  reports = feedback_.Of("report");
+  ASSERT_GE(reports.size(), 13u);
+  EXPECT_EQ(reports[reports.size() - 13],
+            "Warning: Separator inside quotes! (row number 1: \"Lee;1\")");
+  EXPECT_EQ(reports[reports.size() - 4],
+            "Warning: Separator inside quotes! (row number 10: \"Lee;10\")");
+  EXPECT_EQ(std::vector<std::string>(reports.end() - 3, reports.end()),
+            (std::vector<std::string>{"... and 3 more such rows",
+                                      std::string(messages::kQuotedSeparatorHint),
+                                      "13 warnings."}));
+  EXPECT_EQ(feedback_.Of("box"), (std::vector<std::string>{"Finished with 13 warnings!"}));
+
+  // The command line says nothing of them.
+  feedback_.events.clear();
+  mode_ = RunMode::kCommandLine;
+  ASSERT_EQ(Run(quoted), RunOutcome::kWritten);
+  EXPECT_TRUE(feedback_.events.empty());
 }
 
 TEST_F(ConversionRunTest, AssemblyProgressOfFourLines) {

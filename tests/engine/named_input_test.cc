@@ -19,6 +19,7 @@ TEST(WeightTest, ChecksNumbersAndWritesThemWithAPoint) {
     const char* text;
     bool decimal_comma;
     const char* written;  // nullptr: not a number
+    bool out_of_range = false;
   } cases[] = {
       {"3", false, "3"},
       {"-0.5", false, "-0.5"},
@@ -45,12 +46,22 @@ TEST(WeightTest, ChecksNumbersAndWritesThemWithAPoint) {
       {"1.00", true, nullptr},
       {",", true, nullptr},
       {"1,2,3", true, nullptr},
+      // Beyond the range of a double: no sum or maximum could hold it. Close to zero is no harm.
+      {"1e400", false, nullptr, true},
+      {"-1e400", false, nullptr, true},
+      {"0.01e311", false, nullptr, true},
+      {"1,5e400", true, nullptr, true},
+      {"1e308", false, "1e308"},
+      {"0.001e310", false, "0.001e310"},
+      {"1e-400", false, "1e-400"},
+      {"0e99999999999999999999", false, "0e99999999999999999999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + (c.decimal_comma ? " (decimal comma)" : ""));
     std::string written;
     const bool ok = CheckWeight(c.text, c.decimal_comma, written);
     EXPECT_EQ(ok, c.written != nullptr);
+    EXPECT_EQ(WeightOutOfRange(c.text, c.decimal_comma), c.out_of_range);
     if (ok && c.written != nullptr) {
       EXPECT_EQ(written, c.written);
     }
@@ -73,78 +84,32 @@ TEST(WeightTest, SumsStayExactForIntegersAndFollowDoublesOtherwise) {
   EXPECT_EQ(FormatWeight(MaxWeight(WeightValue("-3"), WeightValue("-2.5"))), "-2.5");
 }
 
-std::string Decode(const std::string& bytes, size_t step) {
-  testing::MemorySource raw(bytes, step);
-  DecodingSource decoded(raw);
-  std::string text;
-  char buffer[7];
-  for (size_t n; (n = decoded.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  return text;
-}
-
-TEST(DecodingSourceTest, DropsAUtf8MarkAndReadsUtf16AsUtf8) {
-  using namespace std::string_literals;
-  const struct {
-    std::string bytes;
-    std::string text;
-  } cases[] = {
-      {"a;b\n", "a;b\n"},
-      {"\xEF\xBB\xBF"
-       "a;b",
-       "a;b"},
-      {"\xEF\xBB", "\xEF\xBB"},  // too short to be a mark
-      {"", ""},
-      {"\xFF\xFE"
-       "a\0\xFC\0\n\0"s,
-       "a\xC3\xBC\n"},  // little endian, ü
-      {"\xFE\xFF"
-       "\0a\x20\xAC"s,
-       "a\xE2\x82\xAC"},  // big endian, €
-      {"\xFF\xFE"
-       "\x3D\xD8\x00\xDE"s,
-       "\xF0\x9F\x98\x80"},  // a surrogate pair
-      {"\xFF\xFE"
-       "\x00\xDEx\0"s,
-       "\xEF\xBF\xBDx"},  // a lone low surrogate
-      {"\xFF\xFE"
-       "x\0\x3D\xD8"s,
-       "x\xEF\xBF\xBD"},  // a high surrogate at the end
-      {"\xFF\xFE"
-       "x\0y"s,
-       "x\xEF\xBF\xBD"},                     // an odd last byte
-      {"\xEF\xBB\xBF\xFF\xFE", "\xFF\xFE"},  // only the first mark counts
-  };
-  for (const auto& c : cases) {
-    for (const size_t step : {size_t{1}, size_t{3}, SIZE_MAX}) {
-      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in reads of " + std::to_string(step));
-      EXPECT_EQ(Decode(c.bytes, step), c.text);
-    }
-  }
-}
-
-TEST(SeparatorDetectionTest, TakesTheCandidateWithTheMostEqualFields) {
+TEST(SeparatorDetectionTest, TakesTheOnlyCandidateThatSplitsEveryRowAlike) {
   const struct {
     const char* table;
     const char* separator;  // "" when none is found
-    size_t tied;
+    size_t qualified;
   } cases[] = {
-      {"Ann;Bob;0,5\nBob;Cy;1,5\n", ";", 0},  // ',' splits unevenly
-      {"a,b\n\"Lee, Ann\",Bob\n", ",", 0},    // quoting respected
-      {"a\tb\tc\nd\te\tf\n", "\t", 0},
-      {"a|b\nc|d\n", "|", 0},
-      {"a,b;c\nd,e;f\n", "", 2},       // a tie
-      {"a,b,c;d\ne,f,g;h\n", ",", 0},  // more fields win the tie-break
-      {"name\nAnn\n", "", 0},          // one field is no table
+      {"Ann;Bob;0,5\nBob;Cy;1,5\n", "", 2},  // ',' splits each row in two as well
+      {"a;b;w\nAnn;Bob;0,5\nBob;Cy;1,5\n", ";", 1},  // but not the header
+      {"a,b\n\"Lee, Ann\",Bob\n", ",", 1},    // quoting respected
+      {"a\tb\tc\nd\te\tf\n", "\t", 1},
+      {"a|b\nc|d\n", "|", 1},
+      {"a,b;c\nd,e;f\n", "", 2},  // a tie
+      // A German export with unquoted commas in its names: no guess between 3 and 2 fields.
+      {"Name, Vorname;Partner, Vorname\nM\xC3\xBCller, Hans;Schmidt, Eva\nRoe, Dan;Lee, Ann\n", "", 2},
+      {"a,b,c;d\ne,f,g;h\n", "", 2},
+      {"name\nAnn\n", "", 0},  // one field is no table
       {"a,b\nc,d,e\n", "", 0},
       {"", "", 0},
-      {"a,b\n\n\nc,d\n", ",", 0},  // blank rows do not count
+      {"a,b\n\n\nc,d\n", ",", 1},  // blank rows do not count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     const SeparatorDetection d = DetectSeparator(c.table, true, QuoteRule::kCsv, 0);
     EXPECT_FALSE(d.needs_more);
     EXPECT_EQ(d.separator, c.separator);
-    EXPECT_EQ(d.tied.size(), c.tied);
+    EXPECT_EQ(d.qualified.size(), c.qualified);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_io.h"
 #include "engine/run_error.h"
 #include "tests/support/memory_source.h"
 #include "tests/support/run_folder.h"
@@ -85,9 +84,55 @@ TEST(TableOpening, AFailedDetectionNamesTheTable) {
     EXPECT_EQ(error.kind(), ErrorKind::kBadTable);
     EXPECT_EQ(error.file(), "in.csv");
     EXPECT_EQ(error.text(),
-              "cannot detect the delimiter: with comma and semicolon every row has 2 fields; "
-              "use -d");
+              "cannot detect the delimiter: each of comma (2 fields) and semicolon (2 fields) splits "
+              "every one of the first rows alike; say which with -d");
   }
+}
+
+// Rows from another source: the opening skips its top rows, reads the header and the rows ahead,
+// and its reader hands them out again (copies, with their lines) before the source's own.
+TEST(TableOpening, RowsOfAnotherSourceAreReadAheadAndReplayed) {
+  class Rows : public RowSource {
+   public:
+    Row Next(Fields& fields) override {
+      static const std::vector<std::vector<std::string>> kRows = {
+          {"title"}, {"from", "to", "w"}, {}, {"Ann", "Bob", "1"}, {"Bob", "Cy", "2"}};
+      if (next_ == kRows.size()) return Row::kEnd;
+      const auto& cells = kRows[next_++];
+      std::string_view* out = fields.Room(cells.size());
+      for (size_t k = 0; k < cells.size(); ++k) out[k] = cells[k];
+      fields.SetCount(cells.size());
+      in_buffer_ = true;
+      row_line_ = static_cast<int64_t>(next_) + 100;
+      return cells.empty() ? Row::kBlank : Row::kFields;
+    }
+
+   private:
+    size_t next_ = 0;
+  };
+  TableRequest request;
+  request.path = "sheet";
+  request.top_lines = 1;
+  request.header = true;
+  request.rows_ahead = 1;
+  OpenedTable opened(request, std::make_unique<Rows>());
+  EXPECT_EQ(opened.header(), (std::vector<std::string>{"from", "to", "w"}));
+  ASSERT_EQ(opened.rows_ahead().size(), 2U);
+  EXPECT_EQ(opened.rows_ahead()[1].line, 104);
+  const std::unique_ptr<RowSource> rows = opened.Rows(2);
+  Fields fields;
+  std::vector<std::pair<int64_t, std::vector<std::string>>> seen;
+  for (RowKind row; (row = rows->Next(fields)) != RowKind::kEnd;) {
+    std::vector<std::string> cells;
+    for (int64_t k = 1; k <= fields.count(); ++k) cells.emplace_back(fields[k]);
+    seen.emplace_back(rows->line(), cells);
+    EXPECT_EQ(rows->FieldsInBuffer(), seen.size() == 4) << "held rows are copies";
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<int64_t, std::vector<std::string>>>{{102, {"from", "to", "w"}},
+                                                                       {103, {}},
+                                                                       {104, {"Ann", "Bob", "1"}},
+                                                                       {105, {"Bob", "Cy", "2"}}}));
 }
 
 class TableOpeningFiles : public testing::RunFolderTest {
@@ -108,18 +153,18 @@ TEST_F(TableOpeningFiles, ARegularFileReadAsItIsCanBeSplit) {
   OpenedTable plain(request);
   EXPECT_TRUE(plain.splittable());
   EXPECT_EQ(plain.size(), 12U);
-  plain.Close();
   // Its ranges read apart, by position.
-  InputFile file(Path("plain.csv"));
-  RangeSource range(file, 4, 8);
+  ASSERT_NE(plain.positional(), nullptr);
+  RangeSource range(*plain.positional(), 4, 8);
   char bytes[16];
   size_t got = 0;
   while (const size_t n = range.Read(bytes + got, sizeof bytes - got)) got += n;
   EXPECT_EQ(std::string(bytes, got), "Ann,");
-  file.Close();
+  plain.Close();
   request.path = Path("bom.csv");
   OpenedTable bom(request);
   EXPECT_FALSE(bom.splittable()) << "its bytes are not the table's";
+  EXPECT_EQ(bom.positional(), nullptr);
   EXPECT_EQ(bom.header(), (std::vector<std::string>{"a", "b"}));
   bom.Close();
   request.path = Path("missing.csv");

@@ -83,7 +83,8 @@ case "$check" in
   desktop_start)
     command=$(sed -n 's/^Exec=//p' "$prefix/share/applications/org.tabulink.Tabulink.desktop")
     PATH="$prefix/bin:$PATH" QT_QPA_PLATFORM=xcb \
-      xvfb-run -a "$(dirname "$0")/open_main_window.sh" "$command" >"$scratch/out" 2>&1 ||
+      "$(dirname "$0")/../support/with_x_server.sh" "$(dirname "$0")/open_main_window.sh" "$command" \
+        >"$scratch/out" 2>&1 ||
       { cat "$scratch/out"; fail "the desktop entry did not open a window"; }
     cat "$scratch/out"
     for size in 16 32 48; do

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "engine/conversion_run.h"
+#include "engine/messages.h"
 #include "tests/ui/modal_driver.h"
 #include "tests/ui/run_hold.h"
 #include "tests/ui/window_test_support.h"
@@ -756,6 +757,38 @@ class MainWindowTest : public QObject {
     // One run only: the click during the run started none.
     QCOMPARE(ReportLinesSince(before).size(), 5);
     QVERIFY(!QFile::exists(output));
+  }
+
+  void aRunWithWarningsListsThemAndSaysSoInItsBox() {
+    // Comma-separated, with a header: a quoted name holding the separator, and weights that are
+    // no numbers; the network is written all the same, byte for byte as before.
+    const QString table = Table(QStringLiteral("warnings.csv"),
+                                "author,coauthor,weight\n\"Lee, Ann\",Bob,1\nCy,Dan,N/A\n"
+                                "Eve,Fay,2\nGil,Hal,n.a.\n");
+    const QString output = Path(QStringLiteral("warnings.net"));
+    Preview(table, 1);
+    Form1->ComboBox3->setCurrentIndex(4);  // the third field, "weight"
+    Form1->Ignore->setValue(1);
+    Form1->RadioButton1->click();
+    Form1->DestinationFileName->setText(output);
+    const qsizetype before = ReportLineCount();
+    QCOMPARE(Create(), QStringList({"Finished with 4 warnings!"}));
+    const QStringList report = ReportLinesSince(before);
+    const qsizetype finished = report.indexOf(QStringLiteral("Finished."));
+    QVERIFY(finished > 0);
+    QCOMPARE(report.mid(finished + 1),
+             QStringList({"Warning: Separator inside quotes! (row number 1: \"Lee, Ann\")",
+                          FromBytes(messages::kQuotedSeparatorHint),
+                          "Warning: Line value is not a number! (row number 1: Bob)",
+                          "Warning: Line value is not a number! (row number 2: N/A)",
+                          "Warning: Line value is not a number! (row number 4: n.a.)",
+                          FromBytes(messages::kValueNotANumberHint), "4 warnings."}));
+    QCOMPARE(ReadFile(output),
+             QByteArray("*Vertices 8\r\n1 \"Lee\"\r\n2 \" Ann\"\r\n3 \"Cy\"\r\n4 \"Dan\"\r\n"
+                        "5 \"Eve\"\r\n6 \"Fay\"\r\n7 \"Gil\"\r\n8 \"Hal\"\r\n*Edges\r\n"
+                        "1 2 Bob\r\n3 4 N/A\r\n5 6 2\r\n7 8 n.a.\r\n"));
+    QCOMPARE(Form1->ProgressBar1->value(), 0);
+    QCOMPARE(Form1->StatusBar1->currentMessage(), QStringLiteral("Ready"));
   }
 
   void failedChecksAreReported_data() {

@@ -20,6 +20,7 @@ import json
 import re
 import os
 import shutil
+import signal
 import socketserver
 import subprocess
 import sys
@@ -235,6 +236,14 @@ CASES = [
      ["-s", "1", "-t", "2", "-w", "3", "--duplicates", "max", "--decimal-comma"], True),
     ("weights-text.csv", b"a,b,w\nx,y,n/a\ny,z,\"1,5\"\n", {"weight": "3", "weights-text": True},
      ["-s", "1", "-t", "2", "-w", "3", "--weights", "text"], True),
+    ("ansi.csv", "Name;Gruppe\nJosé;Café\nZoë;Café\n".encode("cp1252"), {"encoding": "cp1252"},
+     ["--encoding", "cp1252", "-s", "1", "-t", "2"], True),
+    ("ansi-undeclared.csv", "Name;Gruppe\nJosé;Café\n".encode("cp1252"), {},
+     ["-s", "1", "-t", "2"], False),
+    ("ragged.csv", b"a,b\nx,y\ny,z,extra\n", {"delimiter": "comma", "ragged": True},
+     ["-d", "comma", "-s", "1", "-t", "2", "--ragged"], True),
+    ("ragged-refused.csv", b"a,b\nx,y\ny,z,extra\n", {"delimiter": "comma"},
+     ["-d", "comma", "-s", "1", "-t", "2"], False),
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
@@ -259,7 +268,7 @@ NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).displ
 
 def set_controls(browser, controls):
     for key, value in controls.items():
-        if key == "delimiter":
+        if key in ("delimiter", "encoding"):
             continue  # set before the preview
         if isinstance(value, bool):
             browser.evaluate(f"{{ const box = document.getElementById('{key}');"
@@ -276,6 +285,10 @@ def set_controls(browser, controls):
 HINTS = [
     (re.compile(r"use -d (\w+)"), r"choose the delimiter \1 above"),
     (re.compile(r"; use -d$", re.M), "; choose the delimiter above"),
+    (re.compile(r"use --encoding ([\w-]+)"), r"choose the encoding \1 above"),
+    (re.compile(r"--encoding ([\w-]+)"), r"the encoding \1"),
+    ("give --ragged to read every row by its first fields",
+     'tick "Rows may have more cells than the first row"'),
     ("; use --empty=drop or --empty=keep", "; choose drop or keep for an empty cell"),
     ("; use --loops=keep or --loops=drop", "; choose keep or drop for a loop"),
     ("; use --decimal-comma for decimal commas, or --weights=text to copy weights unchecked",
@@ -315,20 +328,25 @@ def check_case(browser, url, program, work, case):
     if (status == 0) != succeeds:
         raise Failure(f"{name}: the command line exits with {status}: {message}")
     browser.load(url)
-    if "delimiter" in controls:
-        browser.evaluate(f"document.getElementById('delimiter').value = '{controls['delimiter']}'")
+    for reading in ("delimiter", "encoding"):  # set before the preview
+        if reading in controls:
+            browser.evaluate(f"document.getElementById('{reading}').value = "
+                             f"'{controls[reading]}'")
     browser.set_file(path)
     browser.wait_for("!document.getElementById('convert').disabled || "
                      "document.getElementById('error').textContent", "the preview")
     if browser.evaluate(NETWORK_SHOWN):
         raise Failure(f"{name}: a network is offered before the conversion")
     set_controls(browser, controls)
-    # A control that changes how the table reads (the decimal comma) shows the preview again.
-    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
-    browser.evaluate("document.getElementById('convert').click()")
-    browser.wait_for("!document.getElementById('convert').disabled && "
-                     "(document.getElementById('summary').textContent || "
-                     "document.getElementById('error').textContent)", "the result")
+    # A control that changes how the table reads (the decimal comma) shows the preview again; a
+    # table that cannot be read even for it gets its error there, and no Convert.
+    browser.wait_for("!document.getElementById('convert').disabled || "
+                     "document.getElementById('error').textContent", "the preview")
+    if not browser.evaluate("document.getElementById('convert').disabled"):
+        browser.evaluate("document.getElementById('convert').click()")
+        browser.wait_for("!document.getElementById('convert').disabled && "
+                         "(document.getElementById('summary').textContent || "
+                         "document.getElementById('error').textContent)", "the result")
     summary = browser.evaluate("document.getElementById('summary').textContent")
     error = browser.evaluate("document.getElementById('error').textContent")
     if succeeds:
@@ -463,6 +481,33 @@ def check_cancel(browser, url, work):
     print(f"ok large.csv: cancelled after {read} of {path.stat().st_size} bytes; then {summary}")
 
 
+def check_controls(browser, url):
+    """The interface: the ids the page promises, every control with a label, and each reachable
+    with the keyboard (none taken out of the tab order)."""
+    browser.load(url)
+    missing = browser.evaluate(
+        "['table', 'source', 'target', 'weight', 'two-mode', 'directed', 'empty', 'loops',"
+        " 'duplicates', 'convert', 'progress', 'cancel', 'summary', 'error', 'download-net',"
+        " 'downloads'].filter(id => !document.getElementById(id))")
+    unlabelled = browser.evaluate(
+        "[...document.querySelectorAll('input, select, button, progress')]"
+        ".filter(c => !(c.labels && c.labels.length) && !c.getAttribute('aria-label')"
+        " && !c.textContent.trim()).map(c => c.id)")
+    untabbable = browser.evaluate(
+        "[...document.querySelectorAll('input, select, button')]"
+        ".filter(c => c.tabIndex < 0).map(c => c.id)")
+    kinds = browser.evaluate(
+        "({table: document.getElementById('table').type,"
+        " two: document.getElementById('two-mode').type,"
+        " net: document.getElementById('download-net').tagName + ' ' +"
+        " document.getElementById('download-net').hasAttribute('download')})")
+    if missing or unlabelled or untabbable or kinds != {"table": "file", "two": "checkbox",
+                                                        "net": "A true"}:
+        raise Failure(f"controls: missing {missing}, unlabelled {unlabelled}, "
+                      f"out of the tab order {untabbable}, {kinds}")
+    print("ok controls: every id there, labelled and in the tab order")
+
+
 def check_no_requests(browser, server, page, url):
     """Only the page itself was fetched, and the page asked for nothing over the network."""
     browser.pump()
@@ -517,6 +562,8 @@ def time_table(browser, url, program, table, work, runs):
 
 
 def main():
+    # Ended from outside (the test command's time limit), the browser and the server still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--program", required=True, type=Path)
@@ -538,6 +585,7 @@ def main():
         if args.time:
             time_table(browser, url, args.program.resolve(), args.time.resolve(), work, args.runs)
             return 0
+        check_controls(browser, url)
         for case in CASES:
             check_case(browser, url, args.program.resolve(), work, case)
             check_no_requests(browser, server, page.name, url)

@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: MIT
+// Real-world tables through the named options: encodings, line ends, tables with nothing to
+// convert, weights out of range, and outputs that would be the input or one another. Every
+// refusal is checked for its exit status, its message, and that no file changed.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/program_test.h"
+#include "tests/support/run_fakes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using tabulink::testing::ReadFile;
+using tabulink::testing::WriteFile;
+using Result = tabulink::testing::ProgramResult;
+
+const std::string kTryHelp = "Try 'tabulink --help' for more information.\n";
+
+class MessyTablesTest : public tabulink::testing::ProgramTest {
+ protected:
+  MessyTablesTest() : ProgramTest("tabulink-messy-") {}
+
+  Result Run(const std::vector<std::string>& args, const std::string& input = {}) {
+    return RunProgram(args, input, false);
+  }
+  // The Windows build, run under wine: its file names follow Windows' rules.
+  static bool Windows() { return Program().ends_with(".exe"); }
+};
+
+TEST_F(MessyTablesTest, EncodingsBecomeUtf8OrAreRefusedWithWhatToUse) {
+  const std::string utf8_hint =
+      "for a table saved as Windows \"ANSI\" (Excel's CSV) use --encoding cp1252, for ISO 8859-1 "
+      "--encoding latin1\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // Excel's CSV in Windows-1252: refused as it is, read with --encoding.
+      {"Name;Partner\r\nM\xFCller;Jos\xE9\r\n",
+       {},
+       1,
+       "",
+       "tabulink: -:2: not UTF-8: byte FC here is no UTF-8 character; " + utf8_hint},
+      {"Name;Partner\r\nM\xFCller;Jos\xE9\r\n\x80uro;x\r\n",
+       {"--encoding", "cp1252"},
+       0,
+       "*Vertices 4\r\n1 \"M\xC3\xBCller\"\r\n2 \"Jos\xC3\xA9\"\r\n3 \"\xE2\x82\xACuro\"\r\n"
+       "4 \"x\"\r\n*Edges\r\n1 2\r\n3 4\r\n",
+       ""},
+      // "Unicode text" without its byte order mark.
+      {"a\0\t\0b\0\r\0\n\0x\0\t\0y\0\r\0\n\0"s,
+       {},
+       1,
+       "",
+       "tabulink: -:1: a NUL byte: UTF-16 without a byte order mark? use --encoding utf-16le\n"},
+      {"a\0\t\0b\0\r\0\n\0x\0\t\0y\0\r\0\n\0"s,
+       {"--encoding=utf-16le"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+      {"\x7F"
+       "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0"s,
+       {},
+       1,
+       "",
+       "tabulink: -:1: a NUL byte: this is a binary file, not a text table\n"},
+      {"a,b\n",
+       {"--encoding", "ebcdic"},
+       2,
+       "",
+       "tabulink: invalid argument 'ebcdic' for '--encoding'\nValid arguments are: 'auto', "
+       "'utf-8', 'utf-16le', 'utf-16be', 'cp1252', 'latin1', 'cp850', 'macroman'\n" +
+           kTryHelp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(MessyTablesTest, LineEndsAndEmptyTables) {
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // An old spreadsheet's CR-only line ends, by the CSV and the plain rule.
+      {"a,b\rAnn,Bob\rBob,Cy\r",
+       {},
+       0,
+       "*Vertices 3\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Cy\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
+       ""},
+      {"a,b\rAnn,Bob\r\nBob,Cy",
+       {"--quotes=none"},
+       0,
+       "*Vertices 3\r\n1 \"Ann\"\r\n2 \"Bob\"\r\n3 \"Cy\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
+       ""},
+      // Nothing to convert.
+      {"", {"-d", "comma"}, 1, "", "tabulink: -: nothing to convert: the table has no rows\n"},
+      {"\r\n\r\n",
+       {"-d", "comma", "--no-header"},
+       1,
+       "",
+       "tabulink: -: nothing to convert: the table has no rows\n"},
+      {"from,to\r\n",
+       {},
+       1,
+       "",
+       "tabulink: -: nothing to convert: the table has a header row but no data rows\n"},
+      {"from,to\nA,\nB,B\n,C\n",
+       {"--empty=drop", "--loops=drop"},
+       1,
+       "",
+       "tabulink: -: nothing to convert: all 3 data rows were dropped (2 with an empty cell by "
+       "--empty=drop, 1 loop by --loops=drop)\n"},
+      {"from,to\nA,\n",
+       {"--empty=drop"},
+       1,
+       "",
+       "tabulink: -: nothing to convert: its one data row was dropped (1 with an empty cell by "
+       "--empty=drop)\n"},
+      // A weight that no double holds would read as 0 in a sum.
+      {"a,b,w\nx,y,1\nx,y,1e400\n",
+       {"-w", "w", "--duplicates=sum"},
+       1,
+       "",
+       "tabulink: -:3: weight '1e400' in column 3 (w) is beyond the range of a number (about "
+       "-1.8e308 to 1.8e308); use --weights=text to copy weights unchecked\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A table of 80 rows "Ak,Bk" after its header, with `extra` as the row on line 71.
+std::string LongTable(const std::string& extra) {
+  std::string table = "name,partner\n";
+  for (int k = 1; k <= 80; ++k) {
+    if (k == 70) {
+      table += extra;
+    } else {
+      const std::string number = std::to_string(k);
+      table.append("A").append(number).append(",B").append(number);
+    }
+    table += '\n';
+  }
+  return table;
+}
+
+TEST_F(MessyTablesTest, DelimitersRowsAndColumnsAreNeverGuessed) {
+  const std::string german =
+      "Name, Vorname;Partner, Vorname\r\nM\xC3\xBCller, Hans;Schmidt, Eva\r\n"
+      "Roe, Dan;M\xC3\xBCller, Hans\r\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // A German export whose names hold unquoted commas: comma or semicolon?
+      {german,
+       {"-q"},
+       1,
+       "",
+       "tabulink: -: cannot detect the delimiter: each of comma (3 fields) and semicolon (2 "
+       "fields) splits every one of the first rows alike; say which with -d\n"},
+      {german,
+       {"-d", "semicolon"},
+       0,
+       "*Vertices 3\r\n1 \"M\xC3\xBCller, Hans\"\r\n2 \"Schmidt, Eva\"\r\n3 \"Roe, Dan\"\r\n"
+       "*Edges\r\n1 2\r\n3 1\r\n",
+       "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ';' from -d)\n"},
+      // A hand-edited row after the rows that the detection looks at.
+      {LongTable("Penn, William,Fox, George"),
+       {"-q"},
+       1,
+       "",
+       "tabulink: -:71: this row has 4 fields, the header 2 (a cell with the delimiter in it, "
+       "unquoted?); quote such cells, or give --ragged to read every row by its first fields\n"},
+      {"a,b\nx,y,z\n",
+       {"-d", ",", "--no-header", "-q"},
+       1,
+       "",
+       "tabulink: -:2: this row has 3 fields, the first row 2 (a cell with the delimiter in it, "
+       "unquoted?); quote such cells, or give --ragged to read every row by its first fields\n"},
+      {"a,b\nx,y,z\n",
+       {"-d", ",", "--ragged", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+      // Columns past the width, names given twice, names padded, numbers that are names.
+      {"a,b,c,d,e,f,g,h\nx,y,1,2,3,4,5,6\n",
+       {"-t", "12", "--empty=drop"},
+       2,
+       "",
+       "tabulink: column '12' for '--target' is past the last column: the table has 8\nThe "
+       "columns are:\n  1  a\n  2  b\n  3  c\n  4  d\n  5  e\n  6  f\n  7  g\n  8  h\n" +
+           kTryHelp},
+      {"Name,Partner,Name\nx,y,z\n",
+       {"-s", "Name", "-t", "Name"},
+       2,
+       "",
+       "tabulink: ambiguous column 'Name' for '--source': columns 1 and 3 have that name; give "
+       "the column's number\nThe columns are:\n  1  Name\n  2  Partner\n  3  Name\n" +
+           kTryHelp},
+      {"Source, Target, Weight\xC2\xA0\nx,y,3\n",
+       {"-w", "Weight", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
+       ""},
+      {"a,b,2\nx,y,3\n",
+       {"-w", "2"},
+       2,
+       "",
+       "tabulink: ambiguous column '2' for '--weight': it is column 2 by number and column 3 by "
+       "name; give column 2 by its name, or column 3 as 3\nThe columns are:\n  1  a\n  2  b\n"
+       "  3  2\n" +
+           kTryHelp},
+      {"a,b,9\nx,y,3\n",
+       {"-w", "9", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
+       ""},
+      // --trim takes no-break spaces too.
+      {"a;b\n\xC2\xA0x\xC2\xA0 ;y\n",
+       {"-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+      // Advice that fits: -d for rows that the delimiter leaves whole, --decimal-comma only for
+      // a number with one.
+      {"a,b\nx,y\n",
+       {"-d", "semicolon", "--empty=drop"},
+       2,
+       "",
+       "tabulink: column '2' for '--target' is past the last column: the table has 1, as the "
+       "delimiter semicolon does not split it, comma does: use -d comma\nThe columns are:\n"
+       "  1  a,b\n" +
+           kTryHelp},
+      {"a;b\nx;y\nz,w\n",
+       {"-d", ";"},
+       1,
+       "",
+       "tabulink: -:3: this row has one field: the delimiter semicolon does not split it, comma "
+       "does: use -d comma\n"},
+      {"a;b;w\nx;y;0,5\n",
+       {"-w", "w"},
+       1,
+       "",
+       "tabulink: -:2: weight '0,5' in column 3 (w) is not a number; use --decimal-comma for "
+       "decimal commas, or --weights=text to copy weights unchecked\n"},
+      {"a;b;w\nx;y;0,5,3\n",
+       {"-w", "w"},
+       1,
+       "",
+       "tabulink: -:2: weight '0,5,3' in column 3 (w) is not a number; use --weights=text to "
+       "copy weights unchecked\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input.substr(0, 60));
+    std::vector<std::string> args{"-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A table longer than what is read ahead (64 KiB), with LF and CR LF by turns and a CR as the
+// last byte of the first 64 KiB, which the decoding holds back: every row arrives once.
+TEST_F(MessyTablesTest, ALongTableWithMixedLineEndsLosesNoRow) {
+  std::string rows;
+  for (int k = 0; k < 6000; ++k) {
+    const std::string number = std::to_string(k);
+    rows.append("a").append(number).append("\tb").append(number).append(k % 2 ? "\r\n" : "\n");
+  }
+  constexpr size_t kAhead = 65536;
+  std::string header = "from\tto";
+  const size_t cr = rows.rfind('\r', kAhead - 1 - header.size() - 2);
+  header.append(kAhead - 1 - header.size() - 1 - cr, 'x');  // header, LF, rows: the CR at 65535
+  const std::string table = header + "\n" + rows;
+  ASSERT_EQ(table[kAhead - 1], '\r');
+  const Result r = Run({"-", "-o", "-", "-d", "tab"}, table);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "tabulink: 12000 vertices, 6000 edges from 6000 rows (delimiter tab from -d)\n");
+}
+
+// Merging duplicates keeps the side files' values: each vertex's from its first row.
+TEST_F(MessyTablesTest, SideFilesUnderMergingTakeEachVertexsFirstRow) {
+  WriteFile(work_ / "t.csv", "a,b,w,class,size\nA,B,1,X,2.5\nB,A,2,Y,3\nA,C,3,Y,4\nC,A,1,X,5\n");
+  for (const char* how : {"keep", "count", "sum", "max"}) {
+    SCOPED_TRACE(how);
+    const Result r = Run({"t.csv", "-o", "n.net", "-w", "w", "--duplicates", how, "--partition",
+                          "class,class", "--vector", "size,size", "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(work_ / "n.class.clu"), "*Vertices 3\r\n1\r\n1\r\n2\r\n");
+    EXPECT_EQ(ReadFile(work_ / "n.size.vec"), "*Vertices 3\r\n2.5\r\n2.5\r\n4\r\n");
+  }
+}
+
+TEST_F(MessyTablesTest, AnOutputThatIsTheInputOrAnotherOutputIsRefused) {
+  const std::string table = "a,b,c\nx,y,P\ny,z,Q\n";
+  WriteFile(work_ / "t.csv", table);
+  WriteFile(work_ / "n.net", "old network");
+  fs::create_directory(work_ / "sub");
+  const std::string same_input = "tabulink: Error: The output file is the input file!\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool stdin_is_table;
+    int status;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {{"-", "-o", "t.csv"}, true, 1, same_input},
+      {{"-", "-o", "./sub/../t.csv"}, true, 1, same_input},
+      {{"-", "-o", "x.net", "--partition", "c", "--legend", "t.csv"}, true, 1, same_input},
+      {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "./n.net"},
+       false,
+       2,
+       "tabulink: two outputs are the same file: 'n.net' and './n.net'; give --legend or -o "
+       "another name\n" +
+           kTryHelp},
+      {{"t.csv", "-o", "sub/../n.net", "--partition", "c", "--legend", "n.net"},
+       false,
+       2,
+       "tabulink: two outputs are the same file: 'sub/../n.net' and 'n.net'; give --legend or -o "
+       "another name\n" +
+           kTryHelp},
+      {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "n.c.clu"},
+       false,
+       2,
+       "tabulink: two outputs are the same file: 'n.c.clu' and 'n.c.clu'; give --legend or -o "
+       "another name\n" +
+           kTryHelp},
+  };
+  if (Windows()) {
+    cases.push_back({{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "N.NET"},
+                     false,
+                     2,
+                     "tabulink: two outputs are the same file: 'n.net' and 'N.NET'; give --legend "
+                     "or -o another name\n" +
+                         kTryHelp});
+    cases.push_back({{"t.csv", "-o", "T.CSV"}, false, 1, same_input});
+    for (const char* device : {"nul", "NUL.net", "aux.txt", "con", "Prn.net", "lpt1", "COM9.x"}) {
+      cases.push_back({{"t.csv", "-o", device},
+                       false,
+                       1,
+                       "tabulink: Invalid filename (" + std::string(device) + ")\n"});
+    }
+    cases.push_back({{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "sub\\con.txt"},
+                     false,
+                     1,
+                     "tabulink: Invalid filename (sub\\con.txt)\n"});
+  }
+  for (const Case& c : cases) {
+    // Wine hands a program a Unix descriptor as its standard input, which no Win32 call can tell
+    // a file of: there the program cannot see what it reads.
+    if (c.stdin_is_table && !Runner().empty()) continue;
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    stdin_file_ = c.stdin_is_table ? work_ / "t.csv" : fs::path();
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadFile(work_ / "t.csv"), table);
+    EXPECT_EQ(ReadFile(work_ / "n.net"), "old network");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"n.net", "sub", "t.csv"}));
+  }
+  stdin_file_.clear();
+}
+
+}  // namespace
