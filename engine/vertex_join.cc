@@ -67,8 +67,8 @@ void VertexJoin::Finish() {
     lacking += dictionary.size() - keyed_[set];
   }
   throw BadRowError(unknown_line_,
-                    messages::UnknownNameText(unknown_name_, options_.vertices.tables[unknown_set_].name,
-                                              lacking - 1));
+                    messages::UnknownNameText(
+                        unknown_name_, options_.vertices.tables[unknown_set_].name, lacking - 1));
 }
 
 }  // namespace tabulink

@@ -67,8 +67,7 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
       return rows->Next(fields);
     } catch (const RunError& error) {
       if (error.line() == 0 || !error.file().empty()) throw;
-      throw TableError(columns, error.line(),
-                       messages::ForVertexTable(messages::ErrorText(error)));
+      throw TableError(columns, error.line(), messages::ForVertexTable(messages::ErrorText(error)));
     }
   };
   for (RowKind row; (row = next()) != RowKind::kEnd;) {
@@ -154,18 +153,18 @@ VertexLines BuildVertexLines(const VertexOptions& options, const VertexTable* co
         std::optional<std::string> number = NormalizeNumber(cell, mark);
         double value = 0;
         if (!number || !ReadDouble(*number, value)) {
-          throw TableError(columns, table->line(row),
-                           messages::BadCoordinateText(
-                               cell, messages::ColumnText(axes[a], columns.header),
-                               mark == DecimalMark::kComma));
+          throw TableError(
+              columns, table->line(row),
+              messages::BadCoordinateText(cell, messages::ColumnText(axes[a], columns.header),
+                                          mark == DecimalMark::kComma));
         }
         xyz[a][v] = Coordinate{value, std::move(*number)};
       }
       if (given != 0 && empty != 0) {
-        throw TableError(columns, table->line(row),
-                         messages::PartialCoordinatesText(
-                             messages::ColumnText(given, columns.header),
-                             messages::ColumnText(empty, columns.header)));
+        throw TableError(
+            columns, table->line(row),
+            messages::PartialCoordinatesText(messages::ColumnText(given, columns.header),
+                                             messages::ColumnText(empty, columns.header)));
       }
       any_coordinates |= given != 0;
     }
@@ -232,8 +231,8 @@ VertexLines BuildVertexLines(const VertexOptions& options, const VertexTable* co
       if (table != nullptr && i < table->size() && !table->columns().append.empty()) {
         further += ' ';
         for (const TemplatePiece& piece : table->columns().append) {
-          further += piece.column == 0 ? std::string_view(piece.text)
-                                       : table->Cell(i, piece.column);
+          further +=
+              piece.column == 0 ? std::string_view(piece.text) : table->Cell(i, piece.column);
         }
       }
     }
@@ -257,10 +256,11 @@ void TellVertexRows(VertexObserver& observer, const VertexTable* const tables[2]
         observer.NewVertex(set == 1, i + 1, set == 1, values.data(), has_row ? table->line(i) : 0);
       } catch (const RunError& error) {
         if (error.kind() != ErrorKind::kNotANumber || !has_row) throw;
-        throw TableError(table->columns(), error.line(),
-                         messages::BadVectorText(
-                             error.text(), messages::ColumnText(error.column(), table->columns().header),
-                             mark == DecimalMark::kComma));
+        throw TableError(
+            table->columns(), error.line(),
+            messages::BadVectorText(error.text(),
+                                    messages::ColumnText(error.column(), table->columns().header),
+                                    mark == DecimalMark::kComma));
       }
     }
   }

@@ -52,13 +52,14 @@ class VertexTablesTest : public tabulink::testing::ProgramTest {
 };
 
 TEST_F(VertexTablesTest, NodesAndEdgesBecomeOneMultiRelationalNetwork) {
-  const Result r = Run({"edges.csv", "-o", "net.net", "-w", "Weight", "--vertices", "nodes.csv",
-                        "--label", "Label", "--partition", "group", "--x", "x", "--y", "y",
-                        "--relation", "Type"});
+  const Result r =
+      Run({"edges.csv", "-o", "net.net", "-w", "Weight", "--vertices", "nodes.csv", "--label",
+           "Label", "--partition", "group", "--x", "x", "--y", "y", "--relation", "Type"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "tabulink: 5 vertices, 4 edges from 4 rows (delimiter ',' detected); 1 vertex without "
-            "edges; relations: 1 cites, 2 replies; partition group: 1 Physics, 2 Maths, 3 Chemistry; wrote "
+            "edges; relations: 1 cites, 2 replies; partition group: 1 Physics, 2 Maths, 3 "
+            "Chemistry; wrote "
             "net.group.clu\n");
   EXPECT_EQ(ReadFile(work_ / "net.net"), std::string(kVertexLines) +
                                              "*Edges :1 \"cites\"\r\n1 2 3\r\n1 3 2\r\n4 1 1\r\n"
@@ -69,7 +70,8 @@ TEST_F(VertexTablesTest, NodesAndEdgesBecomeOneMultiRelationalNetwork) {
 TEST_F(VertexTablesTest, NumberingPoliciesAndLabels) {
   // Names 7, 8 and 9 are not in the table; 4 and 5 have no edge.
   WriteFile(work_ / "e.csv", "Source,Target\n1,2\n7,1\n8,9\n7,3\n");
-  const std::string keyed = "*Vertices 5\r\n1 \"1\"\r\n2 \"2\"\r\n3 \"3\"\r\n4 \"4\"\r\n5 \"5\"\r\n";
+  const std::string keyed =
+      "*Vertices 5\r\n1 \"1\"\r\n2 \"2\"\r\n3 \"3\"\r\n4 \"4\"\r\n5 \"5\"\r\n";
   const std::string labelled =
       "*Vertices 5\r\n1 \"Ann Lee\"\r\n2 \"Bob Stone\"\r\n3 \"Carla Diaz\"\r\n4 \"Dev Patel\"\r\n"
       "5 \"Eve Kim\"\r\n";
@@ -83,12 +85,14 @@ TEST_F(VertexTablesTest, NumberingPoliciesAndLabels) {
       {{"edges.csv", "--vertices", "nodes.csv"},
        0,
        keyed + "*Edges\r\n1 2\r\n2 3\r\n1 3\r\n4 1\r\n",
-       "tabulink: 5 vertices, 4 edges from 4 rows (delimiter ',' detected); 1 vertex without edges\n"},
+       "tabulink: 5 vertices, 4 edges from 4 rows (delimiter ',' detected); 1 vertex without "
+       "edges\n"},
       // Without isolated vertices: every key has an edge.
       {{"e.csv", "--vertices", "nodes.csv", "--unknown", "drop", "--label", "2"},
        0,
        labelled + "*Edges\r\n1 2\r\n",
-       "tabulink: 5 vertices, 1 edge from 4 rows (delimiter ',' detected); 3 dropped (3 not in the vertex table); 3 "
+       "tabulink: 5 vertices, 1 edge from 4 rows (delimiter ',' detected); 3 dropped (3 not in the "
+       "vertex table); 3 "
        "vertices without edges\n"},
       // Added names come after the table's vertices, in order of first appearance.
       {{"e.csv", "--vertices", "nodes.csv", "--unknown=add", "--label", "Label"},
@@ -126,7 +130,8 @@ TEST_F(VertexTablesTest, KeysMatchAsNamesDoAndAreGivenOnce) {
   WriteFile(work_ / "links.csv", "a,b\nAnn,bob\n");
   Result r = Run({"links.csv", "-o", "out.net", "--vertices", "people.csv", "-q"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFile(work_ / "out.net"), "*Vertices 2\r\n1 \"ann\"\r\n2 \"BOB\"\r\n*Edges\r\n1 2\r\n");
+  EXPECT_EQ(ReadFile(work_ / "out.net"),
+            "*Vertices 2\r\n1 \"ann\"\r\n2 \"BOB\"\r\n*Edges\r\n1 2\r\n");
 
   WriteFile(work_ / "twice.csv", "name\nann\nbob\n\nANN\n");
   r = Run({"links.csv", "-o", "out.net", "--vertices", "twice.csv"});
@@ -192,7 +197,8 @@ TEST_F(VertexTablesTest, VertexTablesAreReadByTheEdgeTablesRules) {
 
 TEST_F(VertexTablesTest, TwoModeWithTwoVertexTables) {
   WriteFile(work_ / "people.csv", "name,dept\nann,Phys\nbob,Math\ncid,Chem\n");
-  WriteFile(work_ / "groups.csv", "gid;title;kind\nG1;Group one;club\nG2;Group two;team\nG3;Empty;club\n");
+  WriteFile(work_ / "groups.csv",
+            "gid;title;kind\nG1;Group one;club\nG2;Group two;team\nG3;Empty;club\n");
   WriteFile(work_ / "m.csv", "who,grp\nAnn,G1\nbob,G1\nAnn,G2\n");
   const Result r =
       Run({"m.csv", "-o", "m.net", "--two-mode", "--vertices", "people.csv", "--vertices2",
@@ -272,21 +278,23 @@ TEST_F(VertexTablesTest, DuplicatesMergeWithinOneRelation) {
   EXPECT_EQ(ReadFile(work_ / "r.net"),
             "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Arcs :1 \"friend\"\r\n1 2 1\r\n2 1 4\r\n"
             "*Arcs :2 \"colleague\"\r\n1 2 2\r\n");
-  const Result u = Run({"r.csv", "-o", "u.net", "-w", "w", "--relation", "kind", "--duplicates",
-                        "sum"});
+  const Result u =
+      Run({"r.csv", "-o", "u.net", "-w", "w", "--relation", "kind", "--duplicates", "sum"});
   ASSERT_EQ(u.status, 0) << u.err;
   EXPECT_EQ(ReadFile(work_ / "u.net"),
             "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges :1 \"friend\"\r\n1 2 5\r\n"
             "*Edges :2 \"colleague\"\r\n1 2 2\r\n");
-  EXPECT_EQ(u.err, "tabulink: 2 vertices, 2 edges from 3 rows (delimiter ',' detected); 1 duplicate "
-                   "merged; relations: 1 friend, 2 colleague\n");
+  EXPECT_EQ(u.err,
+            "tabulink: 2 vertices, 2 edges from 3 rows (delimiter ',' detected); 1 duplicate "
+            "merged; relations: 1 friend, 2 colleague\n");
 }
 
 TEST_F(VertexTablesTest, SplitRelationsAndTheProject) {
-  const std::vector<std::string> common = {"edges.csv", "-w",     "Weight", "--vertices",
-                                           "nodes.csv", "--label", "Label",  "--partition",
-                                           "group",     "--x",     "x",      "--y",
-                                           "y",         "--relation", "Type", "--split-relations"};
+  const std::vector<std::string> common = {
+      "edges.csv", "-w",         "Weight", "--vertices",
+      "nodes.csv", "--label",    "Label",  "--partition",
+      "group",     "--x",        "x",      "--y",
+      "y",         "--relation", "Type",   "--split-relations"};
   std::vector<std::string> args = common;
   args.insert(args.end(), {"-o", "s.net"});
   Result r = Run(args);
@@ -303,10 +311,11 @@ TEST_F(VertexTablesTest, SplitRelationsAndTheProject) {
   args.insert(args.end(), {"-o", "p.net", "--project"});
   r = Run(args);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFile(work_ / "p.paj"),
-            "*Network p.cites\r\n" + std::string(kVertexLines) +
-                "*Edges\r\n1 2 3\r\n1 3 2\r\n4 1 1\r\n\r\n*Network p.replies\r\n" + kVertexLines +
-                "*Edges\r\n2 3 1\r\n\r\n*Partition group\r\n*Vertices 5\r\n1\r\n2\r\n1\r\n3\r\n2\r\n");
+  EXPECT_EQ(
+      ReadFile(work_ / "p.paj"),
+      "*Network p.cites\r\n" + std::string(kVertexLines) +
+          "*Edges\r\n1 2 3\r\n1 3 2\r\n4 1 1\r\n\r\n*Network p.replies\r\n" + kVertexLines +
+          "*Edges\r\n2 3 1\r\n\r\n*Partition group\r\n*Vertices 5\r\n1\r\n2\r\n1\r\n3\r\n2\r\n");
 }
 
 TEST_F(VertexTablesTest, RefusalsWriteNothing) {
@@ -319,8 +328,8 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
       {{"edges.csv", "-o", "nodes.csv", "--vertices", "nodes.csv"},
        1,
        "tabulink: Error: The output file is the vertex table!\n"},
-      {{"edges.csv", "-o", "old.net", "--vertices", "nodes.csv", "--partition", "group",
-        "--legend", "./nodes.csv"},
+      {{"edges.csv", "-o", "old.net", "--vertices", "nodes.csv", "--partition", "group", "--legend",
+        "./nodes.csv"},
        1,
        "tabulink: Error: The output file is the vertex table!\n"},
       {{"edges.csv", "-o", "old.net", "--label", "Label"},
@@ -354,12 +363,13 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
     SCOPED_TRACE(c.args[2] + " " + c.args.back());
     const Result r = Run(c.args);
     EXPECT_EQ(r.status, c.status);
-    const std::string try_help = c.status == 2 ? "Try 'tabulink --help' for more information.\n" : "";
+    const std::string try_help =
+        c.status == 2 ? "Try 'tabulink --help' for more information.\n" : "";
     EXPECT_EQ(r.err, c.err + try_help);
     EXPECT_EQ(ReadFile(work_ / "nodes.csv"), kNodes);
     EXPECT_EQ(ReadFile(work_ / "old.net"), "old");
-    EXPECT_EQ(Files(), (std::vector<std::string>{"edges.csv", "nodes.cites.net", "nodes.csv",
-                                                 "old.net"}));
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"edges.csv", "nodes.cites.net", "nodes.csv", "old.net"}));
   }
 }
 
