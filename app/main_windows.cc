@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/progress_bar.h"
 #include "engine/platform/win32_unicode.h"
 
 namespace {
@@ -77,8 +78,11 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::vector<std::string> parameters;
   for (int i = 0; i < argc; ++i) parameters.push_back(tabulink::Utf8FromUtf16(argv[i]));
+  // "tabulink /?" asks for help, as Windows programs take it.
+  if (argc == 2 && parameters[1] == "/?") parameters[1] = "--help";
   std::vector<char*> pointers;
   for (std::string& parameter : parameters) pointers.push_back(parameter.data());
   pointers.push_back(nullptr);
-  return tabulink::RunCommandLine(argc, pointers.data(), out, err);
+  return tabulink::RunCommandLine(argc, pointers.data(), out, err,
+                                  tabulink::StandardErrorColumns());
 }

@@ -27,6 +27,7 @@ bool IsNamedOptionForm(const std::vector<std::string>& parameters) {
 int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& out,
                     std::ostream& err, int progress_columns) {
   NamedOptions options;
+  std::string shown_input;
   try {
     options = ParseNamedOptions(parameters);
     if (options.help) {
@@ -39,7 +40,7 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
     }
     // A closed pipe on standard output is a write error to report, not a silent end.
     ReportBrokenPipesAsWriteErrors();
-    return RunConversion(options, out, err, progress_columns);
+    return RunConversion(options, out, err, progress_columns, shown_input);
   } catch (const UsageError& error) {
     err << messages::kProgram << error.message << '\n' << messages::kTryHelp << std::flush;
     return 2;
@@ -54,8 +55,11 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
     // A table that cannot be read is told with its name, as a row is with its line; an error of
     // a vertex table names that table.
     const bool at_line = error.line() > 0 || error.kind() == ErrorKind::kBadTable;
-    const bool own_file = error.kind() == ErrorKind::kBadTable && !error.file().empty();
-    err << (at_line ? Located(own_file ? error.file() : options.input, error.line())
+    // A vertex table's own errors name it; the input's, the input as shown (a workbook's sheet).
+    const bool vertex_table = error.kind() == ErrorKind::kBadTable && !error.file().empty() &&
+                              error.file() != options.input;
+    const std::string& input = shown_input.empty() ? options.input : shown_input;
+    err << (at_line ? Located(vertex_table ? error.file() : input, error.line())
                     : std::string(messages::kProgram))
         << messages::ErrorText(error) << '\n'
         << std::flush;

@@ -18,6 +18,7 @@
 #include "engine/run_error.h"
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
+#include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 
@@ -75,12 +76,16 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool 
   join.without_edges = totals.without_edges;
   join.relations = totals.relations;
   join.split = split;
+  // A workbook's sheet has no delimiter; it tells of the empty rows it skipped.
+  const OpenedSheet* sheet = table.sheet();
   return std::string(messages::kProgram) +
-         messages::SummaryText(
-             totals.first_count, totals.second_count, two_mode, directed, totals.edges,
-             totals.counts, side,
-             messages::SummaryDelimiterText(table.layout().separator, table.separator_detected()),
-             join);
+         messages::SummaryText(totals.first_count, totals.second_count, two_mode, directed,
+                               totals.edges, totals.counts, side,
+                               sheet != nullptr
+                                   ? std::string()
+                                   : messages::SummaryDelimiterText(table.layout().separator,
+                                                                    table.separator_detected()),
+                               sheet != nullptr ? *sheet->empty_rows : 0, join);
 }
 
 // Every file a run writes (`files`, as RunOutputNames lists them) must be distinct, none of them
@@ -122,6 +127,8 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.header = o.header;
   // Without a header the first row gives the table's width.
   request.rows_ahead = o.inspect ? kJudgedRows : o.header ? 0 : 1;
+  request.workbooks = true;
+  request.sheet = o.sheet.value_or(std::string());
   return request;
 }
 
@@ -138,7 +145,36 @@ TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
   request.header = true;
   request.one_column = true;
   request.rows_ahead = o.inspect ? kJudgedRows : 0;
+  // A workbook's first sheet may be a vertex table too.
+  request.workbooks = true;
   return request;
+}
+
+// The options that only one kind of table has a use for.
+void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
+  if (table.sheet() == nullptr) {
+    if (o.sheet) throw UsageError{messages::SheetOfTextTable(o.input)};
+    return;
+  }
+  if (o.delimiter) throw UsageError{messages::OptionForTextTables("-d", o.input, "delimiter")};
+  if (o.quotes_given) {
+    throw UsageError{messages::OptionForTextTables("--quotes", o.input, "quoting")};
+  }
+  if (o.encoding != Encoding::kAuto) {
+    throw UsageError{messages::OptionForTextTables("--encoding", o.input, "encoding")};
+  }
+}
+
+// The workbook's sheets with their sizes, and the sheet read, for --inspect.
+void WriteSheets(const OpenedSheet& sheet, std::ostream& out) {
+  out << "sheets:\n";
+  const std::vector<SheetListing> sheets = ListSheets(*sheet.file);
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    const SheetSize& size = sheets[k].size;
+    out << messages::InspectSheet(k + 1, sheets[k].name, size.rows, size.last_row, size.columns)
+        << '\n';
+  }
+  out << messages::InspectChosenSheet(sheet.name) << '\n';
 }
 
 // What --inspect shows: the delimiter, the quote rule and every column with its first cells.
@@ -146,11 +182,15 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
                      std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
-  out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n';
-  if (table.separator_detected()) {
-    out << messages::InspectWhy(messages::DetectedText(table.detection())) << '\n';
+  if (table.sheet() != nullptr) {
+    WriteSheets(*table.sheet(), out);
+  } else {
+    out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n';
+    if (table.separator_detected()) {
+      out << messages::InspectWhy(messages::DetectedText(table.detection())) << '\n';
+    }
+    out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   }
-  out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   const size_t first_data = has_header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
@@ -190,20 +230,30 @@ void WriteJoin(const JoinReport& join, std::ostream& out) {
 
 }  // namespace
 
-int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
-                  int progress_columns) {
+int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, int progress_columns,
+                  std::string& shown_input) {
   const bool from_stdin = o.input == kStandardInputName;
   // "-" and an empty -o both write to standard output.
   const std::string output = o.output.empty() ? std::string(1, '-') : o.output;
   if (!from_stdin && output != "-" && SameFile(o.input, output)) throw OutputIsInput{};
-  OpenedTable table(RequestOf(o));
+  std::unique_ptr<OpenedTable> opened;
+  try {
+    opened = OpenedTable::Open(RequestOf(o));
+  } catch (const UnknownSheet& unknown) {
+    throw UsageError{messages::UnknownSheetText(unknown.wanted, o.input, unknown.sheets)};
+  }
+  OpenedTable& table = *opened;
+  CheckKindOptions(o, table);
+  if (table.sheet() != nullptr) shown_input = o.input + ":" + table.sheet()->name;
   std::unique_ptr<OpenedTable> vertex_tables[2];
   const std::optional<std::string>* const vertex_paths[2] = {&o.vertices, &o.vertices2};
   for (int set = 0; set < 2; ++set) {
     if (!*vertex_paths[set]) continue;
     const std::string& path = **vertex_paths[set];
     try {
-      vertex_tables[set] = std::make_unique<OpenedTable>(VertexRequestOf(o, path));
+      vertex_tables[set] = OpenedTable::Open(VertexRequestOf(o, path));
+    } catch (const UnknownSheet& unknown) {
+      throw UsageError{messages::UnknownSheetText(unknown.wanted, path, unknown.sheets)};
     } catch (const RunError& error) {
       // What the rows read ahead (detection, decoding) met is told at the vertex table's line.
       const bool table_error = error.kind() == ErrorKind::kBadTable ||
@@ -213,16 +263,26 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
                      messages::ForVertexTable(messages::ErrorText(error)))
           .AtLine(error.line());
     }
+    const bool sheet = vertex_tables[set]->sheet() != nullptr;
+    if (sheet && o.vertex_delimiter) {
+      throw UsageError{messages::OptionForTextTables("--vertex-delimiter", path, "delimiter")};
+    }
+    if (sheet && o.vertex_encoding_given) {
+      throw UsageError{messages::OptionForTextTables("--vertex-encoding", path, "encoding")};
+    }
   }
-  const OpenedTable* const opened[2] = {vertex_tables[0].get(), vertex_tables[1].get()};
+  const OpenedTable* const vertex_opened[2] = {vertex_tables[0].get(), vertex_tables[1].get()};
   VertexSources sources;
   sources.tables[0] = vertex_tables[0].get();
   sources.tables[1] = vertex_tables[1].get();
   std::unique_ptr<ProgressBar> progress;
   if (progress_columns > 0 && !o.quiet && !o.inspect) {
-    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(),
-                                             from_stdin ? StandardInputSize() : table.size(),
-                                             progress_columns, output == "-");
+    // A workbook's sheet is no text whose bytes could be counted: its bar counts rows.
+    const std::optional<uint64_t> total = table.sheet() != nullptr ? std::nullopt
+                                          : from_stdin             ? StandardInputSize()
+                                                                   : table.size();
+    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(), total, progress_columns,
+                                             output == "-");
   }
   // --inspect shows the table as it is, also when the columns asked for do not fit it.
   if (o.inspect) {
@@ -234,11 +294,11 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
     }
     if (o.vertices) {
       out << "\n";
-      WriteJoin(InspectJoin(table, ResolveOptions(o, table, output, opened), sources, 5), out);
+      WriteJoin(InspectJoin(table, ResolveOptions(o, table, output, vertex_opened), sources, 5), out);
     }
     return 0;
   }
-  const RunOptions options = ResolveOptions(o, table, output, o.vertices ? opened : nullptr);
+  const RunOptions options = ResolveOptions(o, table, output, o.vertices ? vertex_opened : nullptr);
 
   // The outputs known before the table is read are checked before it is; split relations are
   // named after the rows, and checked then.

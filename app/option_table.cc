@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/progress_bar.h"
 #include "engine/field_splitter.h"
 #include "engine/messages.h"
 
@@ -106,7 +107,14 @@ constexpr OptionSpec kSpecs[] = {
                                         {{"csv", QuoteRule::kCsv},
                                          {"strip", QuoteRule::kStrip},
                                          {"none", QuoteRule::kNone}});
+           o.quotes_given = true;
          }},
+    {.name = "sheet",
+     .takes = Takes::kValue,
+     .value_name = "NAME|N",
+     .help = "of a workbook (.xlsx, .ods): the sheet, by name or number\n"
+             "(default: the first); -d, --quotes and --encoding are for\ntext tables",
+     .apply = [](NamedOptions& o, Value value, Option) { o.sheet = std::string(value); }},
     {.name = "skip",
      .takes = Takes::kValue,
      .value_name = "N",
@@ -428,15 +436,18 @@ constexpr OptionSpec kSpecs[] = {
 // Where the text of an entry starts, and where its further lines start.
 constexpr size_t kTextColumn = 25;
 
-constexpr std::string_view kHelpHead =
+constexpr std::string_view kHelpUsage =
     "Usage: tabulink INPUT OUTPUT SEPARATOR FIRST SECOND VALUE IGNORE MODE DIRECTION\n"
-    "  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n"
-    "  or:  tabulink                 (no parameters: opens the main window)\n"
+    "  or:  tabulink [OPTIONS] INPUT [-o OUTPUT]\n";
+constexpr std::string_view kHelpWindow =
+    "  or:  tabulink                 (no parameters: opens the main window)\n";
+constexpr std::string_view kHelpHead =
     "\n"
     "Converts a delimited text table into a Pajek network file (.net).\n"
     "\n"
     "Named options (used as soon as any parameter starts with - and a letter, or --):\n"
-    "  INPUT                  the table; - reads standard input\n";
+    "  INPUT                  the table, or a workbook (.xlsx, .ods; told by its content);\n"
+    "                         - reads standard input\n";
 
 constexpr std::string_view kSideFilesHead =
     "Side files (named after -o OUT.net, so they need -o FILE or --project FILE):\n";
@@ -488,7 +499,9 @@ std::string EntryHead(const OptionSpec& spec) {
 std::span<const OptionSpec> NamedOptionSpecs() { return kSpecs; }
 
 std::string HelpText() {
-  std::string text(kHelpHead);
+  std::string text(kHelpUsage);
+  if (ProgramOffersWindow()) text += kHelpWindow;
+  text += kHelpHead;
   HelpSection section = HelpSection::kMain;
   for (const OptionSpec& spec : kSpecs) {
     if (spec.help.empty()) continue;

@@ -23,11 +23,15 @@ int StandardErrorColumns();
 // The bytes left to read on standard input when it is a regular file; else none.
 std::optional<uint64_t> StandardInputSize();
 
+// Whether the program opens its window when started without parameters (--help says so only
+// then).
+bool ProgramOffersWindow();
+
 // A byte count with one decimal in decimal units: "512 B", "1.5 kB", "71.3 MB", "2.4 GB".
 std::string ByteCountText(uint64_t bytes);
 
 // The bar's line, "tabulink: 1200000 rows, 43.5 MB read" with " [#####     ]  61%" when
-// `total_bytes` is known, in fewer than `columns` characters (a terminal's last column stays free,
+// `total_bytes` is known ("tabulink: 1200000 rows" when no byte was read and none is known), in fewer than `columns` characters (a terminal's last column stays free,
 // so that the line never wraps): the bar shrinks or goes first, then the line is cut.
 std::string ProgressLine(int64_t rows, uint64_t bytes, std::optional<uint64_t> total_bytes,
                          int columns);

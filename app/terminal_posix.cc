@@ -18,6 +18,8 @@ int StandardErrorColumns() {
   return 80;
 }
 
+bool ProgramOffersWindow() { return true; }
+
 std::optional<uint64_t> StandardInputSize() {
   struct stat status {};
   if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

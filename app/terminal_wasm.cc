@@ -9,4 +9,6 @@ int StandardErrorColumns() { return 0; }
 
 std::optional<uint64_t> StandardInputSize() { return std::nullopt; }
 
+bool ProgramOffersWindow() { return false; }
+
 }  // namespace tabulink

@@ -25,6 +25,10 @@ mkdir -p "$stage/images"
 cp "$build/app/tabulink.exe" "$top/README.md" "$top/LICENSE" "$top/docs/user-guide.html" "$stage/"
 cp "$top"/docs/images/*.png "$stage/images/"
 cp "$top/build-web/index.html" "$stage/tabulink.html"
+# For Windows users: what to do after unzipping (with Windows line ends, for Notepad), and the
+# sample table that its first command converts.
+sed 's/$/\r/' "$top/packaging/windows/README-Windows.txt" >"$stage/README-Windows.txt"
+cp "$top/examples/coauthors.csv" "$stage/"
 rm -f "$build/$name.zip"
 # Fixed times and order, so that the same sources pack the same zip.
 find "$stage" -exec touch -d @0 {} +

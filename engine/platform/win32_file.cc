@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/platform/file.h"
 #include "engine/platform/interrupt_cleanup.h"
@@ -145,7 +148,54 @@ size_t Descriptor::ReadAt(uint64_t offset, char* buffer, size_t size,
   return got;
 }
 
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
+// A console shows bytes in its own code page, so text goes to it as UTF-16, as the messages do. A
+// character that a write splits waits for the next write to the same console.
+void WriteToConsole(HANDLE handle, const char* data, size_t size, const std::string& name) {
+  static std::vector<std::pair<HANDLE, std::string>> carries;
+  auto carry = std::find_if(carries.begin(), carries.end(),
+                            [handle](const auto& held) { return held.first == handle; });
+  if (carry == carries.end()) carry = carries.insert(carries.end(), {handle, std::string()});
+  std::string text = std::move(carry->second);
+  text.append(data, size);
+  size_t end = text.size();
+  size_t back = 0;
+  while (back < 3 && back < end &&
+         (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80) {
+    ++back;
+  }
+  if (back < end) {
+    const auto lead = static_cast<unsigned char>(text[end - 1 - back]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > back + 1) end -= back + 1;
+  }
+  carry->second = text.substr(end);
+  text.resize(end);
+  const std::wstring wide = Utf16FromUtf8(text);
+  for (size_t at = 0; at < wide.size();) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 16384));
+    DWORD done = 0;
+    if (!WriteConsoleW(handle, wide.data() + at, chunk, &done, nullptr)) {
+      throw IoError(LastErrno(), name);
+    }
+    if (done == 0) throw IoError(EIO, name);
+    at += done;
+  }
+}
+
+}  // namespace
+
 void Descriptor::WriteAll(const char* data, size_t size, const std::string& name) const {
+  if (size > 0 && IsConsole(HandleOf(*this))) {
+    WriteToConsole(HandleOf(*this), data, size, name);
+    return;
+  }
   while (size > 0) {
     DWORD done = 0;
     const DWORD chunk = static_cast<DWORD>(size < kLargestTransfer ? size : kLargestTransfer);

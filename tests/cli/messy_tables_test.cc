@@ -306,6 +306,19 @@ TEST_F(MessyTablesTest, ALongTableWithMixedLineEndsLosesNoRow) {
   EXPECT_EQ(r.err, "tabulink: 12000 vertices, 6000 edges from 6000 rows (delimiter tab from -d)\n");
 }
 
+// The Windows program has no window: its help offers none, and /? asks for it as Windows programs
+// do.
+TEST_F(MessyTablesTest, TheWindowsProgramsHelp) {
+  if (!Windows()) GTEST_SKIP() << "the Windows program only";
+  for (const char* ask : {"/?", "--help"}) {
+    SCOPED_TRACE(ask);
+    const Result r = Run({ask});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("Usage: tabulink INPUT OUTPUT SEPARATOR")) << r.out;
+    EXPECT_EQ(r.out.find("main window"), std::string::npos);
+  }
+}
+
 // Merging duplicates keeps the side files' values: each vertex's from its first row.
 TEST_F(MessyTablesTest, SideFilesUnderMergingTakeEachVertexsFirstRow) {
   WriteFile(work_ / "t.csv", "a,b,w,class,size\nA,B,1,X,2.5\nB,A,2,Y,3\nA,C,3,Y,4\nC,A,1,X,5\n");
