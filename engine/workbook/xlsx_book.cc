@@ -254,6 +254,7 @@ class XlsxBook : public Workbook {
     return std::string_view(strings_).substr(string_starts_[index],
                                              string_starts_[index + 1] - string_starts_[index]);
   }
+  bool shared_string_plain(size_t index) const { return string_plain_[index] != 0; }
   DateKind style_kind(uint64_t style) const {
     return style < style_kinds_.size() ? style_kinds_[static_cast<size_t>(style)] : DateKind::kNone;
   }
@@ -362,6 +363,7 @@ class XlsxBook : public Workbook {
       ReadRichText(xml, text);
       strings_ += text;
       string_starts_.push_back(strings_.size());
+      string_plain_.push_back(text.find_first_of("\"\r\n") == std::string::npos ? 1 : 0);
     }
   }
 
@@ -375,6 +377,7 @@ class XlsxBook : public Workbook {
   bool loaded_ = false;
   std::string strings_;
   std::vector<size_t> string_starts_;  // where each string starts in strings_, and the end
+  std::vector<char> string_plain_;     // whether each holds no double quote, CR or LF
   std::vector<DateKind> style_kinds_;  // of every cell format, by its index
 };
 
@@ -581,21 +584,23 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
     if (!ParseIndex(value, UINT64_MAX >> 8, index) || index >= book_.string_count()) {
       Damaged("refers to a shared string that it does not have");
     }
-    row.SetView(column - 1, book_.shared_string(static_cast<size_t>(index)));
+    row.SetView(column - 1, book_.shared_string(static_cast<size_t>(index)),
+                book_.shared_string_plain(static_cast<size_t>(index)));
   } else if (type == "str") {
     std::string& cell = row.Set(column - 1);
     cell = value;
     DecodeEscapes(cell);
   } else if (type == "b") {
-    row.SetView(column - 1, value == "1" || value == "true" ? "TRUE" : "FALSE");
+    row.SetView(column - 1, value == "1" || value == "true" ? "TRUE" : "FALSE", true);
   } else if (type == "e") {
     // Error values (#N/A, #DIV/0!) are empty cells.
   } else if (type == "d") {
     const std::optional<std::string> date = IsoDateText(value);
-    row.Set(column - 1) = date ? *date : std::string(value);
+    row.Set(column - 1, date.has_value()) = date ? *date : std::string(value);
   } else {
-    std::string& cell = row.Set(column - 1);
     const std::optional<double> number = ParseStoredNumber(value);
+    // Numbers and dates are written plainly; a stored text that is none may hold anything.
+    std::string& cell = row.Set(column - 1, number.has_value());
     if (!number) {
       cell = value;
       return;
