@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/edge_spool.h"
+#include "engine/relation_edges.h"
 #include "engine/run_options.h"
 #include "engine/vertex_dictionary.h"
+#include "engine/vertex_table.h"
 
 namespace tabulink {
 
@@ -24,6 +26,12 @@ struct NetworkParts {
   std::unique_ptr<VertexDictionary> second;  // 2-mode only
   EdgeSpool edges;
   RowCounts counts;  // under the named-option row rules
+  // With --relation: the edges by relation, in place of `edges`.
+  std::unique_ptr<RelationEdges> relations;
+  // With vertex tables: for each set, the edge table's line where every vertex after the table's
+  // rows first appears; and the vertex lines' labels and further text, once built.
+  std::vector<int64_t> added_lines[2];
+  std::unique_ptr<VertexLines> vertex_lines;
   // With `note_changed_labels`, the numbers of the vertices whose labels sanitizing changed, of the
   // first set and of the second (besides counts.labels_changed): for parts of a table read in
   // pieces, whose vertices are counted once when the pieces are merged.

@@ -149,6 +149,8 @@ void WriteRegionsAt(std::vector<Region>& regions, uint64_t offset, Descriptor ou
 bool ParallelPassApplies(const RunOptions& options) {
   if (options.mode != RunMode::kCommandLine || !options.side.empty()) return false;
   if (options.rules.active && options.rules.duplicates != DuplicatePolicy::kKeep) return false;
+  // Vertex tables number their rows first, relations keep an edge list each.
+  if (options.vertices.any() || options.relations.column != 0) return false;
   if (options.layout.quotes == QuoteRule::kCsv && options.layout.separator.size() != 1) {
     return false;
   }

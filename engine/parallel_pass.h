@@ -37,8 +37,8 @@ struct ChunkedNetwork {
 };
 
 // True when the run of `options` can take the parallel pass: command-line mode, no side files, no
-// merging of duplicates (their merger keeps the first row's order in one table), and under the CSV
-// rule a one-byte separator.
+// merging of duplicates (their merger keeps the first row's order in one table), no vertex tables
+// or relations, and under the CSV rule a one-byte separator.
 bool ParallelPassApplies(const RunOptions& options);
 
 // The split rule for the layout of `options`.
