@@ -68,11 +68,16 @@ TEST_F(WorkbookCliTest, SheetsConvertAsTheirCsvExports) {
 TEST_F(WorkbookCliTest, TheKindIsToldByTheContent) {
   Copy("book.xlsx", "exported.csv");
   Copy("book-Edges.csv", "table.xlsx");
+  // A name beyond ASCII, which Windows opens by its UTF-16 form.
+  Copy("book.ods", "Ωmega täble.ods");
   const Result workbook = Run({"exported.csv", "-w", "3", "-q"});
   const Result text = Run({"table.xlsx", "-w", "3", "--empty=drop", "-q"});
+  const Result named = Run({"Ωmega täble.ods", "-w", "3", "-q"});
   EXPECT_EQ(workbook.status, 0) << workbook.err;
   EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(workbook.out, text.out);
+  EXPECT_EQ(named.out, text.out);
   EXPECT_NE(workbook.out, "");
 }
 
