@@ -53,6 +53,8 @@ function readingOptions() {
     if ($('delimiter').value) args.push('-d', $('delimiter').value);
     if ($('encoding').value) args.push('--encoding', $('encoding').value);
   }
+  const skip = Number($('skip').value);
+  if (Number.isInteger(skip) && skip > 0) args.push('--skip', String(skip));
   if (!$('header').checked) args.push('--no-header');
   if ($('ragged').checked) args.push('--ragged');
   return args;
@@ -356,6 +358,7 @@ $('table').addEventListener('change', () => choose($('table').files[0]));
 $('delimiter').addEventListener('change', () => table && preview());
 $('sheet').addEventListener('change', () => table && preview());
 $('header').addEventListener('change', () => table && preview());
+$('skip').addEventListener('change', () => table && preview());
 $('encoding').addEventListener('change', () => table && preview());
 $('ragged').addEventListener('change', () => table && preview());
 $('decimal-comma').addEventListener('change', () => table && preview());

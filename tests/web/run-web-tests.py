@@ -249,6 +249,8 @@ CASES = [
     ("book.ods", (TOP / "tests/data/workbooks/book.ods").read_bytes(),
      {"sheet": "2", "two-mode": True},
      ["--sheet", "2", "-s", "1", "-t", "2", "--two-mode"], True),
+    ("titled.csv", b"Co-authors 2024\nexported by hand\na,b\nx,y\ny,z\n", {"skip": "2"},
+     ["--skip", "2", "-s", "1", "-t", "2"], True),
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
@@ -273,7 +275,7 @@ NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).displ
 
 def set_controls(browser, controls):
     for key, value in controls.items():
-        if key in ("delimiter", "encoding", "sheet"):
+        if key in ("delimiter", "encoding", "sheet", "skip"):
             continue  # set before the preview
         if isinstance(value, bool):
             browser.evaluate(f"{{ const box = document.getElementById('{key}');"
@@ -333,7 +335,7 @@ def check_case(browser, url, program, work, case):
     if (status == 0) != succeeds:
         raise Failure(f"{name}: the command line exits with {status}: {message}")
     browser.load(url)
-    for reading in ("delimiter", "encoding"):  # set before the preview
+    for reading in ("delimiter", "encoding", "skip"):  # set before the preview
         if reading in controls:
             browser.evaluate(f"document.getElementById('{reading}').value = "
                              f"'{controls[reading]}'")
