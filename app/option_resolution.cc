@@ -288,6 +288,10 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
     vertex_columns[set] = ColumnsOf(*vertex_tables[set], true);
     vertices.active[set] = true;
     vertices.tables[set] = ResolveVertexColumns(o, *vertex_columns[set], set);
+    // A workbook's sheet is named in messages with its workbook: "book.xlsx:Nodes:7".
+    if (const OpenedSheet* sheet = vertex_tables[set]->sheet()) {
+      vertices.tables[set].name += ":" + sheet->name;
+    }
   }
   vertices.unknown = o.unknown.value_or(UnknownPolicy::kError);
   vertices.scale = o.scale;

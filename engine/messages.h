@@ -241,7 +241,7 @@ std::string UnknownSheetText(std::string_view wanted, std::string_view file,
                              const std::vector<std::string>& sheets);
 std::string OptionForTextTables(std::string_view option, std::string_view file,
                                 std::string_view what);
-std::string SheetOfTextTable(std::string_view file);
+std::string SheetOfTextTable(std::string_view option, std::string_view file);
 // The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
 // the legends of text partitions and the side files written.
 // What vertex tables and relations add to the summary: the vertices without edges, the relations
