@@ -27,6 +27,7 @@ bool IsNamedOptionForm(const std::vector<std::string>& parameters) {
 int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& out,
                     std::ostream& err, int progress_columns) {
   NamedOptions options;
+  std::string shown_input;
   try {
     options = ParseNamedOptions(parameters);
     if (options.help) {
@@ -39,7 +40,7 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
     }
     // A closed pipe on standard output is a write error to report, not a silent end.
     ReportBrokenPipesAsWriteErrors();
-    return RunConversion(options, out, err, progress_columns);
+    return RunConversion(options, out, err, progress_columns, shown_input);
   } catch (const UsageError& error) {
     err << messages::kProgram << error.message << '\n' << messages::kTryHelp << std::flush;
     return 2;
@@ -49,7 +50,8 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
   } catch (const RunError& error) {
     // A table that cannot be read is told with its name, as a row is with its line.
     const bool at_line = error.line() > 0 || error.kind() == ErrorKind::kBadTable;
-    err << (at_line ? Located(options.input, error.line()) : std::string(messages::kProgram))
+    err << (at_line ? Located(shown_input.empty() ? options.input : shown_input, error.line())
+                    : std::string(messages::kProgram))
         << messages::ErrorText(error) << '\n'
         << std::flush;
     return 1;

@@ -18,6 +18,7 @@
 #include "engine/run_error.h"
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
+#include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 
@@ -71,11 +72,16 @@ std::string_view QuoteRuleName(QuoteRule rule) {
 
 std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const SideSummary& side,
                     const OpenedTable& table) {
+  // A workbook's sheet has no delimiter; it tells of the empty rows it skipped.
+  const OpenedSheet* sheet = table.sheet();
   return std::string(messages::kProgram) +
-         messages::SummaryText(
-             totals.first_count, totals.second_count, two_mode, directed, totals.edges,
-             totals.counts, side,
-             messages::SummaryDelimiterText(table.layout().separator, table.separator_detected()));
+         messages::SummaryText(totals.first_count, totals.second_count, two_mode, directed,
+                               totals.edges, totals.counts, side,
+                               sheet != nullptr
+                                   ? std::string()
+                                   : messages::SummaryDelimiterText(table.layout().separator,
+                                                                    table.separator_detected()),
+                               sheet != nullptr ? *sheet->empty_rows : 0);
 }
 
 // Every file a run writes must be distinct, none of them the input or the file on standard input,
@@ -115,18 +121,51 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.header = o.header;
   // Without a header the first row gives the table's width.
   request.rows_ahead = o.inspect ? kJudgedRows : o.header ? 0 : 1;
+  request.workbooks = true;
+  request.sheet = o.sheet.value_or(std::string());
   return request;
+}
+
+// The options that only one kind of table has a use for.
+void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
+  if (table.sheet() == nullptr) {
+    if (o.sheet) throw UsageError{messages::SheetOfTextTable(o.input)};
+    return;
+  }
+  if (o.delimiter) throw UsageError{messages::OptionForTextTables("-d", o.input, "delimiter")};
+  if (o.quotes_given) {
+    throw UsageError{messages::OptionForTextTables("--quotes", o.input, "quoting")};
+  }
+  if (o.encoding != Encoding::kAuto) {
+    throw UsageError{messages::OptionForTextTables("--encoding", o.input, "encoding")};
+  }
+}
+
+// The workbook's sheets with their sizes, and the sheet read, for --inspect.
+void WriteSheets(const OpenedSheet& sheet, std::ostream& out) {
+  out << "sheets:\n";
+  const std::vector<SheetListing> sheets = ListSheets(*sheet.file);
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    const SheetSize& size = sheets[k].size;
+    out << messages::InspectSheet(k + 1, sheets[k].name, size.rows, size.last_row, size.columns)
+        << '\n';
+  }
+  out << messages::InspectChosenSheet(sheet.name) << '\n';
 }
 
 // What --inspect shows: the delimiter, the quote rule and every column with its first cells.
 void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
-  out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n';
-  if (table.separator_detected()) {
-    out << messages::InspectWhy(messages::DetectedText(table.detection())) << '\n';
+  if (table.sheet() != nullptr) {
+    WriteSheets(*table.sheet(), out);
+  } else {
+    out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n';
+    if (table.separator_detected()) {
+      out << messages::InspectWhy(messages::DetectedText(table.detection())) << '\n';
+    }
+    out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   }
-  out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   const size_t first_data = o.header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
@@ -147,18 +186,29 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
 
 }  // namespace
 
-int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err,
-                  int progress_columns) {
+int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, int progress_columns,
+                  std::string& shown_input) {
   const bool from_stdin = o.input == kStandardInputName;
   // "-" and an empty -o both write to standard output.
   const std::string output = o.output.empty() ? std::string(1, '-') : o.output;
   if (!from_stdin && output != "-" && SameFile(o.input, output)) throw OutputIsInput{};
-  OpenedTable table(RequestOf(o));
+  std::unique_ptr<OpenedTable> opened;
+  try {
+    opened = OpenedTable::Open(RequestOf(o));
+  } catch (const UnknownSheet& unknown) {
+    throw UsageError{messages::UnknownSheetText(unknown.wanted, o.input, unknown.sheets)};
+  }
+  OpenedTable& table = *opened;
+  CheckKindOptions(o, table);
+  if (table.sheet() != nullptr) shown_input = o.input + ":" + table.sheet()->name;
   std::unique_ptr<ProgressBar> progress;
   if (progress_columns > 0 && !o.quiet && !o.inspect) {
-    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(),
-                                             from_stdin ? StandardInputSize() : table.size(),
-                                             progress_columns, output == "-");
+    // A workbook's sheet is no text whose bytes could be counted: its bar counts rows.
+    const std::optional<uint64_t> total = table.sheet() != nullptr ? std::nullopt
+                                          : from_stdin             ? StandardInputSize()
+                                                                   : table.size();
+    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(), total, progress_columns,
+                                             output == "-");
   }
   // --inspect shows the table as it is, also when the columns asked for do not fit it.
   if (o.inspect) {

@@ -39,6 +39,8 @@ struct NamedOptions {
   std::string output = "-";
   std::optional<std::string> delimiter;
   QuoteRule quotes = QuoteRule::kCsv;
+  bool quotes_given = false;
+  std::optional<std::string> sheet;  // of a workbook: a name, or a number from 1
   Encoding encoding = Encoding::kAuto;
   int64_t skip = 0;
   bool header = true;

@@ -107,7 +107,14 @@ constexpr OptionSpec kSpecs[] = {
                                         {{"csv", QuoteRule::kCsv},
                                          {"strip", QuoteRule::kStrip},
                                          {"none", QuoteRule::kNone}});
+           o.quotes_given = true;
          }},
+    {.name = "sheet",
+     .takes = Takes::kValue,
+     .value_name = "NAME|N",
+     .help = "of a workbook (.xlsx, .ods): the sheet, by name or number\n"
+             "(default: the first); -d, --quotes and --encoding are for\ntext tables",
+     .apply = [](NamedOptions& o, Value value, Option) { o.sheet = std::string(value); }},
     {.name = "skip",
      .takes = Takes::kValue,
      .value_name = "N",
@@ -320,7 +327,8 @@ constexpr std::string_view kHelpHead =
     "Converts a delimited text table into a Pajek network file (.net).\n"
     "\n"
     "Named options (used as soon as any parameter starts with - and a letter, or --):\n"
-    "  INPUT                  the table; - reads standard input\n";
+    "  INPUT                  the table, or a workbook (.xlsx, .ods; told by its content);\n"
+    "                         - reads standard input\n";
 
 constexpr std::string_view kSideFilesHead =
     "Side files (named after -o OUT.net, so they need -o FILE or --project FILE):\n";

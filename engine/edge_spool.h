@@ -62,6 +62,31 @@ class EdgeSpool {
     out.Write(edge.value);
     out.Write(edge.info);
   }
+  // Append for a record whose value and line information lie together in `text`, the value first:
+  // `value_mark` is the value's size plus one, or 0 when the record has no value.
+  void AppendText(uint32_t from, uint32_t to, size_t value_mark, std::string_view text) {
+    if (text.size() > kShortText) {
+      const size_t value = value_mark > 0 ? value_mark - 1 : 0;
+      return Append({from, to, value_mark > 0, text.substr(0, value), text.substr(value)});
+    }
+    BufferedWriter& out = file_.writer();
+    ++count_;
+    char* p = out.Space(kShortHead + kShortText);
+    std::memcpy(p, &from, 4);
+    std::memcpy(p + 4, &to, 4);
+    size_t head = 9;
+    if (value_mark == 0) {
+      p[8] = static_cast<char>(kAllInfo | text.size());
+    } else if (value_mark == text.size() + 1) {
+      p[8] = static_cast<char>(kAllValue | text.size());
+    } else {
+      p[8] = static_cast<char>(kSplit | text.size());
+      p[9] = static_cast<char>(value_mark - 1);
+      head = 10;
+    }
+    CopyShort(p + head, text.data(), text.size());
+    out.Wrote(head + text.size());
+  }
   int64_t count() const { return count_; }
 
   // Appends every record of `chunk`, another spool of the same run whose vertices were numbered

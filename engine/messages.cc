@@ -224,6 +224,67 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
   return text;
 }
 
+std::string WorkbookDamaged(std::string_view what) {
+  std::string text = "damaged workbook: ";
+  text += what;
+  return text;
+}
+
+std::string WorkbookBomb(std::string_view part, uint64_t declared) {
+  std::string text = "damaged workbook: part '";
+  text += part;
+  text += "' unpacks to more than the " + std::to_string(declared) +
+          " bytes its directory declares (a zip bomb?)";
+  return text;
+}
+
+std::string WorkbookPathOutside(std::string_view name) {
+  std::string text = "refused: the zip archive holds a path outside itself ('";
+  text += name;
+  text += "')";
+  return text;
+}
+
+std::string WorkbookMethod(std::string_view part, int method) {
+  std::string text = "part '";
+  text += part;
+  text += "' is packed by method " + std::to_string(method) +
+          ", which is not read (only stored and deflated parts are); save the workbook again "
+          "with a spreadsheet program";
+  return text;
+}
+
+std::string WorkbookMissingPart(std::string_view part) {
+  std::string text = "damaged workbook: it has no part '";
+  text += part;
+  text += "'";
+  return text;
+}
+
+std::string WorkbookBadXml(std::string_view part, std::string_view what) {
+  std::string text = "damaged workbook: part '";
+  text += part;
+  text += "' is not well-formed (";
+  text += what;
+  text += ")";
+  return text;
+}
+
+std::string WorkbookTooLarge(std::string_view what, uint64_t limit) {
+  std::string text = "the sheet has ";
+  text += what;
+  text += " beyond " + std::to_string(limit) + ", more than spreadsheet programs keep";
+  return text;
+}
+
+std::string FormulaWithoutValue(std::string_view cell) {
+  std::string text = "the formula in cell ";
+  text += cell;
+  text +=
+      " was saved without its value; open the workbook in a spreadsheet program, let it "
+      "calculate and save it";
+  return text;
+}
 namespace {
 
 std::string HexBytes(std::string_view bytes) {
@@ -472,9 +533,48 @@ std::string LegendText(const SideLegend& legend) {
   return text;
 }
 
+std::string InspectSheet(size_t number, std::string_view name, int64_t rows, int64_t last_row,
+                         size_t columns) {
+  std::string text = "  " + std::to_string(number) + "  ";
+  text += name;
+  text += "  " + Plural(rows, "row", "rows") + " with text, " +
+          Plural(static_cast<int64_t>(columns), "column", "columns");
+  if (last_row > rows) text += " (the last is row " + std::to_string(last_row) + ")";
+  return text;
+}
+
+std::string InspectChosenSheet(std::string_view name) {
+  std::string text = "sheet: ";
+  text += name;
+  return text;
+}
+
+std::string UnknownSheetText(std::string_view wanted, std::string_view file,
+                             const std::vector<std::string>& sheets) {
+  std::string text = "no sheet " + Quoted(wanted) + " in " + Quoted(file) + "; ";
+  text += sheets.empty() ? "it has none" : "its sheets:";
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + Quoted(sheets[k]);
+  }
+  return text;
+}
+
+std::string OptionForTextTables(std::string_view option, std::string_view file,
+                                std::string_view what) {
+  std::string text(option);
+  text += " is for text tables; " + Quoted(file) + " is a workbook, whose cells need no ";
+  text += what;
+  return text;
+}
+
+std::string SheetOfTextTable(std::string_view file) {
+  return "--sheet picks a sheet of a workbook (.xlsx or .ods); " + Quoted(file) +
+         " is a text table";
+}
+
 std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
                         int64_t edges, const RowCounts& c, const SideSummary& side,
-                        std::string_view delimiter) {
+                        std::string_view delimiter, int64_t empty_rows) {
   const auto vertices = static_cast<int64_t>(first_count + second_count);
   std::string text = Plural(vertices, "vertex", "vertices");
   if (two_mode) {
@@ -487,6 +587,7 @@ std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mo
     text += delimiter;
     text += ')';
   }
+  if (empty_rows > 0) text += "; " + Plural(empty_rows, "empty row", "empty rows") + " skipped";
   const int64_t dropped = c.dropped_empty + c.dropped_loops;
   if (dropped > 0) {
     text += "; " + std::to_string(dropped) + " dropped (";
@@ -599,6 +700,8 @@ std::string ErrorTextAlone(const RunError& error, std::string_view shown_file) {
     case ErrorKind::kBadTable:
     case ErrorKind::kLimit:
       return error.text();
+    case ErrorKind::kBadWorkbook:
+      return shown_file.empty() ? error.text() : std::string(shown_file) + ": " + error.text();
   }
   return {};
 }

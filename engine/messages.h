@@ -70,6 +70,38 @@ std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 
+// Why a workbook cannot be read: the text after "FILE: ".
+// "damaged workbook: WHAT"
+std::string WorkbookDamaged(std::string_view what);
+// A part that unpacks to more bytes than the archive's directory says it holds.
+std::string WorkbookBomb(std::string_view part, uint64_t declared);
+// A part name that leads out of the archive ("../x", "/x", "C:x").
+std::string WorkbookPathOutside(std::string_view name);
+// A part packed by a method other than stored or deflated.
+std::string WorkbookMethod(std::string_view part, int method);
+// A part that the workbook must have.
+std::string WorkbookMissingPart(std::string_view part);
+// A part that is no XML of the kind its format has; `what` says where it broke.
+std::string WorkbookBadXml(std::string_view part, std::string_view what);
+inline constexpr std::string_view kWorkbookEncrypted =
+    "the workbook is encrypted; save it again without a password";
+inline constexpr std::string_view kWorkbookCompound =
+    "an encrypted workbook or an old binary spreadsheet (.xls); save it as .xlsx without a "
+    "password, or as .ods";
+inline constexpr std::string_view kWorkbookZip64 =
+    "the workbook's zip archive needs ZIP64 (over 4 GB or over 65535 parts), which is not read";
+inline constexpr std::string_view kNotAWorkbook =
+    "a zip archive, but neither an .xlsx workbook (no xl/workbook.xml) nor an .ods spreadsheet "
+    "(no OpenDocument spreadsheet mimetype)";
+inline constexpr std::string_view kWorkbookNoSheets = "the workbook has no sheet";
+// A build that unpacks no deflated parts (the browser page's).
+inline constexpr std::string_view kWorkbookNotUnpacked =
+    "this build of Tabulink does not unpack workbooks; convert it with the Tabulink program, or "
+    "save the sheet as CSV";
+// A sheet beyond the limits of the spreadsheet programs.
+std::string WorkbookTooLarge(std::string_view what, uint64_t limit);
+// A formula cell (B7) saved without its value, at the row of the cell.
+std::string FormulaWithoutValue(std::string_view cell);
 // Why a row (`row`, its one field) is one field: the delimiter, and the candidate that would split
 // it.
 std::string OneFieldText(std::string_view row, std::string_view separator);
@@ -157,12 +189,25 @@ std::string InspectDelimiter(std::string_view separator, bool detected);
 std::string InspectWhy(std::string_view why);
 std::string InspectQuotes(std::string_view rule);
 std::string InspectColumns(size_t columns, bool header);
+// --inspect of a workbook: "  1  Edges  8 rows with text, 5 columns (the last is row 11)" for
+// sheet `number`, and "sheet: Edges" for the one read.
+std::string InspectSheet(size_t number, std::string_view name, int64_t rows, int64_t last_row,
+                         size_t columns);
+std::string InspectChosenSheet(std::string_view name);
+// Workbooks on the named-option command line: a sheet that `file` lacks, with its sheets; an
+// option for text tables given for a workbook; --sheet given for a text table.
+std::string UnknownSheetText(std::string_view wanted, std::string_view file,
+                             const std::vector<std::string>& sheets);
+std::string OptionForTextTables(std::string_view option, std::string_view file,
+                                std::string_view what);
+std::string SheetOfTextTable(std::string_view file);
 // The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
 // the legends of text partitions and the side files written.
-// `delimiter`, when given, follows the rows: " (delimiter ',' detected)".
+// `delimiter`, when given, follows the rows: " (delimiter ',' detected)"; for a workbook's sheet,
+// the empty rows it skipped.
 std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
                         int64_t edges, const RowCounts& counts, const SideSummary& side,
-                        std::string_view delimiter = {});
+                        std::string_view delimiter = {}, int64_t empty_rows = 0);
 // A partition's legend for the summary: "partition NAME: 1 Physics, 2 Maths".
 std::string LegendText(const SideLegend& legend);
 

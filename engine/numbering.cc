@@ -59,7 +59,12 @@ void Numbering::Flush() {
     return edge;
   };
   if (sink_ == nullptr) {
-    for (size_t r = 0; r < rows_; ++r) parts_.edges.Append(record(r));
+    for (size_t r = 0; r < rows_; ++r) {
+      parts_.edges.AppendText(two_mode ? numbers_[r] : numbers_[2 * r],
+                              two_mode ? numbers_[kRows + r] : numbers_[2 * r + 1], value_sizes_[r],
+                              std::string_view(further_.data() + further_starts_[r],
+                                               further_starts_[r + 1] - further_starts_[r]));
+    }
   } else {
     for (size_t r = 0; r < rows_; ++r) records_[r] = record(r);
     sink_->Take(records_, rows_);

@@ -24,6 +24,8 @@ const char* RunError::what() const noexcept {
       return "not a number";
     case ErrorKind::kBadRow:
       return "row breaks a rule";
+    case ErrorKind::kBadWorkbook:
+      return "unreadable workbook";
     case ErrorKind::kBadTable:
       return "table cannot be read";
     case ErrorKind::kLimit:
@@ -59,6 +61,14 @@ namespace tabulink {
 RunError NotANumberError(std::string_view text, std::string_view file, int64_t line) {
   return std::move(
       RunError(ErrorKind::kNotANumber, 0, std::string(file), std::string(text)).AtLine(line));
+}
+
+}  // namespace tabulink
+
+namespace tabulink {
+
+RunError BadWorkbookError(std::string_view file, std::string message) {
+  return RunError(ErrorKind::kBadWorkbook, 0, std::string(file), std::move(message));
 }
 
 }  // namespace tabulink

@@ -22,6 +22,7 @@ enum class ErrorKind {
   kNotANumber,        // a vector's value is no number: text() is the value, file(), line() and
                       // column() its place in the input
   kBadRow,            // a row breaks a row rule of the run: text() says how, line() where
+  kBadWorkbook,       // a workbook cannot be read: text() says why, file() names it
   kBadTable,          // the table cannot be read as asked: text() says why, file() names it
   kLimit,             // the input goes beyond a limit of the program: text() says which
 };
@@ -92,5 +93,8 @@ RunError UnclosedQuoteError(int64_t line);
 
 // The error of a row at `line` that breaks a row rule; `message` is the whole text.
 RunError BadRowError(int64_t line, std::string message);
+
+// The error of a workbook `file` that cannot be read; `message` says why (messages::Workbook...).
+RunError BadWorkbookError(std::string_view file, std::string message);
 
 }  // namespace tabulink

@@ -12,6 +12,7 @@
 #include "engine/messages.h"
 #include "engine/run_error.h"
 #include "engine/table_reader.h"
+#include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 
@@ -22,7 +23,65 @@ std::unique_ptr<ByteSource> OpenRaw(const TableRequest& request) {
   return std::make_unique<InputFile>(request.path, request.regular_only);
 }
 
+// The first bytes that tell a workbook from a text, read from a stream and then handed out again
+// before the rest of it.
+class HeadFirst : public ByteSource {
+ public:
+  explicit HeadFirst(std::unique_ptr<ByteSource> raw) : raw_(std::move(raw)) {
+    while (head_.size() < kSniffSize) {
+      char byte[kSniffSize];
+      const size_t n = raw_->Read(byte, kSniffSize - head_.size());
+      if (n == 0) break;
+      head_.append(byte, n);
+    }
+  }
+  const std::string& head() const { return head_; }
+  ByteSource& raw() { return *raw_; }
+  size_t Read(char* buffer, size_t size) override {
+    if (at_ < head_.size()) {
+      const size_t n = std::min(size, head_.size() - at_);
+      head_.copy(buffer, n, at_);
+      at_ += n;
+      return n;
+    }
+    return raw_->Read(buffer, size);
+  }
+
+ private:
+  std::unique_ptr<ByteSource> raw_;
+  std::string head_;
+  size_t at_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<OpenedTable> OpenedTable::Open(const TableRequest& request) {
+  if (!request.workbooks) return std::make_unique<OpenedTable>(request);
+  std::unique_ptr<ByteSource> raw = OpenRaw(request);
+  InputFile* const file = request.standard_input ? nullptr : static_cast<InputFile*>(raw.get());
+  // The first bytes are read in turn and handed out again, for a text; a reader by position
+  // could move the file's position (it does on Windows).
+  auto head_first = std::make_unique<HeadFirst>(std::move(raw));
+  if (SniffFileKind(head_first->head()) == FileKind::kText) {
+    return std::unique_ptr<OpenedTable>(
+        new OpenedTable(request, std::move(head_first), nullptr, file));
+  }
+  std::error_code error;
+  std::shared_ptr<WorkbookFile> workbook;
+  if (file != nullptr && std::filesystem::is_regular_file(request.path, error)) {
+    // A regular file is read where it lies.
+    const uintmax_t size = std::filesystem::file_size(request.path, error);
+    if (error) throw IoError(error.value(), request.path);
+    workbook = std::make_shared<WorkbookFile>(std::move(head_first), file, size, request.path);
+  } else {
+    workbook = WorkbookFile::FromStream(head_first->head(), head_first->raw(), request.path);
+  }
+  auto rows = std::make_unique<SheetRowSource>(workbook, request.sheet);
+  OpenedSheet sheet{workbook, rows->sheet(), rows->empty_rows()};
+  auto table = std::unique_ptr<OpenedTable>(new OpenedTable(request, std::move(rows)));
+  table->sheet_ = std::move(sheet);
+  return table;
+}
 
 // A source of rows with the rows that the opening read ahead held back: those first (copies, which
 // last until the next row), then the source's own.
@@ -74,15 +133,16 @@ class OpenedTable::ReplayRows final : public RowSource {
 };
 
 OpenedTable::OpenedTable(const TableRequest& request)
-    : OpenedTable(request, OpenRaw(request), nullptr) {}
+    : OpenedTable(request, OpenRaw(request), nullptr, nullptr) {}
 
 OpenedTable::OpenedTable(const TableRequest& request, ByteSource& source)
-    : OpenedTable(request, nullptr, &source) {}
+    : OpenedTable(request, nullptr, &source, nullptr) {}
 
 OpenedTable::OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource> owned,
-                         ByteSource* given)
+                         ByteSource* given, InputFile* file)
     : name_(request.path), owned_(std::move(owned)), counted_(given != nullptr ? *given : *owned_) {
-  if (given == nullptr && !request.standard_input) {
+  file_ = file;
+  if (file_ == nullptr && given == nullptr && !request.standard_input) {
     file_ = static_cast<InputFile*>(owned_.get());
   }
   layout_.quotes = request.quotes;

@@ -22,6 +22,7 @@
 namespace tabulink {
 
 class InputFile;
+class WorkbookFile;
 
 // How a table is to be opened.
 struct TableRequest {
@@ -41,6 +42,18 @@ struct TableRequest {
   bool header = false;  // the first non-blank row after the top lines names the columns
   // Data rows to read ahead after the header, for a look at the table (--inspect).
   size_t rows_ahead = 0;
+  // Whether a workbook (.xlsx or .ods, told by its content) is read as a table: the sheet that
+  // `sheet` names (a name or a number from 1; empty: the first). Else every input is a text.
+  bool workbooks = false;
+  std::string sheet;
+};
+
+// The sheet of a workbook that a table was opened on.
+struct OpenedSheet {
+  std::shared_ptr<WorkbookFile> file;
+  std::string name;
+  // The empty rows the sheet's source has delivered so far.
+  std::shared_ptr<const int64_t> empty_rows;
 };
 
 // An opened table. A text table is read ahead only when the request decodes, detects the
@@ -59,9 +72,16 @@ class OpenedTable {
   OpenedTable(const TableRequest& request, std::unique_ptr<RowSource> rows);
   ~OpenedTable();
   OpenedTable(const OpenedTable&) = delete;
+  // Opens the input of `request` as the constructor above does, or, when the request allows
+  // workbooks and the input's first bytes are a workbook's, its sheet as a source of rows. A sheet
+  // that the workbook lacks throws UnknownSheet (workbook/sheet_source.h); an unreadable workbook
+  // a BadWorkbookError.
+  static std::unique_ptr<OpenedTable> Open(const TableRequest& request);
   OpenedTable& operator=(const OpenedTable&) = delete;
 
   const std::string& name() const { return name_; }
+  // The workbook sheet the table reads, or null for a text table.
+  const OpenedSheet* sheet() const { return sheet_ ? &*sheet_ : nullptr; }
   // The delimiter and quote rule a text table is read with (max_fields: every field).
   const TableLayout& layout() const { return layout_; }
   bool separator_detected() const { return separator_detected_; }
@@ -94,13 +114,15 @@ class OpenedTable {
   void Close();
 
  private:
-  OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource> owned, ByteSource* given);
+  OpenedTable(const TableRequest& request, std::unique_ptr<ByteSource> owned, ByteSource* given,
+              InputFile* file);
   void ReadAhead(const TableRequest& request);
   void ReadRowsAhead(const TableRequest& request);
 
   std::string name_;
-  std::unique_ptr<ByteSource> owned_;  // the file or standard input
-  InputFile* file_ = nullptr;          // owned_ when it is a file
+  std::optional<OpenedSheet> sheet_;
+  std::unique_ptr<ByteSource> owned_;     // the file or standard input
+  InputFile* file_ = nullptr;             // owned_ when it is a file
   StringSource no_bytes_{std::string_view()};
   CountingSource counted_;
   std::unique_ptr<DecodedSource> decoded_;

@@ -45,9 +45,9 @@ fi
 build="$top/build-sanitize"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTABULINK_BUILD_UI=OFF -DTABULINK_SANITIZE="address;undefined" >/dev/null
-cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target fuzz_rows fuzz_numeric fuzz_conversion
-declare -A lengths=([rows]=20000 [numeric]=64 [conversion]=8192)
-for name in rows numeric conversion; do
+cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target fuzz_rows fuzz_numeric fuzz_conversion fuzz_workbook
+declare -A lengths=([rows]=20000 [numeric]=64 [conversion]=8192 [workbook]=16384)
+for name in rows numeric conversion workbook; do
   echo "== fuzz_$name for $seconds s"
   max_len=${lengths[$name]} seeds="$top/tests/fuzz/corpus/$name"
   run_one "$build/tests/fuzz/fuzz_$name" "$build/fuzz-corpus/$name"

@@ -48,7 +48,8 @@ class Mailbox {
     const uint64_t ticket = ++queued_;
     if (!delivery_posted_) {
       delivery_posted_ = true;
-      QMetaObject::invokeMethod(window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
     }
     return ticket;
   }
@@ -74,7 +75,8 @@ class Mailbox {
       }
       changed_.notify_all();
     }
-    QMetaObject::invokeMethod(window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
   }
 
   QObject* window_thread_;
@@ -122,13 +124,9 @@ class UserInputHold : public QObject {
   UserInputHold(const UserInputHold&) = delete;
   UserInputHold& operator=(const UserInputHold&) = delete;
 
-  // Closes the windows that the user closed during the run.
-  void CloseWhatWasClosed() {
-    for (const QPointer<QWidget>& window : closed_) {
-      if (!window.isNull() && window->isVisible()) window->close();
-    }
-    closed_.clear();
-  }
+  // The windows that the user closed during the run, to be closed once this hold has gone (a
+  // window's own close passes through the window system as the user's does).
+  QList<QPointer<QWidget>> TakeClosed() { return std::exchange(closed_, {}); }
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
@@ -195,27 +193,32 @@ void RunBesideWindows(const std::function<void(RunFeedback&)>& body, RunFeedback
   QObject window_thread;
   Mailbox mailbox(&window_thread);
   ForwardedFeedback feedback(mailbox, window);
-  UserInputHold hold;
   QEventLoop loop;
   bool finished = false;
   std::exception_ptr failure;
-
-  std::thread run([&] {
-    try {
-      body(feedback);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    // The last call: everything the run reported has been carried out before it.
-    mailbox.Post([&] {
-      finished = true;
-      loop.quit();
+  QList<QPointer<QWidget>> closed;
+  {
+    UserInputHold hold;
+    std::thread run([&] {
+      try {
+        body(feedback);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      // The last call: everything the run reported has been carried out before it.
+      mailbox.Post([&] {
+        finished = true;
+        loop.quit();
+      });
     });
-  });
-  // A quit of the application ends every event loop; this one runs on until the run is over.
-  while (!finished) loop.exec();
-  run.join();
-  hold.CloseWhatWasClosed();
+    // A quit of the application ends every event loop; this one runs on until the run is over.
+    while (!finished) loop.exec();
+    run.join();
+    closed = hold.TakeClosed();
+  }
+  for (const QPointer<QWidget>& closed_window : closed) {
+    if (!closed_window.isNull() && closed_window->isVisible()) closed_window->close();
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

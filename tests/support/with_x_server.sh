@@ -17,8 +17,11 @@ finish() {
 }
 trap finish EXIT
 
-# The server writes its display number once it accepts clients.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
+# The server writes its display number once it accepts clients. -noreset: by default it resets
+# when its last client leaves, refusing connections meanwhile, so a program started just after a
+# check of the server (xwininfo) disconnected could fail to connect.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" \
+  2>"$work/xvfb.log" &
 xvfb=$!
 # Generous bounds for a loaded machine: each step usually takes well under a second.
 for _ in $(seq 1200); do

@@ -4,6 +4,7 @@
 // that repaints what another window uncovers while a run goes on.
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "tests/ui/modal_driver.h"
@@ -63,7 +65,6 @@ QRect FrameOnScreen(const QWidget* widget) {
 bool ReportRightBelowMain() {
   const QRect main = FrameOnScreen(Form1);
   const QRect report = FrameOnScreen(Form3);
-  if (qEnvironmentVariableIsSet("DEBUGFRAMES")) qDebug() << main << report << Form1->frameGeometry() << Form3->frameGeometry() << Form3->geometry() << Form3->windowHandle()->frameMargins();
   return main.isValid() && report.isValid() && report.left() == main.left() &&
          report.top() == main.top() + main.height();
 }
@@ -83,6 +84,56 @@ void SetDecorated(const QWidget* widget, bool decorated) {
   std::free(atom);
   xcb_flush(connection);
 }
+
+xcb_atom_t Atom(const char* name) {
+  xcb_connection_t* const connection = Connection();
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+      nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+// Asks the window to close, as the window manager does when the user clicks its close button.
+void SendDeleteWindow(const QWidget* widget) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(widget->winId());
+  event.type = Atom("WM_PROTOCOLS");
+  event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(Connection(), 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(Connection());
+}
+
+// Notes when a client message for a window reaches the program.
+class ClientMessageSeen : public QAbstractNativeEventFilter {
+ public:
+  explicit ClientMessageSeen(const QWidget* widget)
+      : window_(static_cast<xcb_window_t>(widget->winId())) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~ClientMessageSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  ClientMessageSeen(const ClientMessageSeen&) = delete;
+  ClientMessageSeen& operator=(const ClientMessageSeen&) = delete;
+
+  bool seen() const { return seen_; }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+        reinterpret_cast<const xcb_client_message_event_t*>(event)->window == window_) {
+      seen_ = true;
+    }
+    return false;
+  }
+
+ private:
+  xcb_window_t window_;
+  bool seen_ = false;
+};
 
 // The screen's pixels where the widget is shown.
 QImage OnScreen(const QWidget* widget) {
@@ -207,6 +258,33 @@ class WindowManagerTest : public QObject {
     Form1->Button1->click();
     QVERIFY(repainted);
     QCOMPARE(driver.BoxTexts(), QStringList({"Finished!"}));
+  }
+
+  void aWindowClosedDuringARunClosesOnceItHasReturned() {
+    Form1->SourceFileName->setText(Table(QStringLiteral("close.txt"), "Ann;Oslo\n"));
+    Form1->Seperator->setCurrentIndex(2);
+    Form1->DestinationFileName->setText(dir_.filePath(QStringLiteral("close.net")));
+    Form3->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3, kSettleMs));
+    testing::RunHold hold("Create network ...");
+    bool open_during_run = false;
+    QTimer::singleShot(0, this, [&] {
+      struct Release {
+        testing::RunHold& hold;
+        ~Release() { hold.Release(); }
+      } release{hold};
+      QTRY_VERIFY_WITH_TIMEOUT(hold.held(), kSettleMs);
+      ClientMessageSeen seen(Form3);
+      SendDeleteWindow(Form3);
+      QTRY_VERIFY_WITH_TIMEOUT(seen.seen(), kSettleMs);
+      // The toolkit hands the close on while it handles the message; the run keeps it back.
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+      open_during_run = Form3->isVisible();
+    });
+    testing::ModalDriver driver;
+    Form1->Button1->click();
+    QVERIFY(open_during_run);
+    QVERIFY(!Form3->isVisible());
   }
 };
 

@@ -518,6 +518,12 @@ def check_no_requests(browser, server, page, url):
     pages = [p for p in server.requests if p not in ("/" + page, "/favicon.ico")]
     if sent or pages:
         raise Failure(f"requests after load: {sent} {pages}")
+    # Nor did the page's script fail anywhere, or the browser refuse anything it asked for.
+    errors = [e["params"] for e in browser.events
+              if e["method"] == "Runtime.exceptionThrown"
+              or (e["method"] == "Runtime.consoleAPICalled" and e["params"]["type"] == "error")]
+    if errors:
+        raise Failure(f"the page's script failed: {errors}")
 
 
 def take_screenshots(browser, url, folder):

@@ -262,7 +262,7 @@ for signal in INT KILL; do
   printf 'old network\r\n' >"$d/out.net"
   exec 3<>"$fifo"
   (cd "$d" && exec env --default-signal=INT wine "$windows_exe" - -o out.net -d tab -w 3 \
-    --empty keep <"$fifo" >/dev/null 2>&1) &
+    --empty keep <"$fifo" >/dev/null 2>&1 3>&-) &
   runner=$!
   head -c "$half" "$table" >&3 &
   writer=$!

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// What the two workbook formats share inside this folder: their openers and the helpers for
+// their parts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/workbook/workbook.h"
+#include "engine/workbook/xml_reader.h"
+#include "engine/workbook/zip_archive.h"
+
+namespace tabulink {
+
+// The largest part that is read whole (the workbook's list of sheets, its styles, its
+// relationships, an OpenDocument mimetype and manifest).
+inline constexpr size_t kLargestSmallPart = size_t{64} << 20;
+
+std::unique_ptr<Workbook> OpenXlsx(std::unique_ptr<ZipArchive> archive, SheetLimits limits);
+std::unique_ptr<Workbook> OpenOds(std::unique_ptr<ZipArchive> archive, SheetLimits limits);
+
+// A part of the archive that must be there.
+const ZipEntry& RequirePart(const ZipArchive& archive, std::string_view name);
+
+// True when `choice` is a sheet number from 1 (digits only); `number` receives it.
+bool SheetNumber(std::string_view choice, size_t& number);
+
+}  // namespace tabulink

@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: MIT
+// OpenDocument spreadsheets (.ods): every sheet is a table:table of content.xml, in order; rows
+// and cells may stand for several (number-rows-repeated, number-columns-repeated), and a cell's
+// value is in its office: attributes, its text in its paragraphs.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/messages.h"
+#include "engine/run_error.h"
+#include "engine/workbook/book_parts.h"
+#include "engine/workbook/cell_text.h"
+
+namespace tabulink {
+namespace {
+
+enum Namespace { kOffice, kTable, kText, kCalcExtension, kManifest };
+
+const std::vector<XmlReader::Namespace>& Namespaces() {
+  static const std::vector<XmlReader::Namespace> kNamespaces = {
+      {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", kOffice},
+      {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", kTable},
+      {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", kText},
+      {"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0", kCalcExtension},
+      {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", kManifest},
+  };
+  return kNamespaces;
+}
+
+constexpr std::string_view kContent = "content.xml";
+// A repetition larger than this is cut to it (the programs write at most about a million).
+constexpr uint64_t kLargestRepeat = uint64_t{1} << 31;
+
+uint64_t Repeat(std::string_view text) {
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 1;
+    value = std::min(value * 10 + static_cast<uint64_t>(c - '0'), kLargestRepeat);
+  }
+  return std::max<uint64_t>(value, 1);
+}
+
+std::string ColumnLetters(size_t column) {
+  std::string letters;
+  for (; column > 0; column = (column - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+  }
+  return letters;
+}
+
+// The text of a cell's paragraphs, one line each, with white space collapsed as OpenDocument
+// reads it: runs of blanks to one, none at a paragraph's start (text:s, text:tab and
+// text:line-break spell the spaces that stay); notes and annotations are no part of it.
+void ReadParagraphs(XmlReader& xml, std::string& out) {
+  const size_t cell_depth = xml.depth();
+  size_t paragraphs = 0;
+  bool space = true;  // the last character was a collapsible blank, or none came yet
+  for (;;) {
+    const XmlReader::Token token = xml.Next();
+    if (token == XmlReader::Token::kEnd && xml.depth() == cell_depth - 1) break;
+    if (token == XmlReader::Token::kText) {
+      if (xml.depth() == cell_depth) continue;  // blanks between paragraphs
+      for (char c : xml.text()) {
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        if (c == ' ' && space) continue;
+        out += c;
+        space = c == ' ';
+      }
+      continue;
+    }
+    if (token != XmlReader::Token::kStart) continue;
+    if (xml.ns() != kText) {
+      xml.Skip();  // annotations, frames and drawings
+      continue;
+    }
+    const std::string_view name = xml.name();
+    if (name == "p" || name == "h") {
+      if (paragraphs++ > 0) out += '\n';
+      space = true;
+    } else if (name == "s") {
+      const uint64_t count = std::min<uint64_t>(Repeat(xml.Attribute(kText, "c", "1")), 1u << 16);
+      out.append(static_cast<size_t>(count), ' ');
+      space = false;
+    } else if (name == "tab") {
+      out += '\t';
+      space = false;
+    } else if (name == "line-break") {
+      out += '\n';
+      space = true;
+    } else if (name == "note" || name == "ruby-text" || name == "tracked-changes") {
+      xml.Skip();
+    }
+  }
+}
+
+class OdsSheet : public SheetReader {
+ public:
+  OdsSheet(std::unique_ptr<ByteSource> stream, std::unique_ptr<XmlReader> xml,
+           const std::string& archive, SheetLimits limits)
+      : stream_(std::move(stream)),
+        xml_(std::move(xml)),
+        archive_(archive),
+        limits_(limits),
+        table_depth_(xml_->depth()) {}
+
+  bool Next(SheetRow& row) override {
+    for (;;) {
+      if (repeats_left_ > 0) {
+        --repeats_left_;
+        row = held_;
+        return Emit(row);
+      }
+      if (finished_) return false;
+      const XmlReader::Token token = xml_->Next();
+      if (token == XmlReader::Token::kEnd && xml_->depth() < table_depth_) {
+        finished_ = true;
+        return false;
+      }
+      if (token != XmlReader::Token::kStart) continue;
+      if (xml_->ns() != kTable) {
+        xml_->Skip();
+        continue;
+      }
+      const std::string_view name = xml_->name();
+      if (name == "table-header-rows" || name == "table-rows" || name == "table-row-group") {
+        continue;  // rows inside
+      }
+      if (name != "table-row") {
+        xml_->Skip();
+        continue;
+      }
+      const uint64_t repeat = Repeat(xml_->Attribute(kTable, "number-rows-repeated", "1"));
+      ReadRow(row);
+      if (!row.Settle()) {
+        next_row_ += static_cast<int64_t>(repeat);
+        continue;
+      }
+      if (repeat > 1) {
+        held_ = row;
+        repeats_left_ = repeat - 1;
+      }
+      return Emit(row);
+    }
+  }
+
+ private:
+  bool Emit(SheetRow& row) {
+    if (next_row_ > limits_.rows) {
+      throw BadWorkbookError(
+          archive_, messages::WorkbookTooLarge("rows", static_cast<uint64_t>(limits_.rows)));
+    }
+    row.number = next_row_++;
+    return true;
+  }
+
+  void ReadRow(SheetRow& row) {
+    row.Clear();
+    const size_t outer = xml_->depth() - 1;
+    uint64_t column = 0;  // from 0
+    for (;;) {
+      const XmlReader::Token token = xml_->Next();
+      if (token == XmlReader::Token::kEnd && xml_->depth() == outer) break;
+      if (token != XmlReader::Token::kStart) continue;
+      const bool cell = xml_->Is(kTable, "table-cell");
+      if (!cell && !xml_->Is(kTable, "covered-table-cell")) {
+        xml_->Skip();
+        continue;
+      }
+      const uint64_t repeat = Repeat(xml_->Attribute(kTable, "number-columns-repeated", "1"));
+      const uint64_t first = column;
+      column += repeat;
+      // Covered cells belong to the merged cell before them, which alone holds the value.
+      if (!cell || (column_limit_ != 0 && first >= column_limit_)) {
+        xml_->Skip();
+        continue;
+      }
+      ReadCell(first);
+      if (text_.empty()) continue;
+      if (column > limits_.columns) {
+        throw BadWorkbookError(archive_, messages::WorkbookTooLarge("columns", limits_.columns));
+      }
+      uint64_t last = column;
+      if (column_limit_ != 0) last = std::min<uint64_t>(last, column_limit_);
+      for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k), text_plain_) = text_;
+    }
+  }
+
+  // The text of the cell in `column` (from 0) whose start tag was read last, into text_.
+  void ReadCell(uint64_t column) {
+    text_.clear();
+    const std::string_view type = xml_->Attribute(kOffice, "value-type");
+    const bool error = xml_->Attribute(kCalcExtension, "value-type") == "error";
+    const bool formula = xml_->HasAttribute(kTable, "formula");
+    std::optional<std::string> value;
+    if (error) {
+      // Error values (#N/A, #DIV/0!) are empty cells.
+    } else if (type == "float" || type == "percentage" || type == "currency") {
+      const std::optional<double> number = ParseStoredNumber(xml_->Attribute(kOffice, "value"));
+      if (number) value = NumberText(*number);
+    } else if (type == "date") {
+      value = IsoDateText(xml_->Attribute(kOffice, "date-value"));
+    } else if (type == "time") {
+      value = IsoDurationText(xml_->Attribute(kOffice, "time-value"));
+    } else if (type == "boolean") {
+      const std::string_view flag = xml_->Attribute(kOffice, "boolean-value");
+      value = flag == "true" || flag == "1" ? "TRUE" : "FALSE";
+    } else if (type == "string" && xml_->HasAttribute(kOffice, "string-value")) {
+      value = std::string(xml_->Attribute(kOffice, "string-value"));
+    } else if (type.empty() && formula) {
+      throw BadRowError(
+          next_row_, messages::FormulaWithoutValue(ColumnLetters(static_cast<size_t>(column + 1)) +
+                                                   std::to_string(next_row_)));
+    }
+    if (error || value) {
+      if (value) text_ = *value;
+      // A number, a date or a truth value is written plainly; a string may hold anything.
+      text_plain_ = type != "string";
+      xml_->Skip();
+      return;
+    }
+    text_plain_ = false;
+    // Strings, and values that did not read: the text the cell shows.
+    ReadParagraphs(*xml_, text_);
+  }
+
+  std::unique_ptr<ByteSource> stream_;
+  std::unique_ptr<XmlReader> xml_;
+  const std::string& archive_;
+  SheetLimits limits_;
+  size_t table_depth_;
+  bool finished_ = false;
+  int64_t next_row_ = 1;
+  SheetRow held_;
+  uint64_t repeats_left_ = 0;
+  std::string text_;
+  bool text_plain_ = false;
+};
+
+class OdsBook : public Workbook {
+ public:
+  OdsBook(std::unique_ptr<ZipArchive> archive, SheetLimits limits)
+      : archive_(std::move(archive)), limits_(limits) {
+    // An encrypted document keeps its zip archive and encrypts the parts inside.
+    if (const ZipEntry* manifest = archive_->Find("META-INF/manifest.xml")) {
+      const std::string text = archive_->ReadAll(*manifest, kLargestSmallPart);
+      if (text.find("encryption-data") != std::string::npos) {
+        throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookEncrypted));
+      }
+    }
+    RequirePart(*archive_, kContent);
+  }
+
+  WorkbookKind kind() const override { return WorkbookKind::kOds; }
+
+  std::vector<SheetInfo> Sheets() override {
+    if (!names_known_) {
+      std::string unused;
+      Find("", 0, unused, true);
+    }
+    std::vector<SheetInfo> sheets;
+    for (const std::string& name : names_) sheets.push_back({name, false});
+    return sheets;
+  }
+
+  std::unique_ptr<SheetReader> OpenSheet(std::string_view choice, std::string& name) override {
+    if (choice.empty()) {
+      std::unique_ptr<SheetReader> first = Find("", 1, name, false);
+      if (first == nullptr) {
+        throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookNoSheets));
+      }
+      return first;
+    }
+    if (std::unique_ptr<SheetReader> named = Find(choice, 0, name, false)) return named;
+    if (names_.empty()) {
+      throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookNoSheets));
+    }
+    size_t number = 0;
+    if (SheetNumber(choice, number) && number <= names_.size()) {
+      return Find("", number, name, false);
+    }
+    return nullptr;
+  }
+
+ private:
+  // Reads content.xml up to the table named `choice` (or the table with `number` from 1), and
+  // returns a reader of its rows; with `all`, or when none is found, reads every table's name.
+  std::unique_ptr<SheetReader> Find(std::string_view choice, size_t number, std::string& name,
+                                    bool all) {
+    auto stream = archive_->Open(RequirePart(*archive_, kContent));
+    auto xml =
+        std::make_unique<XmlReader>(*stream, Namespaces(), archive_->name(), std::string(kContent));
+    std::vector<std::string> names;
+    for (XmlReader::Token token; (token = xml->Next()) != XmlReader::Token::kEndOfDocument;) {
+      if (token != XmlReader::Token::kStart) continue;
+      if (xml->ns() == kOffice) continue;  // the document, its body, the spreadsheet
+      if (!xml->Is(kTable, "table")) {
+        xml->Skip();
+        continue;
+      }
+      names.emplace_back(xml->Attribute(kTable, "name"));
+      const bool chosen = !all && (number != 0 ? names.size() == number : names.back() == choice);
+      if (chosen) {
+        name = names.back();
+        return std::make_unique<OdsSheet>(std::move(stream), std::move(xml), archive_->name(),
+                                          limits_);
+      }
+      xml->Skip();
+    }
+    names_ = std::move(names);
+    names_known_ = true;
+    return nullptr;
+  }
+
+  std::unique_ptr<ZipArchive> archive_;
+  SheetLimits limits_;
+  std::vector<std::string> names_;
+  bool names_known_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Workbook> OpenOds(std::unique_ptr<ZipArchive> archive, SheetLimits limits) {
+  return std::make_unique<OdsBook>(std::move(archive), limits);
+}
+
+}  // namespace tabulink
