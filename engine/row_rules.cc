@@ -72,7 +72,7 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
   std::string_view second_cell = Cell(fields, options_.second_column);
   std::string_view weight = weighted ? Cell(fields, format.value_column) : std::string_view();
   if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty())) {
-    if (fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
+    if (rules.delimited && fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
       // Less an empty cell than a row that the delimiter does not split: the advice is -d.
       throw BadRowError(line, messages::OneFieldRowText(fields[1], options_.layout.separator));
     }
