@@ -252,6 +252,12 @@ class WindowManagerTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!ShowsAsPainted(Form1), kSettleMs);
       cover.hide();
       QTRY_VERIFY_WITH_TIMEOUT(ShowsAsPainted(Form1), kSettleMs);
+
+      // Minimised and restored: the server kept nothing of the window while it was not shown.
+      Form1->showMinimized();
+      QTRY_VERIFY_WITH_TIMEOUT(!ShowsAsPainted(Form1), kSettleMs);
+      Form1->showNormal();
+      QTRY_VERIFY_WITH_TIMEOUT(ShowsAsPainted(Form1), kSettleMs);
       repainted = true;
     });
     testing::ModalDriver driver;
