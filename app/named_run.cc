@@ -263,6 +263,9 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
                      messages::ForVertexTable(messages::ErrorText(error)))
           .AtLine(error.line());
     }
+    if (vertex_tables[set]->header().empty()) {
+      throw RunError(ErrorKind::kBadTable, 0, path, std::string(messages::kEmptyVertexTable));
+    }
     const bool sheet = vertex_tables[set]->sheet() != nullptr;
     if (sheet && o.vertex_delimiter) {
       throw UsageError{messages::OptionForTextTables("--vertex-delimiter", path, "delimiter")};

@@ -79,6 +79,8 @@ std::string UnknownNameText(std::string_view name, std::string_view table, int64
 std::string BadCoordinateText(std::string_view value, std::string_view column, bool decimal_comma);
 std::string PartialCoordinatesText(std::string_view given, std::string_view empty);
 std::string NoCoordinatesText(std::string_view vertex, bool in_table);
+inline constexpr std::string_view kEmptyVertexTable =
+    "the vertex table is empty; it needs a header row naming its columns, then a row a vertex";
 inline constexpr std::string_view kNoRelation =
     "every row was dropped, so there is no relation to write a network for";
 
