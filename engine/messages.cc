@@ -488,7 +488,7 @@ std::string PastLastColumn(std::string_view value, std::string_view option, int6
                            std::string_view whole_row, std::string_view separator) {
   std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
                      " is past the last column: the table has " + std::to_string(width);
-  if (width == 1) text += ", as " + OneFieldText(whole_row, separator);
+  if (width == 1 && !separator.empty()) text += ", as " + OneFieldText(whole_row, separator);
   return text;
 }
 

@@ -214,7 +214,8 @@ std::string ColumnNamedTwice(std::string_view value, std::string_view option,
 // A number that is column `number` and the name of column `named`.
 std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
                           int64_t named);
-// A number past the table's `width`; with a width of 1, why (`whole_row` and its `separator`).
+// A number past the table's `width`; with a width of 1 and a `separator` (a text table), why
+// (`whole_row` and its `separator`).
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
                            std::string_view whole_row, std::string_view separator);
 std::string InvalidColumn(std::string_view value, std::string_view option);
