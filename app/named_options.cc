@@ -44,13 +44,22 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
   } catch (const UsageError& error) {
     err << messages::kProgram << error.message << '\n' << messages::kTryHelp << std::flush;
     return 2;
-  } catch (const OutputIsInput&) {
-    err << messages::kProgram << messages::kOutputIsInput << '\n' << std::flush;
+  } catch (const OutputIsInput& clash) {
+    err << messages::kProgram
+        << (clash.vertex_table.empty() ? messages::kOutputIsInput
+                                       : messages::kOutputIsVertexTable)
+        << '\n'
+        << std::flush;
     return 1;
   } catch (const RunError& error) {
-    // A table that cannot be read is told with its name, as a row is with its line.
+    // A table that cannot be read is told with its name, as a row is with its line; an error of
+    // a vertex table names that table.
     const bool at_line = error.line() > 0 || error.kind() == ErrorKind::kBadTable;
-    err << (at_line ? Located(shown_input.empty() ? options.input : shown_input, error.line())
+    // A vertex table's own errors name it; the input's, the input as shown (a workbook's sheet).
+    const bool vertex_table = error.kind() == ErrorKind::kBadTable && !error.file().empty() &&
+                              error.file() != options.input;
+    const std::string& input = shown_input.empty() ? options.input : shown_input;
+    err << (at_line ? Located(vertex_table ? error.file() : input, error.line())
                     : std::string(messages::kProgram))
         << messages::ErrorText(error) << '\n'
         << std::flush;

@@ -70,8 +70,12 @@ std::string_view QuoteRuleName(QuoteRule rule) {
   return "";
 }
 
-std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const SideSummary& side,
-                    const OpenedTable& table) {
+std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool split,
+                    const SideSummary& side, const OpenedTable& table) {
+  messages::JoinSummary join;
+  join.without_edges = totals.without_edges;
+  join.relations = totals.relations;
+  join.split = split;
   // A workbook's sheet has no delimiter; it tells of the empty rows it skipped.
   const OpenedSheet* sheet = table.sheet();
   return std::string(messages::kProgram) +
@@ -81,22 +85,24 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed, const
                                    ? std::string()
                                    : messages::SummaryDelimiterText(table.layout().separator,
                                                                     table.separator_detected()),
-                               sheet != nullptr ? *sheet->empty_rows : 0);
+                               sheet != nullptr ? *sheet->empty_rows : 0, join);
 }
 
-// Every file a run writes must be distinct, none of them the input or the file on standard input,
-// and none a name that the system keeps for a device. Names are compared as the system resolves
-// them, so that "n.net" and "./n.net" (and on Windows "N.NET") are one file.
-void CheckOutputs(const NamedOptions& o, const RunOptions& options) {
-  const SideOptions& side = options.side;
-  std::vector<std::string> files = RunOutputNames(options.output_name, side, false);
+// Every file a run writes (`files`, as RunOutputNames lists them) must be distinct, none of them
+// the input, the file on standard input or a vertex table, and none a name that the system keeps
+// for a device. Names are compared as the system resolves them, so that "n.net" and "./n.net" (and
+// on Windows "N.NET") are one file.
+void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
   // Standard output is no file of the run's.
-  if (side.project_path.empty() && options.output_name == "-") files.erase(files.begin());
+  files.erase(std::remove(files.begin(), files.end(), "-"), files.end());
   const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
     if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
     if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
       throw OutputIsInput{};
+    }
+    for (const auto* table : {&o.vertices, &o.vertices2}) {
+      if (*table && SameOutputPath(**table, files[i])) throw OutputIsInput{**table};
     }
     for (size_t k = 0; k < i; ++k) {
       if (SameOutputPath(files[k], files[i])) {
@@ -126,10 +132,29 @@ TableRequest RequestOf(const NamedOptions& o) {
   return request;
 }
 
+// How `o` opens the vertex table `path`: as the edge table is, with its own delimiter and
+// encoding, always with a header, and without the edge table's top lines.
+TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
+  TableRequest request;
+  request.path = path;
+  request.decode = true;
+  request.encoding = o.vertex_encoding;
+  request.lone_cr_ends_lines = o.quotes != QuoteRule::kStrip;
+  request.separator = o.vertex_delimiter;
+  request.quotes = o.quotes;
+  request.header = true;
+  request.one_column = true;
+  request.rows_ahead = o.inspect ? kJudgedRows : 0;
+  // A workbook's sheet may be a vertex table too.
+  request.workbooks = true;
+  request.sheet = o.vertex_sheet.value_or(std::string());
+  return request;
+}
+
 // The options that only one kind of table has a use for.
 void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
   if (table.sheet() == nullptr) {
-    if (o.sheet) throw UsageError{messages::SheetOfTextTable(o.input)};
+    if (o.sheet) throw UsageError{messages::SheetOfTextTable("--sheet", o.input)};
     return;
   }
   if (o.delimiter) throw UsageError{messages::OptionForTextTables("-d", o.input, "delimiter")};
@@ -154,7 +179,8 @@ void WriteSheets(const OpenedSheet& sheet, std::ostream& out) {
 }
 
 // What --inspect shows: the delimiter, the quote rule and every column with its first cells.
-void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostream& out) {
+void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_header,
+                     std::ostream& out) {
   const std::vector<std::string>& header = table.header();
   const std::vector<PreviewRow>& rows = table.rows_ahead();
   if (table.sheet() != nullptr) {
@@ -166,14 +192,14 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
     }
     out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   }
-  const size_t first_data = o.header ? 1 : 0;
+  const size_t first_data = has_header ? 1 : 0;
   size_t columns = header.size();
   for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
-  out << messages::InspectColumns(columns, o.header) << '\n';
+  out << messages::InspectColumns(columns, has_header) << '\n';
   const size_t shown = std::min(rows.size(), first_data + kShownRows);
   for (size_t k = 0; k < columns; ++k) {
     out << "  " << k + 1;
-    if (o.header) out << "  " << (k < header.size() ? header[k] : std::string());
+    if (has_header) out << "  " << (k < header.size() ? header[k] : std::string());
     out << "  " << CellKind(rows, first_data, k, Mark(o)) << "  |";
     for (size_t r = first_data; r < shown; ++r) {
       const auto& cells = rows[r].cells;
@@ -182,6 +208,25 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, std::ostre
     out << "\n";
   }
   out << std::flush;
+}
+
+// What --inspect shows of the join: how many of the vertex tables' keys the edges reach, and the
+// first few keys without edges and edge names the tables lack.
+void WriteJoin(const JoinReport& join, std::ostream& out) {
+  out << "join: " << join.matched << " of " << join.table_vertices << messages::kJoinKeysWithEdges
+      << '\n'
+      << messages::kJoinKeysWithoutEdges << join.without_edges_count;
+  for (size_t i = 0; i < join.without_edges.size(); ++i) {
+    out << (i == 0 ? ": " : ", ") << join.without_edges[i];
+  }
+  if (join.without_edges_count > join.without_edges.size()) out << ", ...";
+  out << '\n' << messages::kJoinNamesMissing << join.missing_count;
+  for (size_t i = 0; i < join.missing.size(); ++i) {
+    out << (i == 0 ? ": " : ", ") << join.missing[i].first << " (line " << join.missing[i].second
+        << ")";
+  }
+  if (join.missing_count > join.missing.size()) out << ", ...";
+  out << '\n' << std::flush;
 }
 
 }  // namespace
@@ -201,24 +246,78 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
   OpenedTable& table = *opened;
   CheckKindOptions(o, table);
   if (table.sheet() != nullptr) shown_input = o.input + ":" + table.sheet()->name;
+  std::unique_ptr<OpenedTable> vertex_tables[2];
+  const std::optional<std::string>* const vertex_paths[2] = {&o.vertices, &o.vertices2};
+  for (int set = 0; set < 2; ++set) {
+    if (!*vertex_paths[set]) continue;
+    const std::string& path = **vertex_paths[set];
+    try {
+      vertex_tables[set] = OpenedTable::Open(VertexRequestOf(o, path));
+    } catch (const UnknownSheet& unknown) {
+      throw UsageError{messages::UnknownSheetText(unknown.wanted, path, unknown.sheets)};
+    } catch (const RunError& error) {
+      // What the rows read ahead (detection, decoding) met is told at the vertex table's line.
+      const bool table_error =
+          error.kind() == ErrorKind::kBadTable || (error.line() > 0 && error.file().empty());
+      if (!table_error) throw;
+      throw RunError(ErrorKind::kBadTable, 0, path,
+                     messages::ForVertexTable(messages::ErrorText(error)))
+          .AtLine(error.line());
+    }
+    if (vertex_tables[set]->header().empty()) {
+      throw RunError(ErrorKind::kBadTable, 0, path, std::string(messages::kEmptyVertexTable));
+    }
+    const bool sheet = vertex_tables[set]->sheet() != nullptr;
+    if (!sheet && o.vertex_sheet) {
+      throw UsageError{messages::SheetOfTextTable("--vertex-sheet", path)};
+    }
+    if (sheet && o.vertex_delimiter) {
+      throw UsageError{messages::OptionForTextTables("--vertex-delimiter", path, "delimiter")};
+    }
+    if (sheet && o.vertex_encoding_given) {
+      throw UsageError{messages::OptionForTextTables("--vertex-encoding", path, "encoding")};
+    }
+  }
+  const OpenedTable* const vertex_opened[2] = {vertex_tables[0].get(), vertex_tables[1].get()};
+  VertexSources sources;
+  sources.tables[0] = vertex_tables[0].get();
+  sources.tables[1] = vertex_tables[1].get();
   std::unique_ptr<ProgressBar> progress;
   if (progress_columns > 0 && !o.quiet && !o.inspect) {
-    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(),
-                                             from_stdin ? StandardInputSize() : table.size(),
-                                             progress_columns, output == "-");
+    // A workbook's sheet is no text whose bytes could be counted: its bar counts rows.
+    const std::optional<uint64_t> total = table.sheet() != nullptr ? std::nullopt
+                                          : from_stdin             ? StandardInputSize()
+                                                                   : table.size();
+    progress = std::make_unique<ProgressBar>(err, table.raw_bytes(), total, progress_columns,
+                                             output == "-");
   }
   // --inspect shows the table as it is, also when the columns asked for do not fit it.
   if (o.inspect) {
-    WriteInspection(o, table, out);
+    WriteInspection(o, table, o.header, out);
+    for (int set = 0; set < 2; ++set) {
+      if (vertex_tables[set] == nullptr) continue;
+      out << '\n' << messages::kVertexTableHead << **vertex_paths[set] << ":\n";
+      WriteInspection(o, *vertex_tables[set], true, out);
+    }
+    if (o.vertices) {
+      out << "\n";
+      WriteJoin(InspectJoin(table, ResolveOptions(o, table, output, vertex_opened), sources, 5),
+                out);
+    }
     return 0;
   }
-  const RunOptions options = ResolveOptions(o, table, output);
+  const RunOptions options = ResolveOptions(o, table, output, o.vertices ? vertex_opened : nullptr);
 
-  CheckOutputs(o, options);
+  // The outputs known before the table is read are checked before it is; split relations are
+  // named after the rows, and checked then.
+  if (!o.split_relations) {
+    CheckOutputs(o, RunOutputNames(options.output_name, options.side, /*trim=*/true));
+  }
   SideSummary side;
   RunTotals totals;
   try {
-    totals = ConvertTable(table, options, &side, progress.get());
+    totals = ConvertTable(table, options, &side, progress.get(), sources,
+                          [&o](const std::vector<std::string>& files) { CheckOutputs(o, files); });
   } catch (const RunError& error) {
     if (error.kind() != ErrorKind::kNotANumber) throw;
     // Told as the weights are: the column with its header name, and the hint for commas.
@@ -228,7 +327,8 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
                                 o.decimal_comma));
   }
   if (progress) progress->Clear();
-  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, side, table) << std::flush;
+  const bool split = o.split_relations && !o.project;
+  if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, split, side, table) << std::flush;
   return 0;
 }
 

@@ -50,6 +50,41 @@ void CheckSideOptions(const NamedOptions& o) {
   }
 }
 
+// The vertex-table and relation options that can be checked before the tables are read.
+void CheckVertexOptions(const NamedOptions& o) {
+  const auto need_vertices = [&o](bool given, std::string_view option) {
+    if (given && !o.vertices) throw UsageError{messages::NeedsVertices(option)};
+  };
+  need_vertices(o.vertices2.has_value(), "--vertices2");
+  need_vertices(o.vertex_delimiter.has_value(), "--vertex-delimiter");
+  need_vertices(o.vertex_sheet.has_value(), "--vertex-sheet");
+  need_vertices(o.vertex_encoding_given.has_value(), "--vertex-encoding");
+  need_vertices(o.key.has_value(), "--key");
+  need_vertices(o.unknown.has_value(), "--unknown");
+  need_vertices(o.label.has_value(), "--label");
+  need_vertices(o.x.has_value() || o.y.has_value() || o.z.has_value(), "--x, --y and --z");
+  need_vertices(!o.scale, "--no-scale");
+  need_vertices(o.missing_xy.has_value(), "--missing-xy");
+  need_vertices(o.vertex_append.has_value(), "--vertex-append");
+  if (o.vertices2 && !o.two_mode) throw UsageError{std::string(messages::kVertices2NeedsTwoMode)};
+  if (o.x.has_value() != o.y.has_value() || (o.z && !o.x)) {
+    throw UsageError{std::string(messages::kCoordinatesNeedXAndY)};
+  }
+  if ((!o.scale || o.missing_xy) && !o.x) {
+    throw UsageError{std::string(messages::kScaleNeedsCoordinates)};
+  }
+  for (const auto* table : {&o.vertices, &o.vertices2}) {
+    if (*table && (table->value().empty() || *table == kStandardInputName)) {
+      throw UsageError{std::string(messages::kVertexTableNeedsAName)};
+    }
+  }
+  if (o.split_relations && !o.relation) {
+    throw UsageError{std::string(messages::kSplitNeedsRelation)};
+  }
+  const bool to_stdout = !o.project_path && (o.output.empty() || o.output == "-");
+  if (o.split_relations && to_stdout) throw UsageError{std::string(messages::kSplitNeedsAFile)};
+}
+
 }  // namespace
 
 NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
@@ -131,6 +166,7 @@ NamedOptions ParseNamedOptions(const std::vector<std::string>& parameters) {
     if (!o.weight || o.weights_text) throw UsageError{std::string(messages::kMergingNeedsWeights)};
   }
   CheckSideOptions(o);
+  CheckVertexOptions(o);
   return o;
 }
 

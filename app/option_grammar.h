@@ -20,8 +20,10 @@ struct UsageError {
   std::string message;
 };
 
-// An output that names the input file: exit 1, nothing written.
-struct OutputIsInput {};
+// An output that names the input file, or a vertex table: exit 1, nothing written.
+struct OutputIsInput {
+  std::string vertex_table;  // empty: the edge table
+};
 
 // How INPUT names standard input.
 inline constexpr std::string_view kStandardInputName = "-";
@@ -66,6 +68,24 @@ struct NamedOptions {
   bool project = false;
   std::optional<std::string> project_path;
   bool output_given = false;
+  // Vertex tables and relations.
+  std::optional<std::string> vertices;
+  std::optional<std::string> vertices2;
+  std::optional<std::string> vertex_delimiter;
+  std::optional<std::string> vertex_sheet;  // of a vertex table that is a workbook
+  std::optional<Encoding> vertex_encoding_given;
+  Encoding vertex_encoding = Encoding::kAuto;
+  std::optional<std::string> key;  // COL or COL,COL2 (for --vertices2); so are the four below
+  std::optional<std::string> label;
+  std::optional<std::string> x;
+  std::optional<std::string> y;
+  std::optional<std::string> z;
+  std::optional<std::string> vertex_append;
+  std::optional<UnknownPolicy> unknown;
+  bool scale = true;
+  std::optional<MissingCoordinates> missing_xy;
+  std::optional<std::string> relation;
+  bool split_relations = false;
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <utility>
 
 #include "engine/ascii_case.h"
 #include "engine/messages.h"
@@ -95,7 +97,8 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
 // The pieces of an --append template.
 namespace {
 
-std::vector<TemplatePiece> ParseTemplate(std::string_view text, const TableColumns& columns) {
+std::vector<TemplatePiece> ParseTemplate(std::string_view text, const TableColumns& columns,
+                                         std::string_view option = "--append") {
   std::vector<TemplatePiece> pieces;
   std::string literal;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -105,27 +108,49 @@ std::vector<TemplatePiece> ParseTemplate(std::string_view text, const TableColum
       ++i;
       continue;
     }
-    if (c == '}') throw UsageError{messages::UnmatchedBrace('}', text)};
+    if (c == '}') throw UsageError{messages::UnmatchedBrace('}', text, option)};
     if (c != '{') {
       literal += c;
       continue;
     }
     const size_t close = text.find('}', i + 1);
     if (close == std::string_view::npos) {
-      throw UsageError{messages::UnmatchedBrace('{', text)};
+      throw UsageError{messages::UnmatchedBrace('{', text, option)};
     }
     if (!literal.empty()) pieces.push_back({std::move(literal), 0});
     literal.clear();
-    pieces.push_back({{}, ResolveColumn(text.substr(i + 1, close - i - 1), "--append", columns)});
+    pieces.push_back({{}, ResolveColumn(text.substr(i + 1, close - i - 1), option, columns)});
     i = close;
   }
   if (!literal.empty()) pieces.push_back({std::move(literal), 0});
   return pieces;
 }
 
-// The partitions and vectors asked for, with their columns resolved and their names: the header
-// name of the first column, or its number without a header (or with an empty header cell).
-SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns) {
+// A value COL or COL,COL2 (a header name holding a comma is one column): the two parts.
+std::pair<std::string_view, std::string_view> ColumnPair(std::string_view value,
+                                                         std::string_view option,
+                                                         const TableColumns& columns) {
+  const std::vector<std::string>& header = columns.header;
+  const bool whole_name =
+      columns.have_header && std::find(header.begin(), header.end(), value) != header.end();
+  const size_t comma = value.find(',');
+  std::string_view first = value;
+  std::string_view second;
+  if (!whole_name && comma != std::string_view::npos) {
+    second = first.substr(comma + 1);
+    first = first.substr(0, comma);
+    if (second.empty() || second.find(',') != std::string_view::npos) first = {};
+  }
+  if (first.empty()) throw UsageError{messages::InvalidColumnPair(value, option)};
+  return {first, second};
+}
+
+// The partitions and vectors asked for, with their columns resolved against `columns` (COL2
+// against `second`, which is null when the second columns have no table: --vertices without
+// --vertices2), and their names: the header name of the first column, or its number without a
+// header (or with an empty header cell).
+SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns,
+                        const TableColumns* second_columns) {
   const std::vector<std::string>& header = columns.header;
   SideOptions side;
   side.decimal_mark = Mark(o);
@@ -133,26 +158,17 @@ SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns) {
     SideRequest request;
     request.kind = given.kind;
     if (given.kind != SideKind::kModePartition) {
-      // A header name that holds a comma is one column; otherwise a comma separates two.
-      std::string_view first = given.columns;
-      std::string_view second;
-      const bool whole_name =
-          o.header && std::find(header.begin(), header.end(), first) != header.end();
-      const size_t comma = first.find(',');
-      if (!whole_name && comma != std::string_view::npos) {
-        second = first.substr(comma + 1);
-        first = first.substr(0, comma);
-        if (first.empty() || second.empty() || second.find(',') != std::string_view::npos) {
-          throw UsageError{messages::InvalidColumnPair(given.columns, given.option)};
-        }
-      }
-      if (first.empty()) {
-        throw UsageError{messages::InvalidColumnPair(given.columns, given.option)};
-      }
+      const auto [first, second] = ColumnPair(given.columns, given.option, columns);
       request.column = ResolveColumn(first, given.option, columns);
-      if (!second.empty()) request.second_column = ResolveColumn(second, given.option, columns);
+      if (!second.empty()) {
+        if (second_columns == nullptr) {
+          throw UsageError{messages::Quoted(given.option) +
+                           std::string(messages::kSecondColumnNeedsVertices2)};
+        }
+        request.second_column = ResolveColumn(second, given.option, *second_columns);
+      }
       const auto index = static_cast<size_t>(request.column - 1);
-      request.name = o.header && index < header.size() && !header[index].empty()
+      request.name = columns.have_header && index < header.size() && !header[index].empty()
                          ? header[index]
                          : std::to_string(request.column);
     }
@@ -176,22 +192,49 @@ SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns) {
   return side;
 }
 
-}  // namespace
-
-RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
-                          const std::string& output) {
+// The columns that options name in `table`: its header (when it has one) and its width.
+TableColumns ColumnsOf(const OpenedTable& table, bool have_header) {
   const std::vector<std::string>& header = table.header();
   TableColumns columns;
   columns.header = header;
-  columns.have_header = o.header;
+  columns.have_header = have_header;
   columns.width = static_cast<int64_t>(header.size());
-  if (!o.header && !table.rows_ahead().empty()) {
+  if (!have_header && !table.rows_ahead().empty()) {
     columns.width = static_cast<int64_t>(table.rows_ahead().front().cells.size());
   }
-  if (columns.width == 1) {
+  if (columns.width == 1 && table.sheet() == nullptr) {
     columns.whole_row = table.rows_ahead().front().cells.front();
     columns.separator = table.layout().separator;
   }
+  return columns;
+}
+
+// The columns of vertex table `set` (0: --vertices, 1: --vertices2).
+VertexColumns ResolveVertexColumns(const NamedOptions& o, const TableColumns& columns, int set) {
+  VertexColumns vertex;
+  vertex.name = set == 0 ? *o.vertices : *o.vertices2;
+  // COL for both tables, or COL,COL2 for each its own.
+  const auto column = [&](const std::optional<std::string>& value, std::string_view option) {
+    if (!value) return int64_t{0};
+    const auto [first, second] = ColumnPair(*value, option, columns);
+    return ResolveColumn(set == 1 && !second.empty() ? second : first, option, columns);
+  };
+  vertex.key = o.key ? column(o.key, "--key") : 1;
+  vertex.label = column(o.label, "--label");
+  vertex.x = column(o.x, "--x");
+  vertex.y = column(o.y, "--y");
+  vertex.z = column(o.z, "--z");
+  if (o.vertex_append) vertex.append = ParseTemplate(*o.vertex_append, columns, "--vertex-append");
+  if (!o.ragged) vertex.row_width = columns.width;
+  return vertex;
+}
+
+}  // namespace
+
+RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
+                          const std::string& output, const OpenedTable* const vertex_tables[2]) {
+  const std::vector<std::string>& header = table.header();
+  const TableColumns columns = ColumnsOf(table, o.header);
   RunOptions options;
   options.mode = RunMode::kCommandLine;
   options.output_name = output;
@@ -221,14 +264,44 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   int64_t needed =
       std::max({options.first_column, options.second_column, options.format.value_column});
   for (const TemplatePiece& piece : rules.append) needed = std::max(needed, piece.column);
+  if (o.relation) {
+    options.relations.column = ResolveColumn(*o.relation, "--relation", columns);
+    options.relations.split = o.split_relations;
+    needed = std::max(needed, options.relations.column);
+  }
   options.layout = table.layout();
   options.layout.max_fields = needed;
-  if (!o.ragged && columns.width > 0) {
+  // A text table's row longer than its header is a cell with the delimiter in it; a sheet's rows
+  // have the cells they have.
+  const bool text = table.sheet() == nullptr;
+  rules.delimited = text;
+  if (!o.ragged && text && columns.width > 0) {
     // Every field is split, so that a longer row shows as one.
     rules.row_width = columns.width;
     options.layout.max_fields = Fields::kMaxFields;
   }
-  options.side = ResolveSide(o, columns);
+  if (vertex_tables == nullptr || vertex_tables[0] == nullptr) {
+    options.side = ResolveSide(o, columns, &columns);
+    return options;
+  }
+  // With vertex tables the side columns are theirs.
+  VertexOptions& vertices = options.vertices;
+  std::optional<TableColumns> vertex_columns[2];
+  for (int set = 0; set < 2; ++set) {
+    if (vertex_tables[set] == nullptr) continue;
+    vertex_columns[set] = ColumnsOf(*vertex_tables[set], true);
+    vertices.active[set] = true;
+    vertices.tables[set] = ResolveVertexColumns(o, *vertex_columns[set], set);
+    // A workbook's sheet is named in messages with its workbook: "book.xlsx:Nodes:7".
+    if (const OpenedSheet* sheet = vertex_tables[set]->sheet()) {
+      vertices.tables[set].name += ":" + sheet->name;
+    }
+  }
+  vertices.unknown = o.unknown.value_or(UnknownPolicy::kError);
+  vertices.scale = o.scale;
+  vertices.missing_xy = o.missing_xy.value_or(MissingCoordinates::kError);
+  options.side =
+      ResolveSide(o, *vertex_columns[0], vertex_columns[1] ? &*vertex_columns[1] : nullptr);
   return options;
 }
 

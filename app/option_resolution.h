@@ -35,9 +35,11 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
                       bool names = true);
 
 // The options of a run of `o` on `table` (already opened with `o`'s request), writing the network
-// to `output` ("-": standard output). Throws UsageError for a column that does not resolve or a
-// bad --append template.
+// to `output` ("-": standard output). `vertex_tables` are the opened --vertices and --vertices2
+// tables (null when not given); their columns resolve against their own headers. Throws
+// UsageError for a column that does not resolve or a bad --append template.
 RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
-                          const std::string& output);
+                          const std::string& output,
+                          const OpenedTable* const vertex_tables[2] = nullptr);
 
 }  // namespace tabulink

@@ -312,6 +312,133 @@ constexpr OptionSpec kSpecs[] = {
            }
            o.project_path = std::string(value);
          }},
+    {.name = "vertices",
+     .takes = Takes::kValue,
+     .value_name = "FILE",
+     .help = "a table of vertices (a header row, read as INPUT is):\n"
+             "its rows are vertices 1, 2, ... in order, edges or not;\n"
+             "in 2-mode the first set",
+     .section = HelpSection::kVertexTables,
+     .apply = [](NamedOptions& o, Value value, Option) { o.vertices = std::string(value); }},
+    {.name = "vertices2",
+     .takes = Takes::kValue,
+     .value_name = "FILE",
+     .help = "the vertex table of the second set (--two-mode)",
+     .section = HelpSection::kVertexTables,
+     .apply = [](NamedOptions& o, Value value, Option) { o.vertices2 = std::string(value); }},
+    {.name = "vertex-delimiter",
+     .takes = Takes::kValue,
+     .value_name = "SEP",
+     .help = "the vertex tables' delimiter,\n"
+             "as -d (default: detected)",
+     .section = HelpSection::kVertexTables,
+     .text_column = 30,
+     .apply = [](NamedOptions& o, Value value,
+                 Option) { o.vertex_delimiter = DelimiterFromValue(value); }},
+    {.name = "vertex-sheet",
+     .takes = Takes::kValue,
+     .value_name = "NAME|N",
+     .help = "of vertex tables that are workbooks: the\n"
+             "sheet, as --sheet (default: the first)",
+     .section = HelpSection::kVertexTables,
+     .text_column = 30,
+     .apply = [](NamedOptions& o, Value value, Option) { o.vertex_sheet = std::string(value); }},
+    {.name = "vertex-encoding",
+     .takes = Takes::kValue,
+     .value_name = "ENC",
+     .help = "the vertex tables' encoding,\n"
+             "as --encoding (default: auto)",
+     .section = HelpSection::kVertexTables,
+     .text_column = 30,
+     .apply =
+         [](NamedOptions& o, Value value, Option option) {
+           o.vertex_encoding = EncodingFromValue(value, option);
+           o.vertex_encoding_given = o.vertex_encoding;
+         }},
+    {.name = "key",
+     .takes = Takes::kValue,
+     .value_name = "COL[,COL2]",
+     .help = "the column matched with the edges'\n"
+             "names (default 1), trimmed and folded as they are;\n"
+             "COL2 for --vertices2",
+     .section = HelpSection::kVertexTables,
+     .text_column = 30,
+     .apply = [](NamedOptions& o, Value value, Option) { o.key = std::string(value); }},
+    {.name = "unknown",
+     .takes = Takes::kValue,
+     .value_name = "POLICY",
+     .help = "an edge name the vertex table lacks: error (default),\n"
+             "add (a vertex after the table's), drop (the row)",
+     .section = HelpSection::kVertexTables,
+     .apply =
+         [](NamedOptions& o, Value value, Option option) {
+           o.unknown = Choice<UnknownPolicy>(value, option,
+                                             {{"error", UnknownPolicy::kError},
+                                              {"add", UnknownPolicy::kAdd},
+                                              {"drop", UnknownPolicy::kDrop}});
+         }},
+    {.name = "label",
+     .takes = Takes::kValue,
+     .value_name = "COL[,COL2]",
+     .help = "the labels' column (default: the\n"
+             "key as first spelt)",
+     .section = HelpSection::kVertexTables,
+     .text_column = 30,
+     .apply = [](NamedOptions& o, Value value, Option) { o.label = std::string(value); }},
+    {.name = "x",
+     .takes = Takes::kValue,
+     .value_name = "COL",
+     .help = "coordinates on the vertex lines (--x and --y,\n"
+             "--z too if you like), each axis scaled into [0, 1];\n"
+             "z is 0.5 without --z",
+     .section = HelpSection::kVertexTables,
+     .head = "    --x, --y, --z COL",
+     .apply = [](NamedOptions& o, Value value, Option) { o.x = std::string(value); }},
+    {.name = "y",
+     .takes = Takes::kValue,
+     .apply = [](NamedOptions& o, Value value, Option) { o.y = std::string(value); }},
+    {.name = "z",
+     .takes = Takes::kValue,
+     .apply = [](NamedOptions& o, Value value, Option) { o.z = std::string(value); }},
+    {.name = "no-scale",
+     .help = "coordinates as the table holds them",
+     .section = HelpSection::kVertexTables,
+     .apply = [](NamedOptions& o, Value, Option) { o.scale = false; }},
+    {.name = "missing-xy",
+     .takes = Takes::kValue,
+     .value_name = "HOW",
+     .help = "a vertex without coordinates while others have them:\n"
+             "error (default), center (at 0.5)",
+     .section = HelpSection::kVertexTables,
+     .apply =
+         [](NamedOptions& o, Value value, Option option) {
+           o.missing_xy = Choice<MissingCoordinates>(
+               value, option,
+               {{"error", MissingCoordinates::kError}, {"center", MissingCoordinates::kCenter}});
+         }},
+    {.name = "vertex-append",
+     .takes = Takes::kValue,
+     .value_name = "TEMPLATE",
+     .help = "text after the label and the\n"
+             "coordinates, {COL} from the vertex's row:\n"
+             "--vertex-append 'ellipse ic {colour}'",
+     .section = HelpSection::kVertexTables,
+     .text_column = 32,
+     .apply = [](NamedOptions& o, Value value, Option) { o.vertex_append = std::string(value); }},
+    {.name = "relation",
+     .takes = Takes::kValue,
+     .value_name = "COL",
+     .help = "the edge table's column of relation kinds: one section\n"
+             "*Edges :1 \"VALUE\" per value (--duplicates merges within\n"
+             "one); many readers cannot read such a network",
+     .section = HelpSection::kVertexTables,
+     .apply = [](NamedOptions& o, Value value, Option) { o.relation = std::string(value); }},
+    {.name = "split-relations",
+     .help = "one network per relation instead, OUT.VALUE.net, all\n"
+             "with the same vertices (with --project: one *Network\n"
+             "section each)",
+     .section = HelpSection::kVertexTables,
+     .apply = [](NamedOptions& o, Value, Option) { o.split_relations = true; }},
 };
 
 // Where the text of an entry starts, and where its further lines start.
@@ -332,6 +459,8 @@ constexpr std::string_view kHelpHead =
 
 constexpr std::string_view kSideFilesHead =
     "Side files (named after -o OUT.net, so they need -o FILE or --project FILE):\n";
+constexpr std::string_view kVertexTablesHead =
+    "Vertex tables and relations (the vertices' own table, joined by name):\n";
 
 constexpr std::string_view kHelpTail =
     "\n"
@@ -355,7 +484,10 @@ constexpr std::string_view kHelpTail =
     "  tabulink papers.csv -o papers.net -w 3\n"
     "  tabulink papers.csv papers.net comma 1 2 3 1 1 1      (the same, nine parameters)\n"
     "And a partition of the authors by department (papers.dept.clu):\n"
-    "  tabulink papers.csv -o papers.net -w 3 --partition dept,codept\n";
+    "  tabulink papers.csv -o papers.net -w 3 --partition dept,codept\n"
+    "A nodes table (Id,Label,group,x,y) with an edges table (Source,Target,Weight,Type):\n"
+    "  tabulink edges.csv -o net.net -w Weight --vertices nodes.csv --label Label \\\n"
+    "      --partition group --x x --y y --relation Type\n";
 
 // "-o, --output FILE", or "    --quotes RULE".
 std::string EntryHead(const OptionSpec& spec) {
@@ -378,12 +510,12 @@ std::string HelpText() {
   std::string text(kHelpUsage);
   if (ProgramOffersWindow()) text += kHelpWindow;
   text += kHelpHead;
-  bool side_files = false;
+  HelpSection section = HelpSection::kMain;
   for (const OptionSpec& spec : kSpecs) {
     if (spec.help.empty()) continue;
-    if (spec.section == HelpSection::kSideFiles && !side_files) {
-      text += kSideFilesHead;
-      side_files = true;
+    if (spec.section != section) {
+      section = spec.section;
+      text += section == HelpSection::kSideFiles ? kSideFilesHead : kVertexTablesHead;
     }
     std::string line = "  " + EntryHead(spec);
     line.resize(std::max(line.size() + 1, spec.text_column != 0 ? spec.text_column : kTextColumn),

@@ -17,7 +17,7 @@ namespace tabulink {
 enum class Takes { kNothing, kValue, kOptional };
 
 // Where the option's lines stand in --help.
-enum class HelpSection { kMain, kSideFiles };
+enum class HelpSection { kMain, kSideFiles, kVertexTables };
 
 struct OptionSpec {
   std::string_view name;  // the long name, without "--"

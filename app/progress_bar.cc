@@ -29,8 +29,9 @@ std::string ByteCountText(uint64_t bytes) {
 std::string ProgressLine(int64_t rows, uint64_t bytes, std::optional<uint64_t> total_bytes,
                          int columns) {
   const size_t limit = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
-  std::string line = "tabulink: " + std::to_string(rows) + (rows == 1 ? " row, " : " rows, ") +
-                     ByteCountText(bytes) + " read";
+  std::string line = "tabulink: " + std::to_string(rows) + (rows == 1 ? " row" : " rows");
+  // A workbook's sheet is read by its rows, not as bytes of a text.
+  if (bytes > 0 || total_bytes) line += ", " + ByteCountText(bytes) + " read";
   if (total_bytes && *total_bytes > 0) {
     const uint64_t total = *total_bytes;
     const double share = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(total));

@@ -31,7 +31,7 @@ bool ProgramOffersWindow();
 std::string ByteCountText(uint64_t bytes);
 
 // The bar's line, "tabulink: 1200000 rows, 43.5 MB read" with " [#####     ]  61%" when
-// `total_bytes` is known, in fewer than `columns` characters (a terminal's last column stays free,
+// `total_bytes` is known ("tabulink: 1200000 rows" when no byte was read and none is known), in fewer than `columns` characters (a terminal's last column stays free,
 // so that the line never wraps): the bar shrinks or goes first, then the line is cut.
 std::string ProgressLine(int64_t rows, uint64_t bytes, std::optional<uint64_t> total_bytes,
                          int columns);

@@ -17,6 +17,7 @@
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
 #include "engine/table_reader.h"
+#include "engine/vertex_table.h"
 
 namespace tabulink {
 namespace {
@@ -74,33 +75,68 @@ void ReadColumns(RunSettings& settings, RunOptions& options) {
   options.layout.max_fields = FieldsNeeded(options);
 }
 
-// Writes the network, and the side files when `side` is given, all in one group: every output is
-// opened before the first byte is written, so that one that cannot be fails early.
-void WriteWithSideFiles(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
-                        RunFeedback* window, const SideRecords& side, SideSummary* summary) {
+// The relations whose networks are written apart, in order; none when they are not split.
+std::vector<std::string> SplitRelations(const NetworkParts& parts, const RunOptions& options) {
+  std::vector<std::string> names;
+  if (!options.relations.split || !parts.relations) return names;
+  for (uint32_t r = 0; r < parts.relations->size(); ++r) names.push_back(parts.relations->name(r));
+  return names;
+}
+
+// Writes the networks (one, or one per split relation), and the side files of `side` when given,
+// all in one group: every output is opened before the first byte is written, so that one that
+// cannot be fails early.
+void WriteGroup(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
+                RunFeedback* window, const SideRecords* side, SideSummary* summary,
+                const OutputCheck& check) {
   const SideOptions& request = options.side;
   const uint32_t first_count = parts.first.size();
   const uint32_t second_count = parts.two_mode ? parts.second->size() : 0;
+  const std::vector<std::string> relations = SplitRelations(parts, options);
+  if (options.relations.split && relations.empty()) {
+    throw RunError(ErrorKind::kBadTable, 0, options.input_path, std::string(messages::kNoRelation));
+  }
+  std::vector<std::string> files =
+      RunOutputNames(options.output_name, request, /*trim=*/true, relations);
+  if (check) check(files);
+  const bool project = !request.project_path.empty();
+  const size_t networks = project ? 1 : std::max<size_t>(1, relations.size());
   OutputGroup group;
-  std::vector<std::string> files = RunOutputNames(options.output_name, request, /*trim=*/true);
-  BufferedWriter* const network = &group.Add(files.front());
-  const size_t side_files = request.project_path.empty() ? request.requests.size() : 0;
-  std::vector<BufferedWriter*> side_writers;
-  for (size_t i = 1; i <= side_files; ++i) side_writers.push_back(&group.Add(files[i]));
-  BufferedWriter* const legend = request.legend_path.empty() ? nullptr : &group.Add(files.back());
+  std::vector<BufferedWriter*> writers;
+  for (const std::string& file : files) writers.push_back(&group.Add(file));
+  BufferedWriter* const legend = request.legend_path.empty() ? nullptr : writers.back();
 
-  PajekWriter pajek(*network);
-  if (!request.project_path.empty()) pajek.NetworkSection(ProjectNetworkName(files.front()));
-  AssembleNetwork(parts, settings, pajek, window);
-  if (!request.project_path.empty()) {
-    side.WriteProjectSections(pajek, first_count, second_count);
-  } else {
-    for (size_t i = 0; i < side_writers.size(); ++i) {
-      PajekWriter values(*side_writers[i]);
-      side.WriteValues(i, values, first_count, second_count);
+  // One network, or one for each relation (in a project file, one section each).
+  const size_t written = relations.empty() ? 1 : relations.size();
+  for (size_t n = 0; n < written; ++n) {
+    BufferedWriter& out = *writers[project ? 0 : n];
+    PajekWriter pajek(out);
+    if (project) {
+      // The networks of a project follow each other after an empty line.
+      if (n > 0) out.Write(kLineEnd);
+      std::string name = ProjectNetworkName(files.front());
+      if (!relations.empty()) {
+        name += '.';
+        name += SafeFileName(relations[n]);
+      }
+      pajek.NetworkSection(name);
+    }
+    AssembleNetwork(parts, settings, pajek, window,
+                    relations.empty() ? kAllRelations : static_cast<int64_t>(n));
+  }
+  if (side != nullptr) {
+    if (project) {
+      PajekWriter pajek(*writers[0]);
+      side->WriteProjectSections(pajek, first_count, second_count);
+    } else {
+      for (size_t i = 0; i < request.requests.size(); ++i) {
+        PajekWriter values(*writers[networks + i]);
+        side->WriteValues(i, values, first_count, second_count);
+      }
     }
   }
-  std::vector<SideLegend> legends = side.Legends();
+  std::vector<SideLegend> legends;
+  if (side != nullptr) legends = side->Legends();
   if (legend != nullptr) WriteLegendTable(legends, *legend);
   group.Commit();
   if (summary != nullptr) {
@@ -123,12 +159,13 @@ VertexObserver* ObserverOf(SideRecords* records) {
 // A window run ends with its report: "Finished.", the warnings if any, and the box.
 void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& settings,
                   RunFeedback& feedback, const SideRecords* side, SideSummary* summary,
-                  const RowWarnings* warnings = nullptr) {
+                  const RowWarnings* warnings = nullptr, const OutputCheck& check = {}) {
   RunFeedback* const window = options.mode == RunMode::kWindow ? &feedback : nullptr;
   if (window != nullptr) window->SetStatusText(messages::kSaveFile);
-  if (side != nullptr) {
-    WriteWithSideFiles(parts, options, settings, window, *side, summary);
+  if (side != nullptr || options.relations.split) {
+    WriteGroup(parts, options, settings, window, side, summary, check);
   } else {
+    if (check) check(RunOutputNames(options.output_name, options.side, /*trim=*/true));
     OutputFile output{std::string(Trim(options.output_name))};
     PajekWriter pajek(output.writer());
     AssembleNetwork(parts, settings, pajek, window);
@@ -221,34 +258,150 @@ RunOutcome CreateNetwork(RunSettings& settings, RunFeedback& feedback, RunMode m
   }
 }
 
+namespace {
+
+// The row pass of a command-line run with vertex tables and relations: the tables seed the
+// dictionaries, and after the pass give the vertex lines and the side files their values.
+struct Gathered {
+  explicit Gathered(const RunOptions& options)
+      : parts(options.two_mode, options.rules.fold ? NameFolding::kAscii : NameFolding::kNone) {}
+  NetworkParts parts;
+  std::unique_ptr<VertexTable> tables[2];
+};
+
+std::unique_ptr<Gathered> Gather(OpenedTable& input, const RunOptions& options,
+                                 const VertexSources& sources, SideRecords* records,
+                                 RunFeedback* progress) {
+  auto gathered = std::make_unique<Gathered>(options);
+  NetworkParts& parts = gathered->parts;
+  const VertexOptions& vertices = options.vertices;
+  for (int set = 0; set < 2; ++set) {
+    if (!vertices.active[set] || (set == 1 && !options.two_mode)) continue;
+    std::vector<int64_t> side_columns;
+    for (const SideRequest& request : options.side.requests) {
+      const int64_t column = set == 0 ? request.column : request.second_column;
+      if (request.kind != SideKind::kModePartition && column > 0) side_columns.push_back(column);
+    }
+    gathered->tables[set] = std::make_unique<VertexTable>(*sources.tables[set],
+                                                          vertices.tables[set], side_columns,
+                                                          options.rules);
+    gathered->tables[set]->Seed(set == 0 ? parts.first : *parts.second);
+    parts.counts.labels_changed += gathered->tables[set]->changed();
+  }
+  // With vertex tables the side files take their values from the tables' rows, not the edges'.
+  VertexObserver* const observer = vertices.any() ? nullptr : ObserverOf(records);
+  const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
+  FixedSettings settings(options);
+  SilentFeedback silent;
+  ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
+            observer);
+  return gathered;
+}
+
+// The vertices of each set that some edge reaches, as flags by number within the set.
+void MarkReached(NetworkParts& parts, std::vector<bool> reached[2]) {
+  reached[0].assign(parts.first.size() + 1, false);
+  reached[1].assign(parts.two_mode ? parts.second->size() + 1 : 0, false);
+  const int second_set = parts.two_mode ? 1 : 0;
+  const auto mark = [&](const EdgeRecord& edge) {
+    reached[0][edge.from] = true;
+    reached[second_set][edge.to] = true;
+  };
+  if (parts.relations) {
+    for (uint32_t r = 0; r < parts.relations->size(); ++r) parts.relations->ForEachEdge(r, mark);
+    return;
+  }
+  EdgeSpool::Reader edges = parts.edges.ReadBack();
+  EdgeRecord edge;
+  while (edges.Next(edge)) mark(edge);
+}
+
+}  // namespace
+
 RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary* summary,
-                       RunFeedback* progress) {
+                       RunFeedback* progress, const VertexSources& sources,
+                       const OutputCheck& check) {
   ReserveStandardDescriptors();
   try {
     RunOptions options = given;
     options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
     const std::unique_ptr<SideRecords> records = SideRecordsFor(options);
-    VertexObserver* const observer = ObserverOf(records.get());
-    NetworkParts parts(options.two_mode,
-                       options.rules.fold ? NameFolding::kAscii : NameFolding::kNone);
-    const std::unique_ptr<RowSource> table = input.Rows(options.layout.max_fields);
-    FixedSettings settings(options);
-    SilentFeedback silent;
-    ReadEdges(*table, options, settings, progress != nullptr ? *progress : silent, 0, parts,
-              observer);
+    const std::unique_ptr<Gathered> gathered =
+        Gather(input, options, sources, records.get(), progress);
+    NetworkParts& parts = gathered->parts;
+    const int64_t edges = parts.relations ? parts.relations->edges() : parts.edges.count();
     // Under the row rules an empty network is a failure: a table without data, or one whose every
     // row the rules dropped, is not what anyone meant to convert.
-    if (options.rules.active && parts.edges.count() == 0) {
+    if (options.rules.active && edges == 0) {
       throw RunError(ErrorKind::kBadTable, 0, input.name(),
                      messages::NothingToConvertText(parts.counts));
     }
-    WriteNetwork(parts, options, settings, silent, records.get(), summary);
+    const uint32_t counts[2] = {parts.first.size(), parts.two_mode ? parts.second->size() : 0};
     RunTotals totals;
-    totals.first_count = parts.first.size();
-    totals.second_count = parts.two_mode ? parts.second->size() : 0;
-    totals.edges = parts.edges.count();
+    if (options.vertices.any()) {
+      const VertexTable* const tables[2] = {gathered->tables[0].get(), gathered->tables[1].get()};
+      const VertexDictionary* const dictionaries[2] = {&parts.first, parts.second.get()};
+      parts.vertex_lines = std::make_unique<VertexLines>(BuildVertexLines(
+          options.vertices, tables, counts, parts.added_lines, dictionaries,
+          options.side.decimal_mark));
+      if (records != nullptr && !records->Columns().empty()) {
+        TellVertexRows(*records, tables, counts, parts.two_mode, options.side.decimal_mark);
+      }
+      std::vector<bool> reached[2];
+      MarkReached(parts, reached);
+      for (int set = 0; set < 2; ++set) {
+        for (size_t v = 1; v < reached[set].size(); ++v) totals.without_edges += !reached[set][v];
+      }
+    }
+    FixedSettings settings(options);
+    SilentFeedback silent;
+    WriteNetwork(parts, options, settings, silent, records.get(), summary, nullptr, check);
+    totals.first_count = counts[0];
+    totals.second_count = counts[1];
+    totals.edges = edges;
     totals.counts = parts.counts;
+    if (parts.relations) {
+      for (uint32_t r = 0; r < parts.relations->size(); ++r) {
+        totals.relations.push_back(parts.relations->name(r));
+      }
+    }
     return totals;
+  } catch (const std::bad_alloc&) {
+    throw RunError(ErrorKind::kOutOfMemory, ENOMEM);
+  }
+}
+
+JoinReport InspectJoin(OpenedTable& input, const RunOptions& given, const VertexSources& sources,
+                       size_t shown) {
+  try {
+    RunOptions options = given;
+    options.layout.max_fields = std::max(options.layout.max_fields, FieldsNeeded(options));
+    options.vertices.unknown = UnknownPolicy::kAdd;
+    options.side = SideOptions{};
+    const std::unique_ptr<Gathered> gathered = Gather(input, options, sources, nullptr, nullptr);
+    NetworkParts& parts = gathered->parts;
+    std::vector<bool> reached[2];
+    MarkReached(parts, reached);
+    JoinReport report;
+    for (int set = 0; set < 2; ++set) {
+      if (set == 1 && !parts.two_mode) break;
+      const VertexDictionary& dictionary = set == 0 ? parts.first : *parts.second;
+      const VertexTable* const table = gathered->tables[set].get();
+      const size_t rows = table != nullptr ? table->size() : 0;
+      report.table_vertices += rows;
+      dictionary.ForEachVertex([&](uint32_t number, std::string_view label) {
+        if (number <= rows) {
+          if (reached[set][number]) {
+            ++report.matched;
+          } else if (report.without_edges_count++ < shown) {
+            report.without_edges.emplace_back(label);
+          }
+        } else if (table != nullptr && report.missing_count++ < shown) {
+          report.missing.emplace_back(std::string(label), parts.added_lines[set][number - 1 - rows]);
+        }
+      });
+    }
+    return report;
   } catch (const std::bad_alloc&) {
     throw RunError(ErrorKind::kOutOfMemory, ENOMEM);
   }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/run_feedback.h"
 #include "engine/run_settings.h"
@@ -40,7 +42,19 @@ struct RunTotals {
   uint64_t second_count = 0;
   int64_t edges = 0;
   RowCounts counts;
+  std::vector<std::string> relations;  // with --relation, in their order
+  uint64_t without_edges = 0;          // with vertex tables: vertices that no edge reaches
 };
+
+// The vertex tables of a run whose options ask for them (VertexOptions::active), each opened by the
+// caller with a header and not read from since.
+struct VertexSources {
+  OpenedTable* tables[2] = {nullptr, nullptr};
+};
+
+// Checks the files a run is about to write (as RunOutputNames lists them, side_files.h) and throws
+// to stop it before any is opened.
+using OutputCheck = std::function<void(const std::vector<std::string>& files)>;
 
 // A command-line run with complete `options` (row rules active; input_path only names the input
 // in errors) on the rows of `input`, opened by the caller (its header resolved the columns) and
@@ -49,9 +63,26 @@ struct RunTotals {
 // files of options.side in one group as CreateNetwork writes them (`summary` receives what was
 // written). A row that breaks a rule, or a failed file operation, throws RunError; the output and
 // every side file are then unchanged. A `progress` hears how many rows have been read
-// (RunFeedback::RowsRead); nothing else of it is used.
+// (RunFeedback::RowsRead); nothing else of it is used. The vertex tables that options.vertices
+// asks for come from `vertices`; their rows number the vertices first and give the vertex lines
+// and the side files their values. `check`, when given, sees the outputs before they are opened.
 RunTotals ConvertTable(OpenedTable& input, const RunOptions& options,
-                       SideSummary* summary = nullptr, RunFeedback* progress = nullptr);
+                       SideSummary* summary = nullptr, RunFeedback* progress = nullptr,
+                       const VertexSources& vertices = {}, const OutputCheck& check = {});
+
+// How the edge table's names meet the vertex tables, for --inspect: nothing is written.
+struct JoinReport {
+  uint64_t table_vertices = 0;  // rows of the vertex tables
+  uint64_t matched = 0;         // of them, the vertices that an edge reaches
+  // The keys without edges and the names the tables lack (with the line where each first
+  // appears), the first few of each, and how many there are.
+  std::vector<std::string> without_edges;
+  uint64_t without_edges_count = 0;
+  std::vector<std::pair<std::string, int64_t>> missing;
+  uint64_t missing_count = 0;
+};
+JoinReport InspectJoin(OpenedTable& input, const RunOptions& options,
+                       const VertexSources& vertices, size_t shown);
 
 // The number of rows of a file, as the table reader reads them (the window's counting pass). The
 // rows are read again afterwards, so anything but a regular file is refused (ESPIPE).

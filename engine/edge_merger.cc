@@ -107,7 +107,8 @@ void EdgeMerger::Grow() {
   }
 }
 
-void EdgeMerger::WriteTo(EdgeSpool& spool) const {
+template <class Out>
+void EdgeMerger::Write(Out&& out) const {
   std::string value;
   for (uint32_t i = 0; i < count_; ++i) {
     const Edge& edge = At(i);
@@ -136,8 +137,16 @@ void EdgeMerger::WriteTo(EdgeSpool& spool) const {
     }
     record.value = record.has_value ? std::string_view(value) : std::string_view();
     record.info = std::string_view(text_).substr(edge.text_at + edge.weight_size, edge.info_size);
-    spool.Append(record);
+    out(record);
   }
+}
+
+void EdgeMerger::WriteTo(EdgeSpool& spool) const {
+  Write([&spool](const EdgeRecord& record) { spool.Append(record); });
+}
+
+void EdgeMerger::WriteTo(RelationEdges& relations, uint32_t relation) const {
+  Write([&](const EdgeRecord& record) { relations.Append(relation, record); });
 }
 
 size_t EdgeMerger::bytes() const {

@@ -11,6 +11,7 @@
 
 #include "engine/edge_spool.h"
 #include "engine/numbering.h"
+#include "engine/relation_edges.h"
 #include "engine/run_options.h"
 #include "engine/weight.h"
 
@@ -30,8 +31,10 @@ class EdgeMerger final : public EdgeSink {
   void Take(const EdgeRecord* edges, size_t count) override;
   // The records that merged into an earlier edge.
   int64_t merged() const { return merged_; }
-  // Appends the merged edges to the spool, in the order of their first rows.
+  // Appends the merged edges to the spool, or to relation `relation` of `relations` (a merger
+  // for each relation keeps them apart), in the order of their first rows.
   void WriteTo(EdgeSpool& spool) const;
+  void WriteTo(RelationEdges& relations, uint32_t relation) const;
   // The distinct pairs, and the bytes held for them (for the benchmark).
   size_t pairs() const { return count_; }
   size_t bytes() const;
@@ -63,6 +66,9 @@ class EdgeMerger final : public EdgeSink {
     return blocks_[index >> kBlockBits][index & ((1u << kBlockBits) - 1)];
   }
   void Add(const EdgeRecord& record, uint64_t key, size_t slot);
+  // Calls `out(record)` for every merged edge.
+  template <class Out>
+  void Write(Out&& out) const;
   void Grow();
 
   DuplicatePolicy policy_;

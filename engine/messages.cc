@@ -207,8 +207,13 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   return text;
 }
 
-std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma) {
-  std::string text = "vector value '";
+namespace {
+
+// "WHAT 'x' in column N is not a number", and the hint for decimal commas where one would help.
+std::string NotANumberInColumn(std::string_view what, std::string_view value,
+                               std::string_view column, bool decimal_comma) {
+  std::string text(what);
+  text += " '";
   text += value;
   text += "' in column ";
   text += column;
@@ -222,6 +227,12 @@ std::string BadVectorText(std::string_view value, std::string_view column, bool 
     text += "; use --decimal-comma for decimal commas";
   }
   return text;
+}
+
+}  // namespace
+
+std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma) {
+  return NotANumberInColumn("vector value", value, column, decimal_comma);
 }
 
 std::string WorkbookDamaged(std::string_view what) {
@@ -357,14 +368,19 @@ std::string NothingToConvertText(const RowCounts& counts) {
   }
   text += counts.rows == 1 ? "its one data row was dropped ("
                            : "all " + std::to_string(counts.rows) + " data rows were dropped (";
+  std::vector<std::string> reasons;
   if (counts.dropped_empty > 0) {
-    text += std::to_string(counts.dropped_empty) + " with an empty cell by --empty=drop";
+    reasons.push_back(std::to_string(counts.dropped_empty) + " with an empty cell by --empty=drop");
   }
-  if (counts.dropped_empty > 0 && counts.dropped_loops > 0) text += ", ";
   if (counts.dropped_loops > 0) {
-    text += std::to_string(counts.dropped_loops) +
-            (counts.dropped_loops == 1 ? " loop" : " loops") + " by --loops=drop";
+    reasons.push_back(std::to_string(counts.dropped_loops) +
+                      (counts.dropped_loops == 1 ? " loop" : " loops") + " by --loops=drop");
   }
+  if (counts.dropped_unknown > 0) {
+    reasons.push_back(std::to_string(counts.dropped_unknown) +
+                      " naming a vertex the vertex table lacks, by --unknown=drop");
+  }
+  for (size_t i = 0; i < reasons.size(); ++i) text += (i == 0 ? "" : ", ") + reasons[i];
   return text + ")";
 }
 
@@ -472,14 +488,14 @@ std::string PastLastColumn(std::string_view value, std::string_view option, int6
                            std::string_view whole_row, std::string_view separator) {
   std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
                      " is past the last column: the table has " + std::to_string(width);
-  if (width == 1) text += ", as " + OneFieldText(whole_row, separator);
+  if (width == 1 && !separator.empty()) text += ", as " + OneFieldText(whole_row, separator);
   return text;
 }
 
-std::string UnmatchedBrace(char brace, std::string_view text) {
+std::string UnmatchedBrace(char brace, std::string_view text, std::string_view option) {
   std::string message = "unmatched '";
   message += brace;
-  message += "' in --append " + Quoted(text) + "; use ";
+  message += "' in " + std::string(option) + " " + Quoted(text) + "; use ";
   message += brace;
   message += brace;
   return message + " for a brace";
@@ -567,14 +583,15 @@ std::string OptionForTextTables(std::string_view option, std::string_view file,
   return text;
 }
 
-std::string SheetOfTextTable(std::string_view file) {
-  return "--sheet picks a sheet of a workbook (.xlsx or .ods); " + Quoted(file) +
-         " is a text table";
+std::string SheetOfTextTable(std::string_view option, std::string_view file) {
+  std::string text(option);
+  text += " picks a sheet of a workbook (.xlsx or .ods); " + Quoted(file) + " is a text table";
+  return text;
 }
 
 std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
                         int64_t edges, const RowCounts& c, const SideSummary& side,
-                        std::string_view delimiter, int64_t empty_rows) {
+                        std::string_view delimiter, int64_t empty_rows, const JoinSummary& join) {
   const auto vertices = static_cast<int64_t>(first_count + second_count);
   std::string text = Plural(vertices, "vertex", "vertices");
   if (two_mode) {
@@ -588,26 +605,120 @@ std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mo
     text += ')';
   }
   if (empty_rows > 0) text += "; " + Plural(empty_rows, "empty row", "empty rows") + " skipped";
-  const int64_t dropped = c.dropped_empty + c.dropped_loops;
+  const int64_t dropped = c.dropped_empty + c.dropped_loops + c.dropped_unknown;
   if (dropped > 0) {
+    std::vector<std::string> reasons;
+    if (c.dropped_empty > 0)
+      reasons.push_back(Plural(c.dropped_empty, "empty cell", "empty cells"));
+    if (c.dropped_loops > 0) reasons.push_back(Plural(c.dropped_loops, "loop", "loops"));
+    if (c.dropped_unknown > 0) {
+      reasons.push_back(std::to_string(c.dropped_unknown) + " not in the vertex table");
+    }
     text += "; " + std::to_string(dropped) + " dropped (";
-    if (c.dropped_empty > 0) text += Plural(c.dropped_empty, "empty cell", "empty cells");
-    if (c.dropped_empty > 0 && c.dropped_loops > 0) text += ", ";
-    if (c.dropped_loops > 0) text += Plural(c.dropped_loops, "loop", "loops");
+    for (size_t i = 0; i < reasons.size(); ++i) text += (i == 0 ? "" : ", ") + reasons[i];
     text += ")";
   }
   if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
+  if (join.without_edges > 0) {
+    text += "; " + Plural(static_cast<int64_t>(join.without_edges), "vertex", "vertices") +
+            " without edges";
+  }
+  if (!join.relations.empty()) {
+    constexpr size_t kShown = 20;
+    text += join.relations.size() == 1 ? "; relation:" : "; relations:";
+    for (size_t r = 0; r < join.relations.size() && r < kShown; ++r) {
+      text += (r == 0 ? " " : ", ") + std::to_string(r + 1) + " " + join.relations[r];
+    }
+    if (join.relations.size() > kShown) {
+      text += ", ... (" + std::to_string(join.relations.size()) + " relations)";
+    }
+  }
   if (c.labels_changed > 0) {
     text += "; " + Plural(c.labels_changed, "label", "labels") +
             " changed (\" to ', line breaks to blanks)";
   }
   for (const SideLegend& legend : side.legends) text += "; " + LegendText(legend);
-  // The side files by the names they got (made safe, numbered when taken), the network's aside.
-  if (side.files.size() > 1) {
+  // The side files by the names they got (made safe, numbered when taken), the network's aside
+  // unless its relations were split into networks of their own.
+  const size_t first_listed = join.split ? 0 : 1;
+  if (side.files.size() > first_listed) {
     text += "; wrote";
-    for (size_t i = 1; i < side.files.size(); ++i) text += (i == 1 ? " " : ", ") + side.files[i];
+    for (size_t i = first_listed; i < side.files.size(); ++i) {
+      text += (i == first_listed ? " " : ", ") + side.files[i];
+    }
   }
   return text + "\n";
+}
+
+std::string EmptyKeyText(std::string_view column) {
+  std::string text = "empty key in column ";
+  text += column;
+  text += "; every row of a vertex table needs a key";
+  return text;
+}
+
+std::string KeyTwiceText(std::string_view key, int64_t first_line, int64_t line) {
+  std::string text = "key '";
+  text += key;
+  text += "' is given twice, on lines " + std::to_string(first_line) + " and " +
+          std::to_string(line) + "; a vertex table holds every vertex once";
+  return text;
+}
+
+std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more) {
+  std::string text = "'";
+  text += name;
+  text += "' is not in the vertex table ";
+  text += table;
+  if (more > 0) {
+    text +=
+        " (nor " +
+        std::string(more == 1 ? "is 1 more name" : "are " + std::to_string(more) + " more names") +
+        ")";
+  }
+  text += "; use --unknown=add to add such names or --unknown=drop to drop their rows";
+  return text;
+}
+
+std::string BadCoordinateText(std::string_view value, std::string_view column, bool decimal_comma) {
+  return NotANumberInColumn("coordinate", value, column, decimal_comma);
+}
+
+std::string PartialCoordinatesText(std::string_view given, std::string_view empty) {
+  std::string text = "coordinate in column ";
+  text += given;
+  text += " but none in column ";
+  text += empty;
+  text += "; a vertex has all its coordinates or none";
+  return text;
+}
+
+std::string NoCoordinatesText(std::string_view vertex, bool in_table) {
+  std::string text = "vertex '";
+  text += vertex;
+  text +=
+      in_table ? "' has no coordinates" : "' is not in the vertex table, so it has no coordinates";
+  text += ", while other vertices have them; give them or use --missing-xy=center";
+  return text;
+}
+
+std::string ForVertexTable(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::string_view> kAdvice[] = {
+      {"--encoding ", "--vertex-encoding "}, {"use -d", "use --vertex-delimiter"}};
+  std::string out(text);
+  for (const auto& [edge, vertex] : kAdvice) {
+    for (size_t at = out.find(edge); at != std::string::npos;
+         at = out.find(edge, at + vertex.size())) {
+      out.replace(at, edge.size(), vertex);
+    }
+  }
+  return out;
+}
+
+std::string NeedsVertices(std::string_view option) {
+  std::string text(option);
+  text += " needs --vertices FILE (a table of vertices)";
+  return text;
 }
 
 std::string DelimiterName(std::string_view separator) {

@@ -29,6 +29,8 @@ inline constexpr std::string_view kAnalyseFile = "Analyse file ...";
 inline constexpr std::string_view kInputFileMissing = "Error: Input file does not exist!";
 inline constexpr std::string_view kNoOutputFile = "Error: No output file selected!";
 inline constexpr std::string_view kOutputIsInput = "Error: The output file is the input file!";
+inline constexpr std::string_view kOutputIsVertexTable =
+    "Error: The output file is the vertex table!";
 inline constexpr std::string_view kNoSeparator = "Error: No seperator selected!";
 inline constexpr std::string_view kCreateNetwork = "Create network ...";
 inline constexpr std::string_view kNoNetFileCreated = "-> No .net file created!";
@@ -69,6 +71,44 @@ std::string EmptyCellText(std::string_view column);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
+// Vertex tables and relations. `column` as ColumnText gives it.
+std::string EmptyKeyText(std::string_view column);
+std::string KeyTwiceText(std::string_view key, int64_t first_line, int64_t line);
+// `more`: how many other names the vertex table lacks.
+std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more);
+std::string BadCoordinateText(std::string_view value, std::string_view column, bool decimal_comma);
+std::string PartialCoordinatesText(std::string_view given, std::string_view empty);
+std::string NoCoordinatesText(std::string_view vertex, bool in_table);
+inline constexpr std::string_view kEmptyVertexTable =
+    "the vertex table is empty; it needs a header row naming its columns, then a row a vertex";
+inline constexpr std::string_view kNoRelation =
+    "every row was dropped, so there is no relation to write a network for";
+
+// A table error's text as it applies to a vertex table: its advice names --vertex-delimiter and
+// --vertex-encoding where the edge table's names -d and --encoding.
+std::string ForVertexTable(std::string_view text);
+
+// Usage errors of the vertex-table and relation options.
+std::string NeedsVertices(std::string_view option);
+inline constexpr std::string_view kVertices2NeedsTwoMode =
+    "--vertices2 describes the second set of a 2-mode network; give --two-mode";
+inline constexpr std::string_view kCoordinatesNeedXAndY =
+    "coordinates need --x COL and --y COL (and --z COL only with both)";
+inline constexpr std::string_view kScaleNeedsCoordinates =
+    "--no-scale and --missing-xy need --x COL and --y COL";
+inline constexpr std::string_view kVertexTableNeedsAName =
+    "a vertex table is read from a file; give its name";
+inline constexpr std::string_view kSplitNeedsRelation = "--split-relations needs --relation COL";
+inline constexpr std::string_view kSplitNeedsAFile =
+    "--split-relations names a network after -o OUT.net for every relation; give -o FILE or "
+    "--project FILE";
+inline constexpr std::string_view kSecondColumnNeedsVertices2 =
+    " names a column of --vertices2 with COL2, which is not given";
+// What --inspect says of the join of the edge names with the vertex tables.
+inline constexpr std::string_view kVertexTableHead = "vertex table ";
+inline constexpr std::string_view kJoinKeysWithEdges = " vertex-table keys have edges";
+inline constexpr std::string_view kJoinKeysWithoutEdges = "  keys without edges: ";
+inline constexpr std::string_view kJoinNamesMissing = "  edge names not in the vertex table: ";
 
 // Why a workbook cannot be read: the text after "FILE: ".
 // "damaged workbook: WHAT"
@@ -174,13 +214,15 @@ std::string ColumnNamedTwice(std::string_view value, std::string_view option,
 // A number that is column `number` and the name of column `named`.
 std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
                           int64_t named);
-// A number past the table's `width`; with a width of 1, why (`whole_row` and its `separator`).
+// A number past the table's `width`; with a width of 1 and a `separator` (a text table), why
+// (`whole_row` and its `separator`).
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
                            std::string_view whole_row, std::string_view separator);
 std::string InvalidColumn(std::string_view value, std::string_view option);
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
 std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
-std::string UnmatchedBrace(char brace, std::string_view text);
+std::string UnmatchedBrace(char brace, std::string_view text,
+                           std::string_view option = "--append");
 std::string InvalidColumnPair(std::string_view value, std::string_view option);
 std::string OutputsClash(std::string_view first, std::string_view second);
 // --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
@@ -200,14 +242,22 @@ std::string UnknownSheetText(std::string_view wanted, std::string_view file,
                              const std::vector<std::string>& sheets);
 std::string OptionForTextTables(std::string_view option, std::string_view file,
                                 std::string_view what);
-std::string SheetOfTextTable(std::string_view file);
+std::string SheetOfTextTable(std::string_view option, std::string_view file);
 // The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
 // the legends of text partitions and the side files written.
+// What vertex tables and relations add to the summary: the vertices without edges, the relations
+// in order, and whether they were written as networks of their own (then listed with the files).
+struct JoinSummary {
+  uint64_t without_edges = 0;
+  std::vector<std::string> relations;
+  bool split = false;
+};
 // `delimiter`, when given, follows the rows: " (delimiter ',' detected)"; for a workbook's sheet,
 // the empty rows it skipped.
 std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
                         int64_t edges, const RowCounts& counts, const SideSummary& side,
-                        std::string_view delimiter = {}, int64_t empty_rows = 0);
+                        std::string_view delimiter = {}, int64_t empty_rows = 0,
+                        const JoinSummary& join = {});
 // A partition's legend for the summary: "partition NAME: 1 Physics, 2 Maths".
 std::string LegendText(const SideLegend& legend);
 

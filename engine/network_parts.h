@@ -3,11 +3,15 @@
 // the counts of the row rules.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/edge_spool.h"
+#include "engine/relation_edges.h"
 #include "engine/run_options.h"
 #include "engine/vertex_dictionary.h"
+#include "engine/vertex_table.h"
 
 namespace tabulink {
 
@@ -22,6 +26,12 @@ struct NetworkParts {
   std::unique_ptr<VertexDictionary> second;  // 2-mode only
   EdgeSpool edges;
   RowCounts counts;  // under the named-option row rules
+  // With --relation: the edges by relation, in place of `edges`.
+  std::unique_ptr<RelationEdges> relations;
+  // With vertex tables: for each set, the edge table's line where every vertex after the table's
+  // rows first appears; and the vertex lines' labels and further text, once built.
+  std::vector<int64_t> added_lines[2];
+  std::unique_ptr<VertexLines> vertex_lines;
 };
 
 }  // namespace tabulink

@@ -28,8 +28,16 @@ class NetworkWriter {
   // second set of a 2-mode network), and progress.At(++line) after each.
   virtual void VertexLines(const VertexDictionary& names, uint64_t shift, ProgressSteps& progress,
                            int64_t& line) = 0;
+  // A vertex line with more than its label: `attributes` are the text after it as the vertex
+  // tables give it (the coordinates, then the appended template), starting with a blank.
+  virtual void VertexLine(uint64_t number, std::string_view label,
+                          std::string_view attributes) = 0;
   // The head of the edge list: undirected edges or directed arcs.
   virtual void DirectionLine(bool undirected) = 0;
+  // The head of relation `relation`'s edges (from 1) in a network of several relations.
+  virtual void RelationLine(bool undirected, uint64_t relation, std::string_view name) = 0;
+  // One edge record, `shift` added to its second number (2-mode).
+  virtual void RecordLine(const EdgeRecord& edge, uint64_t shift) = 0;
   // Every record of `edges` in turn, `shift` added to its second number (2-mode), and
   // progress.At(++line) after each.
   virtual void EdgeLines(EdgeSpool::Reader& edges, uint64_t shift, ProgressSteps& progress,

@@ -46,9 +46,30 @@ class PajekWriter final : public NetworkWriter {
       progress.At(++line);
     });
   }
+  // `number "label"` and the attributes as they are.
+  void VertexLine(uint64_t number, std::string_view label, std::string_view attributes) override {
+    out_.WriteNumber(number);
+    out_.Write(" \"");
+    out_.Write(label);
+    out_.Put('"');
+    out_.Write(attributes);
+    out_.Write(kLineEnd);
+  }
   void DirectionLine(bool undirected) override {
     out_.Write(undirected ? "*Edges" : "*Arcs");
     out_.Write(kLineEnd);
+  }
+  // Pajek's multi-relational form: `*Arcs :2 "name"`.
+  void RelationLine(bool undirected, uint64_t relation, std::string_view name) override {
+    out_.Write(undirected ? "*Edges :" : "*Arcs :");
+    out_.WriteNumber(relation);
+    out_.Write(" \"");
+    out_.Write(name);
+    out_.Put('"');
+    out_.Write(kLineEnd);
+  }
+  void RecordLine(const EdgeRecord& edge, uint64_t shift) override {
+    EdgeLine(edge.from, edge.to + shift, edge);
   }
   void EdgeLines(EdgeSpool::Reader& edges, uint64_t shift, ProgressSteps& progress,
                  int64_t& line) override {

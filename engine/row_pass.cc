@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "engine/row_pass.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/edge_merger.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "engine/row_rules.h"
 #include "engine/run_error.h"
+#include "engine/vertex_join.h"
 
 namespace tabulink {
 namespace {
@@ -47,6 +50,64 @@ bool Abort(RunFeedback& feedback, const std::string& error) {
   return false;
 }
 
+// Rows numbered as they come (vertex tables, relations), each handed to its relation, its merger
+// or the spool.
+class JoinedRows {
+ public:
+  JoinedRows(NetworkParts& parts, const RunOptions& options, VertexObserver* observer)
+      : parts_(parts), options_(options), join_(parts, options, observer) {}
+
+  // False when the row is dropped: a name its vertex table lacks (--unknown=drop).
+  bool Add(const RuledRow& ruled, const Fields& fields, int64_t line) {
+    EdgeRecord record;
+    bool first_new = false;
+    bool second_new = false;
+    if (!join_.Number(ruled.first, ruled.second, fields, line, record.from, record.to, first_new,
+                      second_new)) {
+      return false;
+    }
+    parts_.counts.labels_changed += (ruled.first_changed && first_new ? 1 : 0) +
+                                    (ruled.second_changed && second_new ? 1 : 0);
+    record.has_value = ruled.has_value;
+    record.value = ruled.value;
+    record.info = ruled.info;
+    const uint32_t relation = parts_.relations ? parts_.relations->Of(ruled.relation) : 0;
+    if (options_.rules.duplicates != DuplicatePolicy::kKeep) {
+      // Pairs merge within their relation: a merger for each.
+      while (mergers_.size() <= relation) {
+        mergers_.push_back(std::make_unique<EdgeMerger>(
+            options_.rules.duplicates, !parts_.two_mode && options_.undirected));
+      }
+      mergers_[relation]->Take(&record, 1);
+    } else if (parts_.relations) {
+      parts_.relations->Append(relation, record);
+    } else {
+      parts_.edges.Append(record);
+    }
+    return true;
+  }
+
+  // After the last row: the error of a name the tables lack (--unknown=error), and the merged
+  // edges in place.
+  void Finish() {
+    join_.Finish();
+    for (uint32_t r = 0; r < mergers_.size(); ++r) {
+      parts_.counts.merged += mergers_[r]->merged();
+      if (parts_.relations) {
+        mergers_[r]->WriteTo(*parts_.relations, r);
+      } else {
+        mergers_[r]->WriteTo(parts_.edges);
+      }
+    }
+  }
+
+ private:
+  NetworkParts& parts_;
+  const RunOptions& options_;
+  VertexJoin join_;
+  std::vector<std::unique_ptr<EdgeMerger>> mergers_;  // by relation
+};
+
 // The row pass under the row rules of the named-option command line (command-line mode).
 void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts& parts,
                       VertexObserver* observer, RunFeedback& feedback) {
@@ -64,6 +125,12 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     RowSource& table;
     ~Unhook() { table.OnBufferMove(nullptr); }
   } unhook{table};
+  // Vertex tables and relations number each row's names as it comes.
+  std::unique_ptr<JoinedRows> join;
+  if (options.vertices.any() || options.relations.column > 0) {
+    if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>();
+    join = std::make_unique<JoinedRows>(parts, options, observer);
+  }
   RowJudge judge(options, parts.two_mode);
   RuledRow ruled;
   Fields fields;
@@ -92,6 +159,10 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
         break;
     }
     counts.labels_changed += ruled.info_changes;
+    if (join) {
+      if (!join->Add(ruled, fields, table.line())) ++counts.dropped_unknown;
+      continue;
+    }
     const bool stable = table.FieldsInBuffer() && !ruled.first_changed && !ruled.second_changed;
     numbering.Add(ruled.first, ruled.second, stable, ruled.has_value, ruled.value, ruled.info);
     if (ruled.first_changed) numbering.MarkChanged(false);
@@ -101,7 +172,9 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   }
   numbering.Flush();
   counts.labels_changed += numbering.labels_changed();
-  if (merging) {
+  if (join) {
+    join->Finish();
+  } else if (merging) {
     counts.merged = merger.merged();
     merger.WriteTo(parts.edges);
   }

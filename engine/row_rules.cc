@@ -7,10 +7,7 @@
 #include "engine/weight.h"
 
 namespace tabulink {
-namespace {
 
-// A double quote becomes an apostrophe, and a line break (CR LF, LF or CR) one blank. Returns
-// `text` itself when nothing changes, else the changed text in `scratch`.
 std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed) {
   // One test a byte: the three bytes lie below 64, where a mask tells them apart.
   constexpr uint64_t kSpecial = uint64_t{1} << '"' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
@@ -35,9 +32,7 @@ std::string_view Sanitize(std::string_view text, std::string& scratch, bool& cha
   return scratch;
 }
 
-}  // namespace
-
-std::string_view RowJudge::TrimCell(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   for (;;) {
@@ -71,15 +66,19 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
   std::string_view first_cell = Cell(fields, options_.first_column);
   std::string_view second_cell = Cell(fields, options_.second_column);
   std::string_view weight = weighted ? Cell(fields, format.value_column) : std::string_view();
-  if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty())) {
-    if (fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
+  const int64_t relation_column = options_.relations.column;
+  std::string_view relation = relation_column > 0 ? Cell(fields, relation_column) : "-";
+  if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty()) ||
+      relation.empty()) {
+    if (rules.delimited && fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
       // Less an empty cell than a row that the delimiter does not split: the advice is -d.
       throw BadRowError(line, messages::OneFieldRowText(fields[1], options_.layout.separator));
     }
     if (rules.empty == EmptyPolicy::kError) {
-      const int64_t column = first_cell.empty()    ? options_.first_column
-                             : second_cell.empty() ? options_.second_column
-                                                   : format.value_column;
+      const int64_t column = first_cell.empty()             ? options_.first_column
+                             : second_cell.empty()          ? options_.second_column
+                             : (weighted && weight.empty()) ? format.value_column
+                                                            : relation_column;
       throw BadRowError(line,
                         messages::EmptyCellText(messages::ColumnText(column, rules.column_names)));
     }
@@ -113,6 +112,11 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
   }
   row.first = first_cell;
   row.second = second_cell;
+  // A relation without a name (--empty=keep) keeps its empty name.
+  if (relation_column > 0) {
+    bool changed = false;
+    row.relation = sanitize ? Sanitize(relation, relation_scratch_, changed) : relation;
+  }
   row.has_value = weighted;
   row.value = weight;
   row.info.clear();

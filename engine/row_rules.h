@@ -13,6 +13,13 @@
 
 namespace tabulink {
 
+// The cell rules that the vertex tables share with the edge table. Drops blanks, tabs and no-break
+// spaces (U+00A0, in UTF-8 C2 A0) at both ends.
+std::string_view TrimBlanks(std::string_view text);
+// A double quote becomes an apostrophe, and a line break (CR LF, LF or CR) one blank. Returns
+// `text` itself when nothing changes, else the changed text in `scratch`.
+std::string_view Sanitize(std::string_view text, std::string& scratch, bool& changed);
+
 enum class RowVerdict {
   kEdge,          // the row gives an edge
   kDroppedEmpty,  // an empty cell dropped it (--empty=drop)
@@ -29,6 +36,7 @@ struct RuledRow {
   std::string_view value;    // the weight, checked and written as the rules say
   std::string info;          // " " and the appended text, or empty without --append
   int64_t info_changes = 0;  // appended cells that sanitizing changed
+  std::string_view relation;  // the relation column's cell (--relation), trimmed and sanitized
 };
 
 class RowJudge {
@@ -41,13 +49,11 @@ class RowJudge {
   RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
 
  private:
-  // A cell, trimmed when the rules say so: blanks, tabs and no-break spaces (U+00A0, in UTF-8
-  // C2 A0) at both ends dropped.
+  // A cell, trimmed when the rules say so (TrimBlanks).
   std::string_view Cell(const Fields& fields, int64_t column) const {
     const std::string_view text = fields[column];
-    return options_.rules.trim ? TrimCell(text) : text;
+    return options_.rules.trim ? TrimBlanks(text) : text;
   }
-  static std::string_view TrimCell(std::string_view text);
 
   const RunOptions& options_;
   bool two_mode_;
@@ -55,6 +61,7 @@ class RowJudge {
   std::string second_scratch_;
   std::string weight_text_;
   std::string piece_scratch_;
+  std::string relation_scratch_;
 };
 
 }  // namespace tabulink

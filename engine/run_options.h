@@ -75,6 +75,54 @@ struct RowRules {
   // A data row with more fields than this stops the run (0: rows may have any number); the
   // layout must then split every field.
   int64_t row_width = 0;
+  // The rows are split at a delimiter (a text table): a row of one field is told as one that the
+  // delimiter did not split.
+  bool delimited = false;
+};
+
+// An edge name that its set's vertex table does not hold.
+enum class UnknownPolicy {
+  kError,  // the run stops at the first such row and says how many more names there are
+  kAdd,    // the name becomes a vertex after the table's
+  kDrop,   // the row is left out
+};
+
+// A vertex without coordinates while others have them.
+enum class MissingCoordinates {
+  kError,   // the run stops at its line
+  kCenter,  // it is put at 0.5 on every axis
+};
+
+// The columns of one vertex table, by number from 1 (0: none).
+struct VertexColumns {
+  std::string name;  // names the table in errors
+  int64_t key = 1;   // matched with the edge table's names, trimmed and folded as they are
+  int64_t label = 0;
+  int64_t x = 0;
+  int64_t y = 0;
+  int64_t z = 0;
+  std::vector<TemplatePiece> append;  // after the label and the coordinates
+  std::vector<std::string> header;    // for messages; the table's own when it is read
+  // A row with more fields than this stops the run (0: rows may have any number).
+  int64_t row_width = 0;
+};
+
+struct VertexOptions {
+  // tables[0] describes the vertices of the first cells (every vertex in 1-mode), tables[1] the
+  // second set of a 2-mode network.
+  bool active[2] = {false, false};
+  VertexColumns tables[2];
+  UnknownPolicy unknown = UnknownPolicy::kError;
+  bool scale = true;  // coordinates scaled linearly into [0, 1] per axis
+  MissingCoordinates missing_xy = MissingCoordinates::kError;
+
+  bool any() const { return active[0] || active[1]; }
+  bool coordinates() const { return tables[0].x > 0 || tables[1].x > 0; }
+};
+
+struct RelationOptions {
+  int64_t column = 0;  // the edge table's column whose values are the relations; 0: one relation
+  bool split = false;  // one network per relation instead of one multi-relational network
 };
 
 // What the row rules did, for the summary.
@@ -85,6 +133,7 @@ struct RowCounts {
   int64_t merged = 0;          // rows merged into the edge of an earlier row
   int64_t labels_changed = 0;  // vertex labels and appended cells that sanitizing changed
   bool header_read = false;    // a header row was there
+  int64_t dropped_unknown = 0;  // rows with a name that its vertex table does not hold
 };
 
 struct RunOptions {
@@ -100,6 +149,8 @@ struct RunOptions {
   TableLayout layout;  // its max_fields is the highest field the columns above need
   SideOptions side;    // none by default: the network file alone
   RowRules rules;
+  VertexOptions vertices;  // under active row rules only
+  RelationOptions relations;
 };
 
 }  // namespace tabulink

@@ -36,7 +36,7 @@ std::string SectionName(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> RunOutputNames(std::string_view output, const SideOptions& side,
-                                        bool trim) {
+                                        bool trim, const std::vector<std::string>& relations) {
   const auto given = [trim](std::string_view name) {
     return std::string(trim ? Trim(name) : name);
   };
@@ -44,8 +44,13 @@ std::vector<std::string> RunOutputNames(std::string_view output, const SideOptio
   if (!side.project_path.empty()) {
     files.push_back(given(side.project_path));
   } else {
-    files.push_back(given(output));
-    for (std::string& name : SideFileNames(files.front(), side.requests)) {
+    const std::string network = given(output);
+    if (relations.empty()) {
+      files.push_back(network);
+    } else {
+      files = RelationFileNames(network, relations);
+    }
+    for (std::string& name : SideFileNames(network, side.requests)) {
       files.push_back(std::move(name));
     }
   }
@@ -81,8 +86,12 @@ std::string_view WithoutNetExtension(std::string_view output) {
   return output;
 }
 
-std::vector<std::string> SideFileNames(std::string_view output,
-                                       const std::vector<SideRequest>& requests) {
+namespace {
+
+// "BASE.STEM.EXT" for every stem and extension, made safe; a name that an earlier one took already
+// (letter case aside, or as the system resolves names) gets "-2", "-3", ... before its extension.
+std::vector<std::string> NamesBeside(
+    std::string_view output, const std::vector<std::pair<std::string_view, std::string>>& stems) {
   const std::string_view base = WithoutNetExtension(output);
   std::vector<std::string> names;
   std::vector<std::string> taken;  // folded, and as the system knows them
@@ -90,9 +99,8 @@ std::vector<std::string> SideFileNames(std::string_view output,
     return std::find(taken.begin(), taken.end(), FoldedAscii(name)) != taken.end() ||
            std::find(taken.begin(), taken.end(), PathKey(name)) != taken.end();
   };
-  for (const SideRequest& request : requests) {
-    const std::string stem = std::string(base) + "." + SafeFileName(SideName(request));
-    const std::string extension = request.kind == SideKind::kVector ? ".vec" : ".clu";
+  for (const auto& [stem_name, extension] : stems) {
+    const std::string stem = std::string(base) + "." + SafeFileName(stem_name);
     std::string name = stem + extension;
     for (int n = 2; is_taken(name); ++n) {
       name = stem + "-" + std::to_string(n) + extension;
@@ -102,6 +110,24 @@ std::vector<std::string> SideFileNames(std::string_view output,
     names.push_back(std::move(name));
   }
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> SideFileNames(std::string_view output,
+                                       const std::vector<SideRequest>& requests) {
+  std::vector<std::pair<std::string_view, std::string>> stems;
+  for (const SideRequest& request : requests) {
+    stems.emplace_back(SideName(request), request.kind == SideKind::kVector ? ".vec" : ".clu");
+  }
+  return NamesBeside(output, stems);
+}
+
+std::vector<std::string> RelationFileNames(std::string_view output,
+                                           const std::vector<std::string>& relations) {
+  std::vector<std::pair<std::string_view, std::string>> stems;
+  for (const std::string& relation : relations) stems.emplace_back(relation, ".net");
+  return NamesBeside(output, stems);
 }
 
 std::string ProjectNetworkName(std::string_view path) {

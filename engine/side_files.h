@@ -33,11 +33,16 @@ std::string_view WithoutNetExtension(std::string_view output);
 std::vector<std::string> SideFileNames(std::string_view output,
                                        const std::vector<SideRequest>& requests);
 
-// Every file a run with side files writes, in the order they are opened: the project file, or the
-// network `output` and its side files (SideFileNames), then the legend table when asked for. With
-// `trim`, the names given are trimmed first, as the run opens them.
+// The networks of split relations beside the output `output`: "OUT.net" gives "OUT.VALUE.net" for
+// every relation's value, made safe and numbered as SideFileNames numbers its names.
+std::vector<std::string> RelationFileNames(std::string_view output,
+                                           const std::vector<std::string>& relations);
+// Every file a run writes, in the order they are opened: the project file, or the network
+// `output` (or the networks of the split `relations`, RelationFileNames) and its side files
+// (SideFileNames), then the legend table when asked for. With `trim`, the names given are trimmed
+// first, as the run opens them.
 std::vector<std::string> RunOutputNames(std::string_view output, const SideOptions& side,
-                                        bool trim);
+                                        bool trim, const std::vector<std::string>& relations = {});
 
 // The network's name in a project file: the base name of `path` without its extension.
 std::string ProjectNetworkName(std::string_view path);

@@ -194,9 +194,12 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
     }
     ahead_.resize(had + got);
     if (!request.separator) {
-      const SeparatorDetection detection =
+      SeparatorDetection detection =
           DetectSeparator(ahead_, whole, request.quotes, request.top_lines);
       if (detection.needs_more) continue;
+      if (detection.separator.empty() && request.one_column && detection.one_column) {
+        detection.separator.assign(1, '\t');
+      }
       if (detection.separator.empty()) {
         throw RunError(ErrorKind::kBadTable, 0, name_,
                        messages::NoDelimiterText(detection.qualified));

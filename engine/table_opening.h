@@ -40,6 +40,9 @@ struct TableRequest {
   QuoteRule quotes = QuoteRule::kStrip;
   int64_t top_lines = 0;
   bool header = false;  // the first non-blank row after the top lines names the columns
+  // The table may have a single column (a list of vertices): when no candidate delimiter splits
+  // any of the first rows, it is read as one column (split at tabs only) instead of refused.
+  bool one_column = false;
   // Data rows to read ahead after the header, for a look at the table (--inspect).
   size_t rows_ahead = 0;
   // Whether a workbook (.xlsx or .ods, told by its content) is read as a table: the sheet that

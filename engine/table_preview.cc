@@ -56,6 +56,9 @@ SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule
     if (preview.rows.empty()) continue;
     detection.rows = preview.rows.size();
     const size_t fields = preview.rows.front().cells.size();
+    for (const PreviewRow& row : preview.rows) {
+      detection.one_column = detection.one_column && row.cells.size() == 1;
+    }
     bool same = fields >= 2;
     for (const PreviewRow& row : preview.rows) same = same && row.cells.size() == fields;
     if (same) detection.qualified.push_back({layout.separator, static_cast<int64_t>(fields)});

@@ -51,6 +51,7 @@ struct SeparatorDetection {
   // that the table does not say which it is.
   std::vector<SeparatorCandidate> qualified;
   bool needs_more = false;  // `bytes` do not hold enough rows yet
+  bool one_column = true;  // no candidate splits any of the rows
 };
 
 // Detects the separator from the first kDetectionRows non-blank rows after `top_lines` lines:

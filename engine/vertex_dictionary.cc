@@ -196,6 +196,25 @@ inline uint32_t VertexDictionary::Lookup(std::string_view name, const Key& key) 
   }
 }
 
+template <bool kFold>
+uint32_t VertexDictionary::Probe(std::string_view name, const Key& key) const {
+  const uint32_t last = static_cast<uint32_t>(key.words[3]);
+  for (uint64_t i = Home(key.hash);; ++i) {
+    const uint64_t* const slot = Slots() + kSlotWords * i;
+    const uint64_t top = slot[3];
+    if ((top >> 32) == 0) return 0;
+    if (static_cast<uint32_t>(top) == last && slot[0] == key.words[0] && slot[1] == key.words[1] &&
+        (slot[2] == key.words[2] || (last == kLongMark && LabelMatches<kFold>(slot[2], name)))) {
+      return static_cast<uint32_t>(top >> 32);
+    }
+  }
+}
+
+uint32_t VertexDictionary::Find(std::string_view name) const {
+  if (!fold_) return Probe<false>(name, MakeKeyInline<false>(name));
+  return Probe<true>(name, MakeKey(name));
+}
+
 uint32_t VertexDictionary::Insert(std::string_view name, const Key& key, uint64_t* slot) {
   if (count_ == UINT32_MAX) {
     throw RunError(ErrorKind::kLimit, 0, {}, std::string(messages::kTooManyVertices));

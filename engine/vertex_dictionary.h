@@ -56,6 +56,9 @@ class VertexDictionary {
   // next vertex, labelled with this spelling.
   uint32_t FindOrAdd(std::string_view name);
 
+  // The vertex number of `name`, or 0 when no vertex has it; adds nothing.
+  uint32_t Find(std::string_view name) const;
+
   // numbers[i] = FindOrAdd(names[i]) for i = 0 .. count - 1, in this order, so the numbering is
   // the same; the slots of the names ahead are fetched early, so that the cache misses of many
   // lookups overlap.
@@ -138,6 +141,8 @@ class VertexDictionary {
   // FindOrAdd's probe, inline in the batch; a new name goes to Insert, out of line.
   template <bool kFold>
   uint32_t Lookup(std::string_view name, const Key& key);
+  template <bool kFold>
+  uint32_t Probe(std::string_view name, const Key& key) const;
   [[gnu::noinline]] uint32_t Insert(std::string_view name, const Key& key, uint64_t* slot);
   // Out of line, as long names are rare: the probe loop stays small.
   template <bool kFold>

@@ -83,7 +83,8 @@ void ReportPlacement::CheckSoon() {
   if (!placed_ || check_pending_) return;
   check_pending_ = true;
   // Queued: the toolkit reads a frame's new extents while it handles the event, after this filter.
-  QMetaObject::invokeMethod(this, [this] { Check(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Check(); }, Qt::QueuedConnection);
 }
 
 void ReportPlacement::Check() {

@@ -48,7 +48,8 @@ class Mailbox {
     const uint64_t ticket = ++queued_;
     if (!delivery_posted_) {
       delivery_posted_ = true;
-      QMetaObject::invokeMethod(window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
     }
     return ticket;
   }
@@ -74,7 +75,8 @@ class Mailbox {
       }
       changed_.notify_all();
     }
-    QMetaObject::invokeMethod(window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window_thread_, [this] { Deliver(); }, Qt::QueuedConnection);
   }
 
   QObject* window_thread_;
@@ -114,7 +116,8 @@ class ForwardedFeedback : public RunFeedback {
 };
 
 // Keeps the user's input from every window but the message boxes while a run goes on. Events that
-// the program sends itself pass; a window that the user closes is remembered and closed later.
+// the program sends itself pass, except a close, which also comes through the window system; a
+// window closed meanwhile is remembered, to be closed once the run is over.
 class UserInputHold : public QObject {
  public:
   UserInputHold() { qApp->installEventFilter(this); }

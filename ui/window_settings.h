@@ -10,9 +10,9 @@ namespace tabulink {
 
 class TForm1;
 
-// The controls as they stand when "Create Pajek File" is clicked, read on the window thread. The run
-// goes on another thread, and the windows take no input until it returns, so these are the values
-// the controls hold whenever the run asks for a setting.
+// The controls as they stand when "Create Pajek File" is clicked, read on the window thread. The
+// run goes on another thread, and the windows take no input until it returns, so these are the
+// values the controls hold whenever the run asks for a setting.
 class WindowSettings : public RunSettings {
  public:
   explicit WindowSettings(TForm1& form);

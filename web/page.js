@@ -12,6 +12,7 @@ const workerUrl = URL.createObjectURL(
 
 let table = null;    // the chosen File
 let previewed = null;  // the File whose columns the controls offer
+let workbook = false;  // the chosen File is a workbook (its sheets are offered)
 let columns = [];    // {number, name, kind} from the preview
 let running = null;  // the worker of the conversion under way
 let links = [];      // the object URLs of the offered files
@@ -46,8 +47,14 @@ function tableArgument() {
 // The options that shape the reading of the table, for the preview and the conversion alike.
 function readingOptions() {
   const args = [];
-  if ($('delimiter').value) args.push('-d', $('delimiter').value);
-  if ($('encoding').value) args.push('--encoding', $('encoding').value);
+  if (workbook) {
+    if ($('sheet').value) args.push('--sheet', $('sheet').value);
+  } else {
+    if ($('delimiter').value) args.push('-d', $('delimiter').value);
+    if ($('encoding').value) args.push('--encoding', $('encoding').value);
+  }
+  const skip = Number($('skip').value);
+  if (Number.isInteger(skip) && skip > 0) args.push('--skip', String(skip));
   if (!$('header').checked) args.push('--no-header');
   if ($('ragged').checked) args.push('--ragged');
   return args;
@@ -117,12 +124,17 @@ function encodingOf(bytes) {
 // "  2  name  text  | cell | cell | cell |" (without the name when there is no header).
 function parseInspect(text, header) {
   const lines = text.split('\n');
-  const result = {delimiter: '', why: '', columns: []};
+  const result = {delimiter: '', why: '', sheets: [], sheet: '', columns: []};
   const pattern = header ? /^ {2}(\d+) {2}(.*) {2}(\S+) {2}\|(.*)$/
                          : /^ {2}(\d+) {2}()(\S+) {2}\|(.*)$/;
   for (const line of lines) {
     if (line.startsWith('delimiter: ')) result.delimiter = line.slice(11);
     if (line.startsWith('why: ')) result.why = line.slice(5);
+    if (line.startsWith('sheet: ')) result.sheet = line.slice(7);
+    const sheet = /^ {2}(\d+) {2}(.*?) {2}(\d+ rows? .*)$/.exec(line);
+    if (sheet && !line.includes('  |')) {
+      result.sheets.push({number: sheet[1], name: sheet[2], about: sheet[3]});
+    }
     const match = pattern.exec(line);
     if (match) {
       const cells = match[4].replace(/ \|$/, '').split(' | ').map((c) => c.replace(/^ /, ''));
@@ -148,6 +160,20 @@ function fillSelect(select, withNone, fallback, sameTable) {
   } else {
     for (const option of select.options) option.selected = kept.includes(option);
   }
+}
+
+// A workbook's sheets to choose from, in place of the text table's delimiter and encoding.
+function showSheets(found) {
+  const select = $('sheet');
+  const chosen = select.value;
+  select.replaceChildren();
+  for (const sheet of found.sheets) {
+    select.add(new Option(`${sheet.number}: ${sheet.name} (${sheet.about})`, sheet.number));
+  }
+  if ([...select.options].some((o) => o.value === chosen)) select.value = chosen;
+  $('sheet-row').hidden = !workbook;
+  $('delimiter').disabled = workbook;
+  $('encoding').disabled = workbook;
 }
 
 function showPreview(found) {
@@ -206,11 +232,13 @@ async function preview() {
         'choose the delimiter that separates its columns.';
     return;
   }
-  $('detected').textContent =
-      `${table.name}: delimiter ${found.delimiter}, encoding ` +
+  $('detected').textContent = workbook
+    ? `${table.name}: workbook, sheet ${found.sheet}, ${columns.length} columns`
+    : `${table.name}: delimiter ${found.delimiter}, encoding ` +
       `${$('encoding').value ? $('encoding').selectedOptions[0].text : encodingOf(bytes)}, ` +
       `${columns.length} columns` + (found.why ? ` (the delimiter: ${found.why})` : '');
   showPreview(found);
+  showSheets(found);
   const sameTable = previewed === table;
   previewed = table;
   fillSelect($('source'), false, '1', sameTable);
@@ -311,15 +339,26 @@ function cancel() {
   $('convert').focus();
 }
 
-function choose(file) {
+// Whether a file is a zip archive (a workbook): the engine tells workbooks by the same bytes.
+async function isZip(file) {
+  const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+  return head[0] === 0x50 && head[1] === 0x4B &&
+      ((head[2] === 3 && head[3] === 4) || (head[2] === 5 && head[3] === 6));
+}
+
+async function choose(file) {
   if (!file) return;
   table = file;
+  workbook = await isZip(file);
+  if (!workbook) $('sheet').replaceChildren();
   preview();
 }
 
 $('table').addEventListener('change', () => choose($('table').files[0]));
 $('delimiter').addEventListener('change', () => table && preview());
+$('sheet').addEventListener('change', () => table && preview());
 $('header').addEventListener('change', () => table && preview());
+$('skip').addEventListener('change', () => table && preview());
 $('encoding').addEventListener('change', () => table && preview());
 $('ragged').addEventListener('change', () => table && preview());
 $('decimal-comma').addEventListener('change', () => table && preview());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Unpacking the deflated parts of a zip archive, and the archive's checksum. zlib does both where
-// the build has it (inflate_zlib.cc); a build without it (the browser's) reads stored parts only
-// and computes the checksum itself (inflate_none.cc).
+// the build has it (inflate_zlib.cc); a build without it (the browser's) does both itself
+// (inflate_own.cc).
 #pragma once
 
 #include <cstddef>

@@ -49,8 +49,8 @@ std::string ColumnLetters(size_t column) {
 }
 
 // The text of a cell's paragraphs, one line each, with white space collapsed as OpenDocument
-// reads it (text:s, text:tab and text:line-break spell the spaces that stay); notes and
-// annotations are no part of it.
+// reads it: runs of blanks to one, none at a paragraph's start (text:s, text:tab and
+// text:line-break spell the spaces that stay); notes and annotations are no part of it.
 void ReadParagraphs(XmlReader& xml, std::string& out) {
   const size_t cell_depth = xml.depth();
   size_t paragraphs = 0;
@@ -90,10 +90,6 @@ void ReadParagraphs(XmlReader& xml, std::string& out) {
     } else if (name == "note" || name == "ruby-text" || name == "tracked-changes") {
       xml.Skip();
     }
-  }
-  while (!out.empty() && out.back() == ' ' && space) {
-    out.pop_back();
-    space = !out.empty() && out.back() == ' ';
   }
 }
 
@@ -185,7 +181,7 @@ class OdsSheet : public SheetReader {
       }
       uint64_t last = column;
       if (column_limit_ != 0) last = std::min<uint64_t>(last, column_limit_);
-      for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k)) = text_;
+      for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k), text_plain_) = text_;
     }
   }
 
@@ -217,9 +213,12 @@ class OdsSheet : public SheetReader {
     }
     if (error || value) {
       if (value) text_ = *value;
+      // A number, a date or a truth value is written plainly; a string may hold anything.
+      text_plain_ = type != "string";
       xml_->Skip();
       return;
     }
+    text_plain_ = false;
     // Strings, and values that did not read: the text the cell shows.
     ReadParagraphs(*xml_, text_);
   }
@@ -234,6 +233,7 @@ class OdsSheet : public SheetReader {
   SheetRow held_;
   uint64_t repeats_left_ = 0;
   std::string text_;
+  bool text_plain_ = false;
 };
 
 class OdsBook : public Workbook {

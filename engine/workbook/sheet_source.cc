@@ -96,8 +96,10 @@ RowSource::Row SheetRowSource::Next(Fields& fields) {
   // Whether any cell holds a double quote, CR or LF: one test a byte, by a mask of the three.
   constexpr uint64_t kSpecial = uint64_t{1} << '"' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
   bool special = false;
+  const bool look = row_.MayHoldSpecial();
   for (size_t k = 0; k < count; ++k) {
     out[k] = row_[k];
+    if (!look) continue;
     for (const char c : out[k]) {
       const auto byte = static_cast<unsigned char>(c);
       special |= byte < 64 && ((kSpecial >> byte) & 1) != 0;

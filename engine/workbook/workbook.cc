@@ -30,16 +30,18 @@ void SheetRow::Grow(size_t index) {
   size_ = std::max(size_, index + 1);
 }
 
-std::string& SheetRow::Set(size_t index) {
+std::string& SheetRow::Set(size_t index, bool plain) {
   Grow(index);
+  may_hold_special_ = may_hold_special_ || !plain;
   owned_[index] = 1;
   std::string& cell = cells_[index];
   cell.clear();
   return cell;
 }
 
-void SheetRow::SetView(size_t index, std::string_view text) {
+void SheetRow::SetView(size_t index, std::string_view text, bool plain) {
   Grow(index);
+  may_hold_special_ = may_hold_special_ || !plain;
   owned_[index] = 0;
   views_[index] = text;
 }

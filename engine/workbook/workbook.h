@@ -51,17 +51,22 @@ class SheetRow {
     return owned_[index] ? std::string_view(cells_[index]) : views_[index];
   }
   // Cell `index` (from 0) as a text of its own, emptied first; the cells before it that were not
-  // set are empty.
-  std::string& Set(size_t index);
+  // set are empty. `plain` promises that the text will hold no double quote, CR or LF.
+  std::string& Set(size_t index, bool plain = false);
   // Cell `index` as `text`, which outlives the row (a shared string of the workbook).
-  void SetView(size_t index, std::string_view text);
+  void SetView(size_t index, std::string_view text, bool plain = false);
+  // False when every cell is known to hold no double quote, CR or LF.
+  bool MayHoldSpecial() const { return may_hold_special_; }
   // Empties cell `index` when the row holds it.
   void Blank(size_t index) {
     if (index >= size_) return;
     owned_[index] = 0;
     views_[index] = {};
   }
-  void Clear() { size_ = 0; }
+  void Clear() {
+    size_ = 0;
+    may_hold_special_ = false;
+  }
   // Drops the empty cells at the end; returns false when no cell has text.
   bool Settle();
 
@@ -73,6 +78,7 @@ class SheetRow {
   std::vector<std::string_view> views_;
   std::vector<char> owned_;  // whether cell k is cells_[k] rather than views_[k]
   size_t size_ = 0;
+  bool may_hold_special_ = false;
 };
 
 class SheetReader {

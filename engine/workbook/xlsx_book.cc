@@ -196,6 +196,12 @@ class XlsxSheet : public SheetReader {
   bool ReadRow(SheetRow& row);
   void ReadCell(SheetRow& row, int64_t row_number, size_t column, std::string_view type,
                 uint64_t style);
+  // The cell's text from what ReadCell, or the one-step path of ReadRow, found in it.
+  void FinishCell(SheetRow& row, int64_t row_number, size_t column, std::string_view type,
+                  uint64_t style, bool has_value, bool has_formula, bool has_inline,
+                  std::string_view value);
+  // The column of a cell from its reference, checked against the row so far.
+  size_t CellColumn(std::string_view reference, size_t next_column) const;
   void BlankCovered(SheetRow& row);
   [[noreturn]] void Damaged(std::string_view what) const;
 
@@ -254,6 +260,7 @@ class XlsxBook : public Workbook {
     return std::string_view(strings_).substr(string_starts_[index],
                                              string_starts_[index + 1] - string_starts_[index]);
   }
+  bool shared_string_plain(size_t index) const { return string_plain_[index] != 0; }
   DateKind style_kind(uint64_t style) const {
     return style < style_kinds_.size() ? style_kinds_[static_cast<size_t>(style)] : DateKind::kNone;
   }
@@ -362,6 +369,7 @@ class XlsxBook : public Workbook {
       ReadRichText(xml, text);
       strings_ += text;
       string_starts_.push_back(strings_.size());
+      string_plain_.push_back(text.find_first_of("\"\r\n") == std::string::npos ? 1 : 0);
     }
   }
 
@@ -375,6 +383,7 @@ class XlsxBook : public Workbook {
   bool loaded_ = false;
   std::string strings_;
   std::vector<size_t> string_starts_;  // where each string starts in strings_, and the end
+  std::vector<char> string_plain_;     // whether each holds no double quote, CR or LF
   std::vector<DateKind> style_kinds_;  // of every cell format, by its index
 };
 
@@ -481,7 +490,19 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
   row.number = number;
   const size_t outer = xml_.depth() - 1;
   size_t next_column = 1;
+  XmlReader::LeafElement leaf;
   for (;;) {
+    // The common cell, <c r="B7" s="1" t="s"><v>12</v></c>, in one step.
+    if (xml_.Leaf("c", "v", kMain, leaf)) {
+      const size_t column = CellColumn(leaf.Attribute("r"), next_column);
+      next_column = column + 1;
+      if (column_limit_ != 0 && column > column_limit_) continue;
+      uint64_t style = 0;
+      ParseIndex(leaf.Attribute("s", "0"), uint64_t{1} << 32, style);
+      FinishCell(row, number, column, leaf.Attribute("t"), style, leaf.has_child, false, false,
+                 leaf.child_text);
+      continue;
+    }
     const XmlReader::Token token = xml_.Next();
     if (token == XmlReader::Token::kEnd && xml_.depth() == outer) break;
     if (token == XmlReader::Token::kEndOfDocument) xml_.Fail("the part ends inside a row");
@@ -490,18 +511,7 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
       xml_.Skip();
       continue;
     }
-    size_t column = next_column;
-    const std::string_view reference = xml_.Attribute(XmlReader::kNoNamespace, "r");
-    if (!reference.empty()) {
-      size_t letters = 0;
-      column = ColumnOfReference(reference, letters);
-      if (column == 0) Damaged("has a cell without a column");
-    }
-    if (column < next_column) Damaged("has its cells out of order");
-    if (column > book_.limits().columns) {
-      throw BadWorkbookError(book_.archive().name(),
-                             messages::WorkbookTooLarge("columns", book_.limits().columns));
-    }
+    const size_t column = CellColumn(xml_.Attribute(XmlReader::kNoNamespace, "r"), next_column);
     next_column = column + 1;
     if (column_limit_ != 0 && column > column_limit_) {
       xml_.Skip();
@@ -557,6 +567,12 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
       xml_.Skip();
     }
   }
+  FinishCell(row, row_number, column, type, style, has_value, has_formula, has_inline, value);
+}
+
+void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std::string_view type,
+                           uint64_t style, bool has_value, bool has_formula, bool has_inline,
+                           std::string_view value) {
   if (type == "inlineStr") {
     if (!has_inline && has_formula && !has_value) {
       throw BadRowError(row_number, messages::FormulaWithoutValue(ColumnLetters(column) +
@@ -581,21 +597,23 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
     if (!ParseIndex(value, UINT64_MAX >> 8, index) || index >= book_.string_count()) {
       Damaged("refers to a shared string that it does not have");
     }
-    row.SetView(column - 1, book_.shared_string(static_cast<size_t>(index)));
+    row.SetView(column - 1, book_.shared_string(static_cast<size_t>(index)),
+                book_.shared_string_plain(static_cast<size_t>(index)));
   } else if (type == "str") {
     std::string& cell = row.Set(column - 1);
     cell = value;
     DecodeEscapes(cell);
   } else if (type == "b") {
-    row.SetView(column - 1, value == "1" || value == "true" ? "TRUE" : "FALSE");
+    row.SetView(column - 1, value == "1" || value == "true" ? "TRUE" : "FALSE", true);
   } else if (type == "e") {
     // Error values (#N/A, #DIV/0!) are empty cells.
   } else if (type == "d") {
     const std::optional<std::string> date = IsoDateText(value);
-    row.Set(column - 1) = date ? *date : std::string(value);
+    row.Set(column - 1, date.has_value()) = date ? *date : std::string(value);
   } else {
-    std::string& cell = row.Set(column - 1);
     const std::optional<double> number = ParseStoredNumber(value);
+    // Numbers and dates are written plainly; a stored text that is none may hold anything.
+    std::string& cell = row.Set(column - 1, number.has_value());
     if (!number) {
       cell = value;
       return;
@@ -606,6 +624,21 @@ void XlsxSheet::ReadCell(SheetRow& row, int64_t row_number, size_t column, std::
     if (!text) text = NumberText(*number);
     cell = text ? *text : std::string(value);
   }
+}
+
+size_t XlsxSheet::CellColumn(std::string_view reference, size_t next_column) const {
+  size_t column = next_column;
+  if (!reference.empty()) {
+    size_t letters = 0;
+    column = ColumnOfReference(reference, letters);
+    if (column == 0) Damaged("has a cell without a column");
+  }
+  if (column < next_column) Damaged("has its cells out of order");
+  if (column > book_.limits().columns) {
+    throw BadWorkbookError(book_.archive().name(),
+                           messages::WorkbookTooLarge("columns", book_.limits().columns));
+  }
+  return column;
 }
 
 void XlsxSheet::BlankCovered(SheetRow& row) {

@@ -400,6 +400,79 @@ bool XmlReader::SimpleChild(std::string_view name, std::string_view& text) {
   return true;
 }
 
+bool XmlReader::Leaf(std::string_view element, std::string_view child, int ns, LeafElement& leaf) {
+  if (pending_end_ || open_.empty()) return false;
+  const char* data = buffer_.data();
+  const size_t end = end_;
+  size_t at = pos_;
+  // "<element" and a blank, "/" or ">".
+  if (end - at < element.size() + 3 || data[at] != '<' ||
+      std::string_view(data + at + 1, element.size()) != element) {
+    return false;
+  }
+  at += 1 + element.size();
+  if (data[at] != ' ' && data[at] != '/' && data[at] != '>') return false;
+  if (Resolve({}, false) != ns) return false;
+  leaf.attribute_count = 0;
+  leaf.has_child = false;
+  for (;;) {
+    while (at < end && data[at] == ' ') ++at;
+    if (at >= end) return false;
+    if (data[at] == '/' || data[at] == '>') break;
+    const size_t name_start = at;
+    while (at < end && data[at] != '=' && data[at] != ' ' && data[at] != '>' && data[at] != '/' &&
+           data[at] != ':' && static_cast<unsigned char>(data[at]) > ' ') {
+      ++at;
+    }
+    if (at + 1 >= end || data[at] != '=' || data[at + 1] != '"') return false;
+    if (leaf.attribute_count == std::size(leaf.attributes)) return false;
+    const std::string_view name(data + name_start, at - name_start);
+    if (name == "xmlns") return false;
+    at += 2;
+    const size_t value_start = at;
+    while (at < end && data[at] != '"') {
+      if (data[at] == '&' || data[at] == '<' || static_cast<unsigned char>(data[at]) < ' ') {
+        return false;
+      }
+      ++at;
+    }
+    if (at >= end || name.empty()) return false;
+    leaf.attributes[leaf.attribute_count++] = {
+        name, std::string_view(data + value_start, at - value_start)};
+    ++at;
+  }
+  if (data[at] == '/') {
+    if (at + 1 >= end || data[at + 1] != '>') return false;
+    pos_ = at + 2;
+    return true;
+  }
+  ++at;  // '>'
+  // "<child>text</child></element>"
+  const std::string_view rest(data + at, end - at);
+  const size_t head = child.size() + 2;
+  if (rest.size() < 2 * head + 1 || rest[0] != '<' || rest[head - 1] != '>' ||
+      rest.substr(1, child.size()) != child) {
+    return false;
+  }
+  const size_t close = rest.find('<', head);
+  if (close == std::string_view::npos) return false;
+  const std::string_view text = rest.substr(head, close - head);
+  for (const char c : text) {
+    if (c == '&' || c == '\r') return false;
+  }
+  const std::string_view tail = rest.substr(close);
+  if (tail.size() < head + 1 + element.size() + 3 || tail[1] != '/' ||
+      tail.substr(2, child.size()) != child || tail[2 + child.size()] != '>' ||
+      tail[head + 1] != '<' || tail[head + 2] != '/' ||
+      tail.substr(head + 3, element.size()) != element || tail[head + 3 + element.size()] != '>') {
+    return false;
+  }
+  leaf.has_child = true;
+  leaf.child_text = text;
+  pos_ = at + close + head + 1 + element.size() + 3;
+  return true;
+}
+
 XmlReader::Token XmlReader::EndTag(size_t end) {
   std::string_view qualified(buffer_.data() + pos_ + 2, end - pos_ - 2);
   while (!qualified.empty() && IsBlank(qualified.back())) qualified.remove_suffix(1);

@@ -61,6 +61,30 @@ class XmlReader {
   // (`name` as written, with its prefix), reads it and gives its text, which needs no decoding;
   // else reads nothing and returns false. A fast path for the common cell.
   bool SimpleChild(std::string_view name, std::string_view& text);
+  // An element read in one step by Leaf: its attributes without a prefix (at most four), and the
+  // text of its one child, when it has one.
+  struct LeafElement {
+    struct Attr {
+      std::string_view name;
+      std::string_view value;
+    };
+    Attr attributes[4];
+    size_t attribute_count = 0;
+    bool has_child = false;
+    std::string_view child_text;
+    std::string_view Attribute(std::string_view name, std::string_view fallback = {}) const {
+      for (size_t k = 0; k < attribute_count; ++k) {
+        if (attributes[k].name == name) return attributes[k].value;
+      }
+      return fallback;
+    }
+  };
+  // Between tokens: when the next bytes, all in the buffer, are <element .../> or
+  // <element ...><child>text</child></element>, with `element` and `child` without a prefix in
+  // the default namespace `ns`, at most four attributes without prefix or references, and text
+  // that needs no decoding, reads them into `leaf` and returns true; else reads nothing. The
+  // views last until the next token. A fast path for the common cell.
+  bool Leaf(std::string_view element, std::string_view child, int ns, LeafElement& leaf);
   // Of the last kStart: the element's name as written, with its prefix.
   std::string_view qualified_name() const { return qualified_; }
 

@@ -24,7 +24,7 @@ std::string ReadSource(const std::string& path) {
 // The long option names in `text` whose hyphens are written as `hyphen` ("-", or "\-" in roff).
 std::set<std::string> LongNames(const std::string& text, const std::string& hyphen) {
   const std::string h = std::regex_replace(hyphen, std::regex(R"([\\-])"), R"(\$&)");
-  const std::regex name(h + h + "([a-z](?:[a-z]|" + h + ")*)");
+  const std::regex name(h + h + "([a-z](?:[a-z0-9]|" + h + ")*)");
   std::set<std::string> names;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator();
        ++it) {

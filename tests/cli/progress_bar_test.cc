@@ -46,6 +46,8 @@ TEST(ProgressBarTest, LinesFitTheTerminal) {
       // Standard input or a pipe: no share.
       {1, 512, std::nullopt, 80, "tabulink: 1 row, 512 B read"},
       {1200000, 43500000, std::nullopt, 80, "tabulink: 1200000 rows, 43.5 MB read"},
+      // A workbook's sheet: rows only.
+      {1200000, 0, std::nullopt, 80, "tabulink: 1200000 rows"},
       // A file: the bar of at most 30 cells, and the share rounded down.
       {1200000, 43500000, 71330694, 80,
        "tabulink: 1200000 rows, 43.5 MB read [##################            ]   60%"},

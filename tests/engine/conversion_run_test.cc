@@ -124,7 +124,7 @@ TEST_F(ConversionRunTest, NamedRulesFoldNamesOrKeepEverySpelling) {
     options.output_name = settings_.output;
     options.input_path = "in.txt";
     options.two_mode = c.two_mode;
-    options.layout.separator = ";";
+    options.layout.separator = std::string(";");
     options.layout.quotes = QuoteRule::kCsv;
     options.layout.max_fields = 2;
     options.rules.active = true;
@@ -200,7 +200,7 @@ TEST_F(ConversionRunTest, RowsFromAnotherSourceConvertThroughTheSameRun) {
   const std::string network = Output();
   const std::string classes = ReadFile(Path("out.dept.clu"));
   testing::MemorySource bytes("from,to,w,dept\n\nAnn,Bob,1.5,X\nbob,Cy,2,Y\nCy,Ann,3,X\n");
-  request.separator = ",";
+  request.separator = std::string(",");
   request.quotes = QuoteRule::kCsv;
   OpenedTable text(request, bytes);
   options.layout = text.layout();
@@ -221,6 +221,86 @@ TEST_F(ConversionRunTest, RowsFromAnotherSourceConvertThroughTheSameRun) {
     EXPECT_EQ(error.line(), 20);
   }
   EXPECT_EQ(Output(), network) << "a failed run keeps the old output";
+}
+
+TEST_F(ConversionRunTest, AVertexTableFromAnotherSourceOfRowsNumbersTheVertices) {
+  RunOptions options;
+  options.output_name = settings_.output;
+  options.input_path = "edges";
+  options.layout.separator = std::string(",");
+  options.layout.quotes = QuoteRule::kCsv;
+  options.layout.max_fields = 2;
+  options.rules.active = true;
+  options.rules.header = true;
+  options.rules.trim = true;
+  options.rules.sanitize = true;
+  options.rules.empty = EmptyPolicy::kError;
+  options.vertices.active[0] = true;
+  VertexColumns& columns = options.vertices.tables[0];
+  columns.name = "sheet";
+  columns.label = 2;
+  SideRequest size;
+  size.kind = SideKind::kVector;
+  size.name = "size";
+  size.column = 3;
+  options.side.requests.push_back(size);
+  TableRequest vertex_request;
+  vertex_request.path = "sheet";
+  vertex_request.header = true;
+  const auto convert = [&](std::vector<std::vector<std::string>> vertex_rows) {
+    OpenedTable vertices(vertex_request, std::make_unique<MemoryRows>(std::move(vertex_rows)));
+    testing::MemorySource bytes("a,b\nann,cy\nCY,ann\n");
+    TableRequest request;
+    request.path = "edges";
+    request.separator = std::string(",");
+    request.quotes = QuoteRule::kCsv;
+    OpenedTable edges(request, bytes);
+    VertexSources sources;
+    sources.tables[0] = &vertices;
+    return ConvertTable(edges, options, nullptr, nullptr, sources);
+  };
+  // The table's rows come first, in their order, isolated ones too.
+  const RunTotals totals = convert({{"key", "name", "size"},
+                                    {"bo", "Bo \"B\"", "1.5"},
+                                    {},
+                                    {"Ann", "Ann A", "2"},
+                                    {"cy", "", ""}});
+  EXPECT_EQ(totals.without_edges, 1u);
+  EXPECT_EQ(Output(),
+            "*Vertices 3\r\n1 \"Bo 'B'\"\r\n2 \"Ann A\"\r\n3 \"cy\"\r\n*Edges\r\n2 3\r\n3 2\r\n");
+  EXPECT_EQ(ReadFile(Path("out.size.vec")), "*Vertices 3\r\n1.5\r\n2\r\n0\r\n");
+  const std::string network = Output();
+
+  // Errors name the vertex table and its own lines; the old output stays.
+  const struct {
+    std::vector<std::vector<std::string>> rows;
+    int64_t line;
+    std::string text;
+  } errors[] = {
+      {{{"key", "name", "size"}, {"ann", "", "1"}, {"ANN", "", "2"}},
+       30,
+       "key 'ANN' is given twice, on lines 20 and 30; a vertex table holds every vertex once"},
+      {{{"key", "name", "size"}, {"ann", "", "x"}, {"cy", "", "2"}},
+       20,
+       "vector value 'x' in column 3 (size) is not a number"},
+      // A name the table lacks is told at the edge table's line.
+      {{{"key", "name", "size"}, {"ann", "", "1"}},
+       2,
+       "'cy' is not in the vertex table sheet; use --unknown=add to add such names or "
+       "--unknown=drop to drop their rows"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.text);
+    try {
+      convert(e.rows);
+      FAIL() << "the run passed";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.line(), e.line);
+      EXPECT_EQ(messages::ErrorText(error), e.text);
+      EXPECT_EQ(error.file(), e.line == 2 ? "" : "sheet");
+    }
+    EXPECT_EQ(Output(), network);
+  }
 }
 
 TEST_F(ConversionRunTest, OneModeWorkedExample) {
@@ -429,7 +509,7 @@ TEST_F(ConversionRunTest, EdgeRecordsCarryValueAndLineInformation) {
 }
 
 TEST_F(ConversionRunTest, CellsAreNotTrimmedAndQuotesAreRemoved) {
-  settings_.separator = ",";
+  settings_.separator = std::string(",");
   ASSERT_EQ(Run("a,b\na, b\n\"New York\",'O'Brien'\n"), RunOutcome::kWritten);
   EXPECT_EQ(Output(),
             "*Vertices 5\r\n1 \"a\"\r\n2 \"b\"\r\n3 \" b\"\r\n4 \"New York\"\r\n5 \"OBrien\"\r\n"

@@ -53,11 +53,11 @@ TEST(RowWarnings, QuotesThatSpanFields) {
       {"Bob; \"Lee; Ann\"", ";", {quoted + "\"Lee; Ann\")"}},  // blanks before the quote
       {"\"Lee::Ann\"::Bob", "::", {quoted + "\"Lee::Ann\")"}},
       {"Bob;\"a;b;c\";d", ";", {quoted + "\"a;b;c\")"}},
-      {"\"Lee\";\"Ann\"", ";", {}},            // each quote closes in its field
-      {"\"Lee;Ann", ";", {}},                  // never closed
-      {"Lee\";Ann\"", ";", {}},                // no field begins with the quote
-      {"\"He said \"\"hi\"\"\";x", ";", {}},   // doubled quotes inside one field
-      {"\"Lee, Ann\"\tBob", "\t", {}},         // the separator is not inside
+      {"\"Lee\";\"Ann\"", ";", {}},           // each quote closes in its field
+      {"\"Lee;Ann", ";", {}},                 // never closed
+      {"Lee\";Ann\"", ";", {}},               // no field begins with the quote
+      {"\"He said \"\"hi\"\"\";x", ";", {}},  // doubled quotes inside one field
+      {"\"Lee, Ann\"\tBob", "\t", {}},        // the separator is not inside
   };
   for (const Case& c : cases) EXPECT_EQ(WarningsOf(c.row, c.separator), c.expected) << c.row;
 }

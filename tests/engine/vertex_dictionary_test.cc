@@ -166,6 +166,23 @@ TEST(VertexDictionaryTest, ExactNamesThroughGrowth) {
   }
 }
 
+TEST(VertexDictionaryFindTest, FindsWithoutAdding) {
+  for (const NameFolding folding : {NameFolding::kAscii, NameFolding::kNone}) {
+    SCOPED_TRACE(folding == NameFolding::kAscii ? "folding" : "exact");
+    VertexDictionary dictionary(folding);
+    const std::string long_name(40, 'n');
+    EXPECT_EQ(dictionary.Find("ann"), 0u);
+    dictionary.FindOrAdd("Ann");
+    dictionary.FindOrAdd(long_name);
+    EXPECT_EQ(dictionary.Find("Ann"), 1u);
+    EXPECT_EQ(dictionary.Find("ANN"), folding == NameFolding::kAscii ? 1u : 0u);
+    EXPECT_EQ(dictionary.Find(long_name), 2u);
+    EXPECT_EQ(dictionary.Find(std::string(40, 'N')), folding == NameFolding::kAscii ? 2u : 0u);
+    EXPECT_EQ(dictionary.Find(std::string(41, 'n')), 0u);
+    EXPECT_EQ(dictionary.size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace tabulink
 

@@ -93,6 +93,7 @@ TEST(WorkbookTest, CellsBecomeTheTextAUserSees) {
       {"merged", "top left"},
       {"below", ""},
       {"old date", "1900-03-01"},
+      {"spaces", "  Ann  Lee "},
   };
   for (const std::string file : {"cells.xlsx", "cells.ods"}) {
     SCOPED_TRACE(file);
@@ -115,7 +116,7 @@ TEST(WorkbookTest, CellsBecomeTheTextAUserSees) {
     // The sheet's row numbers: row 20 is empty and left out.
     EXPECT_EQ(rows[18].first, 19);
     EXPECT_EQ(rows[19].first, 21);
-    EXPECT_EQ(rows.back().first, 23);
+    EXPECT_EQ(rows.back().first, 24);
   }
 }
 
@@ -126,16 +127,18 @@ TEST(WorkbookTest, SheetsByNameOrNumber) {
     MemoryRandomAccess bytes(data);
     const std::unique_ptr<Workbook> book = Workbook::Open(bytes, file);
     const std::vector<SheetInfo> sheets = book->Sheets();
-    ASSERT_EQ(sheets.size(), 2u);
+    ASSERT_EQ(sheets.size(), 3u);
     EXPECT_EQ(sheets[0].name, "Cells");
     EXPECT_EQ(sheets[1].name, "Second");
     std::string name;
     EXPECT_EQ(book->OpenSheet("Third", name), nullptr);
-    EXPECT_EQ(book->OpenSheet("3", name), nullptr);
+    EXPECT_EQ(book->OpenSheet("4", name), nullptr);
     EXPECT_EQ(book->OpenSheet("second", name), nullptr);  // names match exactly
     EXPECT_EQ(ReadSheet(file, "2", &name), (Rows{{1, {"only", "row"}}}));
     EXPECT_EQ(name, "Second");
     EXPECT_EQ(ReadSheet(file, "Second"), (Rows{{1, {"only", "row"}}}));
+    EXPECT_EQ(ReadSheet(file, "3"),
+              (Rows{{1, {"a", "b"}}, {2, {"a", "b"}}, {3, {"a", "b"}}, {5, {"c", "c", "c"}}}));
   }
 }
 
@@ -209,6 +212,29 @@ TEST(WorkbookTest, PartsThatLibreOfficeNeverWrites) {
   EXPECT_TRUE(sheet->Next(row));
   EXPECT_EQ(ErrorOf([&] { sheet->Next(row); }),
             "3: the formula in cell B3 was saved without its value; open the workbook in a "
+            "spreadsheet program, let it calculate and save it");
+}
+
+TEST(WorkbookTest, OpenDocumentCountsSpacesAndNotes) {
+  // Written by hand: header rows, rows and cells written once with a count (a million empty rows
+  // at the end among them), spaces as text:s, a note, a merged cell over a hidden value, an
+  // error value, two paragraphs with a tab.
+  EXPECT_EQ(ReadSheet("handmade.ods", ""),
+            (Rows{{1, {"name", "other"}},
+                  {2, {"a", "2", "2"}},
+                  {3, {"a", "2", "2"}},
+                  {4, {"a", "2", "2"}},
+                  {7, {"  two spaces ", "", "", "first\nsecond\ttab"}}}));
+  const std::string data = Fixture("handmade.ods");
+  MemoryRandomAccess bytes(data);
+  const std::unique_ptr<Workbook> book = Workbook::Open(bytes, "handmade.ods");
+  std::string name;
+  std::unique_ptr<SheetReader> sheet = book->OpenSheet("NoValue", name);
+  ASSERT_NE(sheet, nullptr);
+  SheetRow row;
+  EXPECT_TRUE(sheet->Next(row));
+  EXPECT_EQ(ErrorOf([&] { sheet->Next(row); }),
+            "2: the formula in cell B2 was saved without its value; open the workbook in a "
             "spreadsheet program, let it calculate and save it");
 }
 

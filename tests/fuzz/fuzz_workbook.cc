@@ -99,8 +99,9 @@ const std::string kStyles = "<styleSheet xmlns=\"" + std::string(kMain) +
 void ReadAll(const std::string& data) {
   tabulink::MemoryRandomAccess file(data);
   tabulink::SheetLimits limits;
-  limits.rows = 1 << 16;
-  limits.columns = 1 << 10;
+  // Small limits, so that rows and cells written once with a large count stay quick to read out.
+  limits.rows = 1 << 12;
+  limits.columns = 1 << 8;
   try {
     const std::unique_ptr<tabulink::Workbook> book = tabulink::Workbook::Open(file, "fuzz", limits);
     std::string name;

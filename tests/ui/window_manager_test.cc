@@ -65,7 +65,6 @@ QRect FrameOnScreen(const QWidget* widget) {
 bool ReportRightBelowMain() {
   const QRect main = FrameOnScreen(Form1);
   const QRect report = FrameOnScreen(Form3);
-  if (qEnvironmentVariableIsSet("DEBUGFRAMES")) qDebug() << main << report << Form1->frameGeometry() << Form3->frameGeometry() << Form3->geometry() << Form3->windowHandle()->frameMargins();
   return main.isValid() && report.isValid() && report.left() == main.left() &&
          report.top() == main.top() + main.height();
 }
@@ -252,6 +251,12 @@ class WindowManagerTest : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(&cover, kSettleMs));
       QTRY_VERIFY_WITH_TIMEOUT(!ShowsAsPainted(Form1), kSettleMs);
       cover.hide();
+      QTRY_VERIFY_WITH_TIMEOUT(ShowsAsPainted(Form1), kSettleMs);
+
+      // Minimised and restored: the server kept nothing of the window while it was not shown.
+      Form1->showMinimized();
+      QTRY_VERIFY_WITH_TIMEOUT(!ShowsAsPainted(Form1), kSettleMs);
+      Form1->showNormal();
       QTRY_VERIFY_WITH_TIMEOUT(ShowsAsPainted(Form1), kSettleMs);
       repainted = true;
     });

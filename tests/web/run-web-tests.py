@@ -244,6 +244,13 @@ CASES = [
      ["-d", "comma", "-s", "1", "-t", "2", "--ragged"], True),
     ("ragged-refused.csv", b"a,b\nx,y\ny,z,extra\n", {"delimiter": "comma"},
      ["-d", "comma", "-s", "1", "-t", "2"], False),
+    ("book.xlsx", (TOP / "tests/data/workbooks/book.xlsx").read_bytes(), {"weight": "3"},
+     ["-s", "1", "-t", "2", "-w", "3"], True),
+    ("book.ods", (TOP / "tests/data/workbooks/book.ods").read_bytes(),
+     {"sheet": "2", "two-mode": True},
+     ["--sheet", "2", "-s", "1", "-t", "2", "--two-mode"], True),
+    ("titled.csv", b"Co-authors 2024\nexported by hand\na,b\nx,y\ny,z\n", {"skip": "2"},
+     ["--skip", "2", "-s", "1", "-t", "2"], True),
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
@@ -268,7 +275,7 @@ NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).displ
 
 def set_controls(browser, controls):
     for key, value in controls.items():
-        if key in ("delimiter", "encoding"):
+        if key in ("delimiter", "encoding", "sheet", "skip"):
             continue  # set before the preview
         if isinstance(value, bool):
             browser.evaluate(f"{{ const box = document.getElementById('{key}');"
@@ -328,13 +335,19 @@ def check_case(browser, url, program, work, case):
     if (status == 0) != succeeds:
         raise Failure(f"{name}: the command line exits with {status}: {message}")
     browser.load(url)
-    for reading in ("delimiter", "encoding"):  # set before the preview
+    for reading in ("delimiter", "encoding", "skip"):  # set before the preview
         if reading in controls:
             browser.evaluate(f"document.getElementById('{reading}').value = "
                              f"'{controls[reading]}'")
+    sheet = controls.get("sheet")
     browser.set_file(path)
     browser.wait_for("!document.getElementById('convert').disabled || "
                      "document.getElementById('error').textContent", "the preview")
+    if sheet:  # offered by the preview of the workbook, which it shows again
+        browser.evaluate("{ const s = document.getElementById('sheet');"
+                         f" s.value = '{sheet}'; s.dispatchEvent(new Event('change')); }}")
+        browser.wait_for("!document.getElementById('convert').disabled || "
+                         "document.getElementById('error').textContent", "the sheet's preview")
     if browser.evaluate(NETWORK_SHOWN):
         raise Failure(f"{name}: a network is offered before the conversion")
     set_controls(browser, controls)
@@ -518,6 +531,12 @@ def check_no_requests(browser, server, page, url):
     pages = [p for p in server.requests if p not in ("/" + page, "/favicon.ico")]
     if sent or pages:
         raise Failure(f"requests after load: {sent} {pages}")
+    # Nor did the page's script fail anywhere, or the browser refuse anything it asked for.
+    errors = [e["params"] for e in browser.events
+              if e["method"] == "Runtime.exceptionThrown"
+              or (e["method"] == "Runtime.consoleAPICalled" and e["params"]["type"] == "error")]
+    if errors:
+        raise Failure(f"the page's script failed: {errors}")
 
 
 def take_screenshots(browser, url, folder):

@@ -106,6 +106,46 @@ def handmade():
     write_zip(HERE / "prefixed.xlsx", parts, zipfile.ZIP_STORED)
 
 
+def handmade_ods():
+    """An OpenDocument spreadsheet with what LibreOffice writes only at times: rows and cells
+    written once with a count, covered cells with a count, spaces spelt as text:s, an annotation,
+    an error value, several paragraphs, and a formula saved without its value."""
+    ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+          'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+          'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+          'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"')
+    s = '<table:table-cell office:value-type="string"><text:p>{}</text:p></table:table-cell>'
+    content = (
+        f'<?xml version="1.0" encoding="UTF-8"?><office:document-content {ns}><office:body>'
+        '<office:spreadsheet><table:table table:name="Counts">'
+        '<table:table-column table:number-columns-repeated="4"/>'
+        '<table:table-header-rows><table:table-row>' + s.format("name") + s.format("other") +
+        '</table:table-row></table:table-header-rows>'
+        '<table:table-row table:number-rows-repeated="3">' + s.format("a") +
+        '<table:table-cell office:value-type="float" office:value="2" '
+        'table:number-columns-repeated="2"><text:p>2</text:p></table:table-cell></table:table-row>'
+        '<table:table-row table:number-rows-repeated="2"><table:table-cell '
+        'table:number-columns-repeated="1024"/></table:table-row>'
+        '<table:table-row><table:table-cell office:value-type="string" '
+        'table:number-columns-spanned="2"><text:p><text:s text:c="2"/>two  spaces<text:s/></text:p>'
+        '<office:annotation><text:p>a note</text:p></office:annotation></table:table-cell>'
+        '<table:covered-table-cell table:number-columns-repeated="1" office:value-type="string">'
+        '<text:p>hidden</text:p></table:covered-table-cell>'
+        '<table:table-cell table:formula="of:=1/0" office:value-type="float" office:value="0" '
+        'calcext:value-type="error"><text:p>#DIV/0!</text:p></table:table-cell>'
+        '<table:table-cell office:value-type="string"><text:p>first</text:p>'
+        '<text:p>second<text:tab/>tab</text:p></table:table-cell></table:table-row>'
+        '<table:table-row table:number-rows-repeated="1048000"><table:table-cell '
+        'table:number-columns-repeated="1024"/></table:table-row>'
+        '</table:table><table:table table:name="NoValue"><table:table-row>' + s.format("x") +
+        '</table:table-row><table:table-row><table:table-cell/><table:table-cell '
+        'table:formula="of:=1+1"/></table:table-row></table:table>'
+        "</office:spreadsheet></office:body></office:document-content>")
+    write_zip(HERE / "handmade.ods",
+              [("mimetype", "application/vnd.oasis.opendocument.spreadsheet"),
+               ("content.xml", content)])
+
+
 def patch(data, offset, fmt, value):
     return data[:offset] + struct.pack(fmt, value) + data[offset + struct.calcsize(fmt):]
 
@@ -211,6 +251,7 @@ def hostile():
 
 if __name__ == "__main__":
     handmade()
+    handmade_ods()
     hostile()
     print("wrote", ", ".join(sorted(p.name for p in HERE.glob("*.xlsx"))),
           "and", ", ".join(sorted(p.name for p in HOSTILE.iterdir())))

@@ -192,8 +192,11 @@ CELLS = [
         ["merged", ("merge", 2, 2, "top left"), ("covered", "hidden")],
         ["below", ("covered", "hidden"), ("covered", "hidden too")],
         ["old date", ("date", "1900-03-01")],
+        ["spaces", "  Ann  Lee "],
     ]),
     ("Second", [["only", "row"]]),
+    # Rows and cells alike, which OpenDocument writes once with a count.
+    ("Repeated", [["a", "b"], ["a", "b"], ["a", "b"], None, ["c", "c", "c"]]),
 ]
 
 DATES_1904 = [
