@@ -43,7 +43,12 @@ ChunkMerge::ChunkMerge(const std::vector<const VertexDictionary*>& chunks, NameF
     ChunkNames& chunk = names[c];
     const uint32_t size = chunks[c]->size();
     chunk.shards.resize(kShards);
-    for (std::vector<ShardName>& shard : chunk.shards) shard.reserve(size / kShards * 5 / 4 + 2);
+    // The shards' lists take just their names: hashed once to count them, once to fill them.
+    std::vector<uint32_t> counts(kShards, 0);
+    chunks[c]->ForEachVertex([&](uint32_t, std::string_view label) {
+      ++counts[ShardOf(VertexDictionary::Hash(label))];
+    });
+    for (size_t s = 0; s < kShards; ++s) chunk.shards[s].reserve(counts[s]);
     chunks[c]->ForEachVertex([&](uint32_t local, std::string_view label) {
       const uint64_t hash = VertexDictionary::Hash(label);
       chunk.shards[ShardOf(hash)].push_back(

@@ -352,6 +352,10 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
       {{"edges.csv", "-o", "old.net", "--vertices", "missing.csv"},
        1,
        "tabulink: File not found (missing.csv)\n"},
+      {{"edges.csv", "-o", "old.net", "--vertices", "empty.csv"},
+       1,
+       "tabulink: empty.csv: the vertex table is empty; it needs a header row naming its columns, "
+       "then a row a vertex\n"},
       // Relations split into one file each: a relation's file that is the vertex table.
       {{"edges.csv", "-o", "nodes.net", "--vertices", "nodes.cites.net", "--relation", "Type",
         "--split-relations"},
@@ -359,6 +363,7 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
        "tabulink: Error: The output file is the vertex table!\n"},
   };
   fs::copy_file(work_ / "nodes.csv", work_ / "nodes.cites.net");
+  WriteFile(work_ / "empty.csv", "");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[2] + " " + c.args.back());
     const Result r = Run(c.args);
@@ -369,7 +374,8 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
     EXPECT_EQ(ReadFile(work_ / "nodes.csv"), kNodes);
     EXPECT_EQ(ReadFile(work_ / "old.net"), "old");
     EXPECT_EQ(Files(),
-              (std::vector<std::string>{"edges.csv", "nodes.cites.net", "nodes.csv", "old.net"}));
+              (std::vector<std::string>{"edges.csv", "empty.csv", "nodes.cites.net", "nodes.csv",
+                                       "old.net"}));
   }
 }
 

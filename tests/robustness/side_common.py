@@ -18,22 +18,28 @@ def side_table(rows, names):
 
 
 class SideRunTest(WorkspaceTest):
-    """Writes the table of ROWS rows and NAMES names and keeps the outputs of an undisturbed run in
-    self.new; the work folder then holds the table alone."""
+    """Writes the table of ROWS rows and NAMES names (the INPUTS) and keeps the outputs of an
+    undisturbed run of ARGS in self.new; the work folder then holds the inputs alone."""
 
     ROWS = 2000
     NAMES = 500
+    ARGS = ARGS
+    OUTPUTS = OUTPUTS
+    INPUTS = ["in.csv"]
+
+    def write_inputs(self):
+        self.ws.write("in.csv", side_table(self.ROWS, self.NAMES))
 
     def setUp(self):
         super().setUp()
         self.assertTrue(FAULT_SHIM and os.path.exists(FAULT_SHIM), "set TABULINK_FAULT_SHIM")
-        self.ws.write("in.csv", side_table(self.ROWS, self.NAMES))
-        good = self.ws.run(ARGS)
+        self.write_inputs()
+        good = self.ws.run(self.ARGS)
         self.assertEqual(good.returncode, 0, good.stderr)
-        self.new = {name: self.ws.read(name) for name in OUTPUTS}
+        self.new = {name: self.ws.read(name) for name in self.OUTPUTS}
         self.remove_outputs()
 
     def remove_outputs(self):
-        for name in OUTPUTS:
+        for name in self.OUTPUTS:
             if os.path.exists(self.ws.path(name)):
                 os.remove(self.ws.path(name))

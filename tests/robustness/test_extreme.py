@@ -17,27 +17,30 @@ SANITIZED = os.environ.get("TABULINK_SANITIZED") == "1"
 MB = 1 << 20
 
 
-def peak_memory(ws, args, timeout=RUN_TIMEOUT):
+def peak_memory(ws, args, timeout=RUN_TIMEOUT, extra_env=None):
     """The peak resident memory of one run, measured by a helper process that runs it alone."""
     script = ("import resource, subprocess, sys\n"
               "status = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL,"
               " stderr=subprocess.DEVNULL).returncode\n"
               "print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)\n")
     out = subprocess.run([sys.executable, "-c", script, TABULINK] + list(args), cwd=ws.dir,
-                         env=ws.env(), capture_output=True, timeout=timeout, check=True).stdout
+                         env=ws.env(extra_env), capture_output=True, timeout=timeout,
+                         check=True).stdout
     status, peak = out.split()
     return int(status), int(peak)
 
 
 class ExtremeInputTest(WorkspaceTest):
-    def convert(self, table, args, expected, memory_limit=None):
+    def convert(self, table, args, expected, memory_limit=None, threads=None):
+        # `threads`: TABULINK_THREADS for the run; none: the machine's every core.
         self.ws.write("in.csv", table)
+        env = {"TABULINK_THREADS": str(threads)} if threads is not None else {}
         if memory_limit is not None and not SANITIZED:
-            status, peak = peak_memory(self.ws, ["in.csv", "out.net"] + args)
+            status, peak = peak_memory(self.ws, ["in.csv", "out.net"] + args, extra_env=env)
             self.assertEqual(status, 0)
             self.assertLess(peak, memory_limit)
         else:
-            run = self.ws.run(["in.csv", "out.net"] + args)
+            run = self.ws.run(["in.csv", "out.net"] + args, env)
             self.assertEqual((run.returncode, run.stderr), (0, b""))
         got = self.ws.read("out.net")
         self.assertEqual(len(got), len(expected))
@@ -88,10 +91,15 @@ class ExtremeInputTest(WorkspaceTest):
         vertices = b"".join(b'%d "n%d"\r\n%d "m%d"\r\n' % (2 * i + 1, i, 2 * i + 2, i)
                             for i in range(rows))
         edges = b"".join(b"%d %d\r\n" % (2 * i + 1, 2 * i + 2) for i in range(rows))
-        # About 48 bytes per vertex beyond its name, plus fixed buffers.
+        # On one thread about 48 bytes per vertex beyond its name, plus fixed buffers; a run on
+        # threads keeps each range's names apart as well.
         self.convert(table, ["semicolon", "1", "2", "-1", "0", "1", "1"],
                      b"*Vertices %d\r\n" % (2 * rows) + vertices + b"*Edges\r\n" + edges,
-                     memory_limit=2 * rows * 64 + 48 * MB)
+                     memory_limit=2 * rows * 64 + 48 * MB, threads=1)
+        # On threads: at most 100 MB and 25 MB a thread.
+        self.convert(table, ["semicolon", "1", "2", "-1", "0", "1", "1"],
+                     b"*Vertices %d\r\n" % (2 * rows) + vertices + b"*Edges\r\n" + edges,
+                     memory_limit=100 * MB + 4 * 25 * MB, threads=4)
 
     def test_degenerate_files(self):
         empty = b"*Vertices 0\r\n*Edges\r\n"
