@@ -203,13 +203,16 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
                                       RunFeedback& progress, PositionalSource& file, uint64_t size,
                                       uint64_t start, int threads, bool check_utf8 = false,
                                       const std::string& table_name = {},
-                                      const OutputCheck& check = {}) {
+                                      const OutputCheck& check = {}, bool lone_cr = false) {
   const SplitRule rule = SplitRuleOf(options);
   const char separator = options.layout.separator[0];
   const std::optional<DataStart> data =
       FindDataStart(file, start, options.top_lines, options.rules.active && options.rules.header,
                     rule, separator);
   if (!data) return std::nullopt;
+  const Scheduler scheduler(threads);
+  // Where a lone CR ends a line the reader sees other bytes than the file's: one thread then.
+  if (lone_cr && HasLoneCr(file, size, start, scheduler)) return std::nullopt;
   if (check_utf8) {
     // The top lines and the header are checked as the one-thread pass checks them.
     RangeSource head(file, start, data->offset);
@@ -218,7 +221,6 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
     while (checked.Read(bytes, sizeof bytes) > 0) {
     }
   }
-  const Scheduler scheduler(threads);
   SplitRequest request;
   request.rule = rule;
   request.separator = separator;
@@ -362,9 +364,8 @@ std::unique_ptr<Gathered> Gather(OpenedTable& input, const RunOptions& options,
       const int64_t column = set == 0 ? request.column : request.second_column;
       if (request.kind != SideKind::kModePartition && column > 0) side_columns.push_back(column);
     }
-    gathered->tables[set] = std::make_unique<VertexTable>(*sources.tables[set],
-                                                          vertices.tables[set], side_columns,
-                                                          options.rules);
+    gathered->tables[set] = std::make_unique<VertexTable>(
+        *sources.tables[set], vertices.tables[set], side_columns, options.rules);
     gathered->tables[set]->Seed(set == 0 ? parts.first : *parts.second);
     parts.counts.labels_changed += gathered->tables[set]->changed();
   }
@@ -417,7 +418,7 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
         if (std::optional<RunTotals> totals =
                 RunOnThreads(options, settings, progress != nullptr ? *progress : silent, file,
                              *input.size(), *start, threads, input.checks_utf8(), input.name(),
-                             check)) {
+                             check, input.lone_cr_ends_lines())) {
           file.Close();
           return *totals;
         }
@@ -439,9 +440,9 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     if (options.vertices.any()) {
       const VertexTable* const tables[2] = {gathered->tables[0].get(), gathered->tables[1].get()};
       const VertexDictionary* const dictionaries[2] = {&parts.first, parts.second.get()};
-      parts.vertex_lines = std::make_unique<VertexLines>(BuildVertexLines(
-          options.vertices, tables, counts, parts.added_lines, dictionaries,
-          options.side.decimal_mark));
+      parts.vertex_lines = std::make_unique<VertexLines>(
+          BuildVertexLines(options.vertices, tables, counts, parts.added_lines, dictionaries,
+                           options.side.decimal_mark));
       if (records != nullptr && !records->Columns().empty()) {
         TellVertexRows(*records, tables, counts, parts.two_mode, options.side.decimal_mark);
       }
@@ -495,7 +496,8 @@ JoinReport InspectJoin(OpenedTable& input, const RunOptions& given, const Vertex
             report.without_edges.emplace_back(label);
           }
         } else if (table != nullptr && report.missing_count++ < shown) {
-          report.missing.emplace_back(std::string(label), parts.added_lines[set][number - 1 - rows]);
+          report.missing.emplace_back(std::string(label),
+                                      parts.added_lines[set][number - 1 - rows]);
         }
       });
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "engine/byte_scan.h"
@@ -241,6 +242,36 @@ CsvRecord ScanCsv(PositionalSource& source, uint64_t begin, uint64_t end, char s
 }
 
 }  // namespace
+
+bool HasLoneCr(PositionalSource& source, uint64_t size, uint64_t start,
+               const Scheduler& scheduler) {
+  if (start >= size) return false;
+  const auto count = static_cast<size_t>((size - start + kScanBlock - 1) / kScanBlock);
+  std::atomic<bool> found{false};
+  scheduler.Run(count, [&](size_t k) {
+    if (found.load(std::memory_order_relaxed)) return;
+    const uint64_t begin = start + k * kScanBlock;
+    const uint64_t end = std::min<uint64_t>(begin + kScanBlock, size);
+    // One byte more, for the byte after a CR at the block's end.
+    std::vector<char> bytes(static_cast<size_t>(end - begin) + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const size_t n = source.ReadAt(begin + got, bytes.data() + got, bytes.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+    const size_t own = std::min<size_t>(got, static_cast<size_t>(end - begin));
+    for (const char* p = bytes.data();
+         (p = FindByte(p, own - static_cast<size_t>(p - bytes.data()), '\r')) != nullptr; ++p) {
+      const auto at = static_cast<size_t>(p - bytes.data());
+      if (at + 1 >= got || bytes[at + 1] != '\n') {
+        found.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+  });
+  return found.load();
+}
 
 std::optional<DataStart> FindDataStart(PositionalSource& source, uint64_t from, int64_t top_lines,
                                        bool skip_header, SplitRule rule, char separator) {

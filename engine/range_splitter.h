@@ -71,6 +71,10 @@ struct DataStart {
 std::optional<DataStart> FindDataStart(PositionalSource& source, uint64_t from, int64_t top_lines,
                                        bool skip_header, SplitRule rule, char separator);
 
+// True when [start, size) of `source` holds a CR that no LF follows (a line end where lone CRs end
+// lines), looked for on the threads of `scheduler`.
+bool HasLoneCr(PositionalSource& source, uint64_t size, uint64_t start, const Scheduler& scheduler);
+
 // Splits the `size` bytes of `source` from `request.start` on the threads of `scheduler`, which
 // read it at once. Read errors surface as the scheduler carries them (the first in file order).
 TableSplit SplitTable(PositionalSource& source, uint64_t size, const SplitRequest& request,

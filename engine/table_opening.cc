@@ -237,9 +237,7 @@ void OpenedTable::ReadRowsAhead(const TableRequest& request) {
 std::optional<uint64_t> OpenedTable::split_start() const {
   if (file_ == nullptr || !regular_ || !size_) return std::nullopt;
   if (decoded_ == nullptr) return 0;
-  if (decoded_->encoding() != Encoding::kUtf8 || decoded_->lone_cr_ends_lines()) {
-    return std::nullopt;
-  }
+  if (decoded_->encoding() != Encoding::kUtf8) return std::nullopt;
   return decoded_->had_mark() ? 3 : 0;
 }
 

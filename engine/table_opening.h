@@ -105,8 +105,10 @@ class OpenedTable {
   // Where the table's text starts in the file when its bytes from there on are the file's, so that
   // readers of its byte ranges can open the file again and read it by position: 0, or 3 after a
   // UTF-8 byte order mark; none for standard input, a source handed in, and text that decoding
-  // changes (UTF-16, code pages, lone CRs as line ends).
+  // changes (UTF-16, code pages). Unless lone_cr_ends_lines(): then only a file without a lone CR
+  // holds the table's bytes as they are.
   std::optional<uint64_t> split_start() const;
+  bool lone_cr_ends_lines() const { return decoded_ != nullptr && decoded_->lone_cr_ends_lines(); }
   // True when the table's text is checked as UTF-8 as it is read (DecodedSource), so that readers
   // of its byte ranges check theirs too (DecodedSource::Utf8Range).
   bool checks_utf8() const { return decoded_ != nullptr; }
@@ -132,8 +134,8 @@ class OpenedTable {
 
   std::string name_;
   std::optional<OpenedSheet> sheet_;
-  std::unique_ptr<ByteSource> owned_;     // the file or standard input
-  InputFile* file_ = nullptr;             // owned_ when it is a file
+  std::unique_ptr<ByteSource> owned_;  // the file or standard input
+  InputFile* file_ = nullptr;          // owned_ when it is a file
   StringSource no_bytes_{std::string_view()};
   CountingSource counted_;
   std::unique_ptr<DecodedSource> decoded_;

@@ -98,6 +98,9 @@ class ParallelPassTest : public testing::RunFolderTest {
       TableRequest request;
       request.path = Path("in.csv");
       request.decode = options.rules.active;
+      // As the named options open a table: a lone CR ends a line but under --quotes=strip.
+      request.lone_cr_ends_lines =
+          options.rules.active && options.layout.quotes != QuoteRule::kStrip;
       request.separator = options.layout.separator;
       request.quotes = options.layout.quotes;
       request.top_lines = options.top_lines;
@@ -241,6 +244,8 @@ TEST_F(ParallelPassTest, ManyChunks) {
   }
   ExpectSameOnThreads(clean + "x\xFF,y,2\n", kVariants[0], {4096});
   ExpectSameOnThreads(clean + "\"x" + std::string(1, '\0') + "\",y,2\n", kVariants[2], {4096});
+  // A lone CR ends a line under the named options: such a table is read on one thread.
+  ExpectSameOnThreads(clean + "x,y\r2\rz,w,3\n", kVariants[0], {4096});
   ExpectSameOnThreads("\xEF\xBB\xBF" + clean +
                           "\xEF\xBB\xBF"
                           "x,y,2\n",

@@ -55,6 +55,8 @@ Outcome Convert(const RunOptions& given, int threads, uint64_t range_size) {
     TableRequest request;
     request.path = Folder() + "/in.csv";
     request.decode = options.rules.active;
+    // As the named options open a table: a lone CR ends a line but under --quotes=strip.
+    request.lone_cr_ends_lines = options.rules.active && options.layout.quotes != QuoteRule::kStrip;
     request.separator = options.layout.separator;
     request.quotes = options.layout.quotes;
     request.top_lines = options.top_lines;
