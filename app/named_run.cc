@@ -145,15 +145,16 @@ TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
   request.header = true;
   request.one_column = true;
   request.rows_ahead = o.inspect ? kJudgedRows : 0;
-  // A workbook's first sheet may be a vertex table too.
+  // A workbook's sheet may be a vertex table too.
   request.workbooks = true;
+  request.sheet = o.vertex_sheet.value_or(std::string());
   return request;
 }
 
 // The options that only one kind of table has a use for.
 void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
   if (table.sheet() == nullptr) {
-    if (o.sheet) throw UsageError{messages::SheetOfTextTable(o.input)};
+    if (o.sheet) throw UsageError{messages::SheetOfTextTable("--sheet", o.input)};
     return;
   }
   if (o.delimiter) throw UsageError{messages::OptionForTextTables("-d", o.input, "delimiter")};
@@ -256,8 +257,8 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
       throw UsageError{messages::UnknownSheetText(unknown.wanted, path, unknown.sheets)};
     } catch (const RunError& error) {
       // What the rows read ahead (detection, decoding) met is told at the vertex table's line.
-      const bool table_error = error.kind() == ErrorKind::kBadTable ||
-                               (error.line() > 0 && error.file().empty());
+      const bool table_error =
+          error.kind() == ErrorKind::kBadTable || (error.line() > 0 && error.file().empty());
       if (!table_error) throw;
       throw RunError(ErrorKind::kBadTable, 0, path,
                      messages::ForVertexTable(messages::ErrorText(error)))
@@ -267,6 +268,9 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
       throw RunError(ErrorKind::kBadTable, 0, path, std::string(messages::kEmptyVertexTable));
     }
     const bool sheet = vertex_tables[set]->sheet() != nullptr;
+    if (!sheet && o.vertex_sheet) {
+      throw UsageError{messages::SheetOfTextTable("--vertex-sheet", path)};
+    }
     if (sheet && o.vertex_delimiter) {
       throw UsageError{messages::OptionForTextTables("--vertex-delimiter", path, "delimiter")};
     }
@@ -297,7 +301,8 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
     }
     if (o.vertices) {
       out << "\n";
-      WriteJoin(InspectJoin(table, ResolveOptions(o, table, output, vertex_opened), sources, 5), out);
+      WriteJoin(InspectJoin(table, ResolveOptions(o, table, output, vertex_opened), sources, 5),
+                out);
     }
     return 0;
   }

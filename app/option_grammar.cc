@@ -57,6 +57,7 @@ void CheckVertexOptions(const NamedOptions& o) {
   };
   need_vertices(o.vertices2.has_value(), "--vertices2");
   need_vertices(o.vertex_delimiter.has_value(), "--vertex-delimiter");
+  need_vertices(o.vertex_sheet.has_value(), "--vertex-sheet");
   need_vertices(o.vertex_encoding_given.has_value(), "--vertex-encoding");
   need_vertices(o.key.has_value(), "--key");
   need_vertices(o.unknown.has_value(), "--unknown");

@@ -72,6 +72,7 @@ struct NamedOptions {
   std::optional<std::string> vertices;
   std::optional<std::string> vertices2;
   std::optional<std::string> vertex_delimiter;
+  std::optional<std::string> vertex_sheet;  // of a vertex table that is a workbook
   std::optional<Encoding> vertex_encoding_given;
   Encoding vertex_encoding = Encoding::kAuto;
   std::optional<std::string> key;  // COL or COL,COL2 (for --vertices2); so are the four below

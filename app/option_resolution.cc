@@ -202,7 +202,7 @@ TableColumns ColumnsOf(const OpenedTable& table, bool have_header) {
   if (!have_header && !table.rows_ahead().empty()) {
     columns.width = static_cast<int64_t>(table.rows_ahead().front().cells.size());
   }
-  if (columns.width == 1) {
+  if (columns.width == 1 && table.sheet() == nullptr) {
     columns.whole_row = table.rows_ahead().front().cells.front();
     columns.separator = table.layout().separator;
   }
@@ -277,7 +277,11 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   }
   options.layout = table.layout();
   options.layout.max_fields = needed;
-  if (!o.ragged && columns.width > 0) {
+  // A text table's row longer than its header is a cell with the delimiter in it; a sheet's rows
+  // have the cells they have.
+  const bool text = table.sheet() == nullptr;
+  rules.delimited = text;
+  if (!o.ragged && text && columns.width > 0) {
     // Every field is split, so that a longer row shows as one.
     rules.row_width = columns.width;
     options.layout.max_fields = Fields::kMaxFields;
@@ -294,6 +298,10 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
     vertex_columns[set] = ColumnsOf(*vertex_tables[set], true);
     vertices.active[set] = true;
     vertices.tables[set] = ResolveVertexColumns(o, *vertex_columns[set], set);
+    // A workbook's sheet is named in messages with its workbook: "book.xlsx:Nodes:7".
+    if (const OpenedSheet* sheet = vertex_tables[set]->sheet()) {
+      vertices.tables[set].name += ":" + sheet->name;
+    }
   }
   vertices.unknown = o.unknown.value_or(UnknownPolicy::kError);
   vertices.scale = o.scale;

@@ -335,6 +335,14 @@ constexpr OptionSpec kSpecs[] = {
      .text_column = 30,
      .apply = [](NamedOptions& o, Value value,
                  Option) { o.vertex_delimiter = DelimiterFromValue(value); }},
+    {.name = "vertex-sheet",
+     .takes = Takes::kValue,
+     .value_name = "NAME|N",
+     .help = "of vertex tables that are workbooks: the\n"
+             "sheet, as --sheet (default: the first)",
+     .section = HelpSection::kVertexTables,
+     .text_column = 30,
+     .apply = [](NamedOptions& o, Value value, Option) { o.vertex_sheet = std::string(value); }},
     {.name = "vertex-encoding",
      .takes = Takes::kValue,
      .value_name = "ENC",
@@ -386,12 +394,12 @@ constexpr OptionSpec kSpecs[] = {
      .section = HelpSection::kVertexTables,
      .head = "    --x, --y, --z COL",
      .apply = [](NamedOptions& o, Value value, Option) { o.x = std::string(value); }},
-    {.name = "y", .takes = Takes::kValue, .apply = [](NamedOptions& o, Value value, Option) {
-       o.y = std::string(value);
-     }},
-    {.name = "z", .takes = Takes::kValue, .apply = [](NamedOptions& o, Value value, Option) {
-       o.z = std::string(value);
-     }},
+    {.name = "y",
+     .takes = Takes::kValue,
+     .apply = [](NamedOptions& o, Value value, Option) { o.y = std::string(value); }},
+    {.name = "z",
+     .takes = Takes::kValue,
+     .apply = [](NamedOptions& o, Value value, Option) { o.z = std::string(value); }},
     {.name = "no-scale",
      .help = "coordinates as the table holds them",
      .section = HelpSection::kVertexTables,
@@ -404,9 +412,9 @@ constexpr OptionSpec kSpecs[] = {
      .section = HelpSection::kVertexTables,
      .apply =
          [](NamedOptions& o, Value value, Option option) {
-           o.missing_xy = Choice<MissingCoordinates>(value, option,
-                                                     {{"error", MissingCoordinates::kError},
-                                                      {"center", MissingCoordinates::kCenter}});
+           o.missing_xy = Choice<MissingCoordinates>(
+               value, option,
+               {{"error", MissingCoordinates::kError}, {"center", MissingCoordinates::kCenter}});
          }},
     {.name = "vertex-append",
      .takes = Takes::kValue,

@@ -32,6 +32,23 @@ ByteScan ScanBytes(const char* data, size_t size) {
   return scan;
 }
 
+size_t PlainTextLength(const char* data, size_t size) {
+  size_t i = 0;
+#if TABULINK_SSE2_SCANS
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    __m128i v;
+    std::memcpy(&v, data + i, sizeof v);
+    // The high bits of the bytes, and the NUL bytes.
+    const auto stop = static_cast<unsigned>(_mm_movemask_epi8(v)) |
+                      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    if (stop != 0) return i + static_cast<unsigned>(__builtin_ctz(stop));
+  }
+#endif
+  while (i < size && static_cast<unsigned char>(data[i]) - 1u < 127u) ++i;
+  return i;
+}
+
 int64_t CountLineFeeds(const char* data, size_t size) {
   int64_t count = 0;
   size_t i = 0;

@@ -27,6 +27,10 @@ ByteScan ScanBytes(const char* data, size_t size);
 // The number of LF bytes in [data, data + size).
 int64_t CountLineFeeds(const char* data, size_t size);
 
+// The length of the longest start of [data, data + size) that holds only ASCII bytes other than
+// NUL (1 to 127): what a check of UTF-8 text can pass over at once.
+size_t PlainTextLength(const char* data, size_t size);
+
 // The positions in [data, data + size) of a double quote or an apostrophe, each passed to
 // `at(position)` in order.
 template <class At>

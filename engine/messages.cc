@@ -488,7 +488,7 @@ std::string PastLastColumn(std::string_view value, std::string_view option, int6
                            std::string_view whole_row, std::string_view separator) {
   std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
                      " is past the last column: the table has " + std::to_string(width);
-  if (width == 1) text += ", as " + OneFieldText(whole_row, separator);
+  if (width == 1 && !separator.empty()) text += ", as " + OneFieldText(whole_row, separator);
   return text;
 }
 
@@ -583,9 +583,10 @@ std::string OptionForTextTables(std::string_view option, std::string_view file,
   return text;
 }
 
-std::string SheetOfTextTable(std::string_view file) {
-  return "--sheet picks a sheet of a workbook (.xlsx or .ods); " + Quoted(file) +
-         " is a text table";
+std::string SheetOfTextTable(std::string_view option, std::string_view file) {
+  std::string text(option);
+  text += " picks a sheet of a workbook (.xlsx or .ods); " + Quoted(file) + " is a text table";
+  return text;
 }
 
 std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mode, bool directed,
@@ -607,7 +608,8 @@ std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mo
   const int64_t dropped = c.dropped_empty + c.dropped_loops + c.dropped_unknown;
   if (dropped > 0) {
     std::vector<std::string> reasons;
-    if (c.dropped_empty > 0) reasons.push_back(Plural(c.dropped_empty, "empty cell", "empty cells"));
+    if (c.dropped_empty > 0)
+      reasons.push_back(Plural(c.dropped_empty, "empty cell", "empty cells"));
     if (c.dropped_loops > 0) reasons.push_back(Plural(c.dropped_loops, "loop", "loops"));
     if (c.dropped_unknown > 0) {
       reasons.push_back(std::to_string(c.dropped_unknown) + " not in the vertex table");
@@ -669,16 +671,16 @@ std::string UnknownNameText(std::string_view name, std::string_view table, int64
   text += "' is not in the vertex table ";
   text += table;
   if (more > 0) {
-    text += " (nor " + std::string(more == 1 ? "is 1 more name" : "are " + std::to_string(more) +
-                                                                      " more names") +
-            ")";
+    text +=
+        " (nor " +
+        std::string(more == 1 ? "is 1 more name" : "are " + std::to_string(more) + " more names") +
+        ")";
   }
   text += "; use --unknown=add to add such names or --unknown=drop to drop their rows";
   return text;
 }
 
-std::string BadCoordinateText(std::string_view value, std::string_view column,
-                              bool decimal_comma) {
+std::string BadCoordinateText(std::string_view value, std::string_view column, bool decimal_comma) {
   return NotANumberInColumn("coordinate", value, column, decimal_comma);
 }
 
@@ -694,7 +696,8 @@ std::string PartialCoordinatesText(std::string_view given, std::string_view empt
 std::string NoCoordinatesText(std::string_view vertex, bool in_table) {
   std::string text = "vertex '";
   text += vertex;
-  text += in_table ? "' has no coordinates" : "' is not in the vertex table, so it has no coordinates";
+  text +=
+      in_table ? "' has no coordinates" : "' is not in the vertex table, so it has no coordinates";
   text += ", while other vertices have them; give them or use --missing-xy=center";
   return text;
 }

@@ -216,7 +216,8 @@ std::string ColumnNamedTwice(std::string_view value, std::string_view option,
 // A number that is column `number` and the name of column `named`.
 std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
                           int64_t named);
-// A number past the table's `width`; with a width of 1, why (`whole_row` and its `separator`).
+// A number past the table's `width`; with a width of 1 and a `separator` (a text table), why
+// (`whole_row` and its `separator`).
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
                            std::string_view whole_row, std::string_view separator);
 std::string InvalidColumn(std::string_view value, std::string_view option);
@@ -243,7 +244,7 @@ std::string UnknownSheetText(std::string_view wanted, std::string_view file,
                              const std::vector<std::string>& sheets);
 std::string OptionForTextTables(std::string_view option, std::string_view file,
                                 std::string_view what);
-std::string SheetOfTextTable(std::string_view file);
+std::string SheetOfTextTable(std::string_view option, std::string_view file);
 // The summary line after "tabulink: ": "5 vertices, 5 edges from 5 rows; 1 dropped (1 loop); ...",
 // the legends of text partitions and the side files written.
 // What vertex tables and relations add to the summary: the vertices without edges, the relations

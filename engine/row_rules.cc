@@ -70,7 +70,7 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
   std::string_view relation = relation_column > 0 ? Cell(fields, relation_column) : "-";
   if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty()) ||
       relation.empty()) {
-    if (fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
+    if (rules.delimited && fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
       // Less an empty cell than a row that the delimiter does not split: the advice is -d.
       throw BadRowError(line, messages::OneFieldRowText(fields[1], options_.layout.separator));
     }

@@ -75,6 +75,9 @@ struct RowRules {
   // A data row with more fields than this stops the run (0: rows may have any number); the
   // layout must then split every field.
   int64_t row_width = 0;
+  // The rows are split at a delimiter (a text table): a row of one field is told as one that the
+  // delimiter did not split.
+  bool delimited = false;
 };
 
 // An edge name that its set's vertex table does not hold.

@@ -41,15 +41,6 @@ size_t SequenceLength(unsigned char lead) {
   return 0;
 }
 
-// True when the 8 bytes are ASCII and none is NUL.
-bool PlainAscii(const char* data) {
-  uint64_t word;
-  std::memcpy(&word, data, sizeof word);
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighs = 0x8080808080808080;
-  return (word & kHighs) == 0 && ((word - kOnes) & ~word & kHighs) == 0;
-}
-
 }  // namespace
 
 std::string_view EncodingName(Encoding encoding) {
@@ -298,12 +289,9 @@ void DecodedSource::EndLinesAtLoneCr(char* data, size_t size, int next) const {
 }
 
 void DecodedSource::CheckUtf8(const char* data, size_t size) {
-  size_t i = 0;
-  while (i < size) {
-    if (i + 8 <= size && PlainAscii(data + i)) {
-      i += 8;
-      continue;
-    }
+  for (size_t i = 0;;) {
+    i += PlainTextLength(data + i, size - i);
+    if (i == size) return;
     const auto lead = static_cast<unsigned char>(data[i]);
     if (lead == 0) NulByte(data, i, size);
     const size_t length = SequenceLength(lead);

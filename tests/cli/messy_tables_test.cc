@@ -306,6 +306,15 @@ TEST_F(MessyTablesTest, ALongTableWithMixedLineEndsLosesNoRow) {
   EXPECT_EQ(r.err, "tabulink: 12000 vertices, 6000 edges from 6000 rows (delimiter tab from -d)\n");
 }
 
+// A workbook's sheet has the cells it has: a row longer than its header is no unquoted delimiter.
+TEST_F(MessyTablesTest, ASheetsLongerRowsAreNoRaggedRows) {
+  fs::copy_file(fs::path(TABULINK_TEST_DATA) / "workbooks" / "prefixed.xlsx", work_ / "book.xlsx");
+  const Result r = Run({"book.xlsx", "-o", "-", "-q", "--empty=drop"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("*Vertices 7\r\n")) << r.out;
+}
+
 // The Windows program has no window: its help offers none, and /? asks for it as Windows programs
 // do.
 TEST_F(MessyTablesTest, TheWindowsProgramsHelp) {

@@ -65,14 +65,51 @@ TEST_F(WorkbookCliTest, SheetsConvertAsTheirCsvExports) {
   }
 }
 
+TEST_F(WorkbookCliTest, OneWorkbookHoldsTheEdgesAndTheVertices) {
+  for (const std::string f : {"book.xlsx", "book.ods", "book-Edges.csv", "book-Nodes.csv"}) {
+    Copy(f);
+  }
+  const Result csv = Run({"book-Edges.csv", "-w", "papers", "--empty=drop", "--vertices",
+                          "book-Nodes.csv", "--partition", "department", "-o", "csv.net"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  for (const std::string book : {"book.xlsx", "book.ods"}) {
+    SCOPED_TRACE(book);
+    const Result r =
+        Run({book, "--sheet", "Edges", "-w", "papers", "--vertices", book, "--vertex-sheet",
+             "Nodes", "--partition", "department", "-o", "book.net"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(work_ / "book.net"), ReadFile(work_ / "csv.net"));
+    EXPECT_EQ(ReadFile(work_ / "book.department.clu"), ReadFile(work_ / "csv.department.clu"));
+    // A vertex table's row is named by its sheet.
+    const Result twice = Run({book, "--sheet", "Edges", "--vertices", book, "--vertex-sheet", "2",
+                              "--key", "department", "-o", "out.net"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err, "tabulink: " + book +
+                             ":Nodes:4: key 'Physics' is given twice, on lines 2 and 4; a vertex "
+                             "table holds every vertex once\n");
+  }
+  const Result text = Run(
+      {"book.xlsx", "--vertices", "book-Nodes.csv", "--vertex-sheet", "Nodes", "-o", "out.net"});
+  EXPECT_EQ(text.status, 2);
+  EXPECT_EQ(text.err,
+            "tabulink: --vertex-sheet picks a sheet of a workbook (.xlsx or .ods); "
+            "'book-Nodes.csv' is a text table\nTry 'tabulink --help' for more information.\n");
+  EXPECT_FALSE(fs::exists(work_ / "out.net"));
+}
+
 TEST_F(WorkbookCliTest, TheKindIsToldByTheContent) {
   Copy("book.xlsx", "exported.csv");
   Copy("book-Edges.csv", "table.xlsx");
+  // A name beyond ASCII, which Windows opens by its UTF-16 form.
+  Copy("book.ods", "Ωmega täble.ods");
   const Result workbook = Run({"exported.csv", "-w", "3", "-q"});
   const Result text = Run({"table.xlsx", "-w", "3", "--empty=drop", "-q"});
+  const Result named = Run({"Ωmega täble.ods", "-w", "3", "-q"});
   EXPECT_EQ(workbook.status, 0) << workbook.err;
   EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(workbook.out, text.out);
+  EXPECT_EQ(named.out, text.out);
   EXPECT_NE(workbook.out, "");
 }
 

@@ -86,6 +86,18 @@ TEST(ByteScanTest, EveryScanFindsWhatAPlainLoopFinds) {
   }
 }
 
+TEST(ByteScanTest, PlainTextEndsAtTheFirstNulOrByteAbove127) {
+  for (const char byte : {'\0', '\x80', '\xC3', '\xFF'}) {
+    for (const std::string& span : Spans(byte)) {
+      SCOPED_TRACE("size " + std::to_string(span.size()) + " byte " + std::to_string(byte));
+      const std::string around = std::string(32, byte) + span + std::string(32, byte);
+      const size_t stop = span.find(byte);
+      EXPECT_EQ(PlainTextLength(around.data() + 32, span.size()),
+                stop == std::string::npos ? span.size() : stop);
+    }
+  }
+}
+
 TEST(ByteScanTest, CountLineFeedsPastTheByteCounters) {
   // More than 255 steps of 16 bytes, where the SIMD count adds its byte counters up.
   const std::string lines(16 * 300 + 5, '\n');
