@@ -408,6 +408,13 @@ std::string UndefinedByteText(unsigned char byte, std::string_view encoding) {
          " has no character in " + std::string(encoding) + "; give the table's --encoding";
 }
 
+std::string ContradictedMarkText(std::string_view marked) {
+  std::string upper(marked);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return "the file starts with a byte order mark of " + upper + ": drop --encoding, or give " +
+         "--encoding " + std::string(marked);
+}
+
 std::string NoCodePageText(std::string_view encoding) {
   return "this system cannot convert " + std::string(encoding) + " text (--encoding " +
          std::string(encoding) + ")";

@@ -160,6 +160,8 @@ enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
 std::string NulByteText(NulKind kind);
 std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
 std::string NoCodePageText(std::string_view encoding);
+// The input's byte order mark says `marked` (an --encoding name), where --encoding said another.
+std::string ContradictedMarkText(std::string_view marked);
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
 std::string DelimiterName(std::string_view separator);
 // Why the delimiter could not be detected: `qualified` are the candidates that split every row

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/byte_scan.h"
 #include "engine/messages.h"
@@ -73,6 +74,17 @@ void DecodedSource::Start() {
     had_mark_ = true;
     return true;
   };
+  // A byte order mark that contradicts the encoding asked for: the mark is the file's own word.
+  const auto refuse_other_mark = [this](std::initializer_list<Encoding> marks) {
+    for (const Encoding marked : marks) {
+      const std::string_view mark = marked == Encoding::kUtf8      ? "\xEF\xBB\xBF"
+                                    : marked == Encoding::kUtf16Le ? "\xFF\xFE"
+                                                                   : "\xFE\xFF";
+      if (head_.starts_with(mark)) {
+        throw BadRowError(1, messages::ContradictedMarkText(EncodingName(marked)));
+      }
+    }
+  };
   switch (requested_) {
     case Encoding::kAuto:
       if (drop_mark("\xEF\xBB\xBF")) {
@@ -84,17 +96,21 @@ void DecodedSource::Start() {
       }
       break;
     case Encoding::kUtf8:
+      refuse_other_mark({Encoding::kUtf16Le, Encoding::kUtf16Be});
       drop_mark("\xEF\xBB\xBF");
       break;
     case Encoding::kUtf16Le:
+      refuse_other_mark({Encoding::kUtf8, Encoding::kUtf16Be});
       drop_mark("\xFF\xFE");
       encoding_ = requested_;
       break;
     case Encoding::kUtf16Be:
+      refuse_other_mark({Encoding::kUtf8, Encoding::kUtf16Le});
       drop_mark("\xFE\xFF");
       encoding_ = requested_;
       break;
     default:
+      refuse_other_mark({Encoding::kUtf8, Encoding::kUtf16Le, Encoding::kUtf16Be});
       encoding_ = requested_;
       table_ = CodePageTable(CodePageOf(requested_));
       if (!table_) {
