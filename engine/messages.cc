@@ -519,8 +519,15 @@ std::string OutputsClash(std::string_view first, std::string_view second) {
 
 std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }
 
-std::string InspectDelimiter(std::string_view separator, bool detected) {
-  return "delimiter: " + DelimiterName(separator) + (detected ? " (detected)" : "");
+std::string InspectDelimiter(std::string_view separator, bool detected, bool from_sep_line) {
+  return "delimiter: " + DelimiterName(separator) +
+         (detected ? " (detected)" : from_sep_line ? " (from the sep= line)" : "");
+}
+
+std::string SepLineClash(std::string_view sep_line, std::string_view option) {
+  return "the table's first line sep=" + std::string(sep_line) + " names the delimiter " +
+         DelimiterName(sep_line) + ", -d " + DelimiterName(option) + ": drop -d, or give -d " +
+         DelimiterName(sep_line);
 }
 
 std::string InspectQuotes(std::string_view rule) { return "quotes: " + std::string(rule); }
@@ -762,7 +769,7 @@ std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified) {
   return text + " splits every one of the first rows alike; say which with -d";
 }
 
-std::string SummaryDelimiterText(std::string_view separator, bool detected) {
+std::string SummaryDelimiterText(std::string_view separator, bool detected, bool from_sep_line) {
   std::string text = "delimiter ";
   if (separator == "\t" || separator == " ") {
     text += DelimiterName(separator);
@@ -771,7 +778,7 @@ std::string SummaryDelimiterText(std::string_view separator, bool detected) {
     text += separator;
     text += '\'';
   }
-  return text + (detected ? " detected" : " from -d");
+  return text + (detected ? " detected" : from_sep_line ? " from the sep= line" : " from -d");
 }
 
 std::string DetectedText(const SeparatorDetection& detection) {

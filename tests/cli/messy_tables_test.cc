@@ -230,6 +230,37 @@ TEST_F(MessyTablesTest, DelimitersRowsAndColumnsAreNeverGuessed) {
        "*Vertices 3\r\n1 \"M\xC3\xBCller, Hans\"\r\n2 \"Schmidt, Eva\"\r\n3 \"Roe, Dan\"\r\n"
        "*Edges\r\n1 2\r\n3 1\r\n",
        "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ';' from -d)\n"},
+      // A spreadsheet's delimiter hint on the first line.
+      {"sep=;\r\nName;Partner\r\nA;B\r\n",
+       {"-o", "-"},
+       0,
+       "*Vertices 2\r\n1 \"A\"\r\n2 \"B\"\r\n*Edges\r\n1 2\r\n",
+       "tabulink: 2 vertices, 1 edge from 1 row (delimiter ';' from the sep= line)\n"},
+      {"\xEF\xBB\xBFsep=,\nName,Partner\nA,B\nB,C\n",
+       {"-d", "comma", "-q"},
+       0,
+       "*Vertices 3\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
+       ""},
+      {"sep=;\nName;Partner\nA;B\n",
+       {"-d", ","},
+       2,
+       "",
+       "tabulink: the table's first line sep=; names the delimiter semicolon, -d comma: drop -d, "
+       "or give -d semicolon\n" +
+           kTryHelp},
+      // --skip counts the sep= line among the top lines.
+      {"sep=|\nName|Partner\nA|B\n",
+       {"--skip", "1", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"A\"\r\n2 \"B\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+      // Only exactly "sep=" and one character is the hint.
+      {"sep=;x\nName;Partner\nA;B\n",
+       {"-q"},
+       0,
+       "*Vertices 4\r\n1 \"Name\"\r\n2 \"Partner\"\r\n3 \"A\"\r\n4 \"B\"\r\n*Edges\r\n1 2\r\n"
+       "3 4\r\n",
+       ""},
       // A hand-edited row after the rows that the detection looks at.
       {LongTable("Penn, William,Fox, George"),
        {"-q"},
