@@ -11,6 +11,7 @@
 #include "engine/file_io.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/run_options.h"
 #include "engine/table_reader.h"
 #include "engine/workbook/sheet_source.h"
 
@@ -52,6 +53,16 @@ class HeadFirst : public ByteSource {
   std::string head_;
   size_t at_ = 0;
 };
+
+// True when `text` holds nothing but line ends after its first `top_lines` lines.
+bool NoRowsAfter(std::string_view text, int64_t top_lines) {
+  size_t at = 0;
+  for (int64_t k = 0; k < top_lines && at < text.size(); ++k) {
+    const size_t end = text.find('\n', at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  return text.find_first_not_of("\r\n", at) == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -195,6 +206,10 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
     ahead_.resize(had + got);
     if (had == 0 && request.sep_line) ReadSepLine(request);
     if (!request.separator && !sep_line_) {
+      // An empty table has no delimiter to detect: it has nothing to convert.
+      if (whole && !request.one_column && NoRowsAfter(ahead_, top_lines_)) {
+        throw RunError(ErrorKind::kBadTable, 0, name_, messages::NothingToConvertText(RowCounts{}));
+      }
       SeparatorDetection detection = DetectSeparator(ahead_, whole, request.quotes, top_lines_);
       if (detection.needs_more) continue;
       if (detection.separator.empty() && request.one_column && detection.one_column) {
