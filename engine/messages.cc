@@ -715,6 +715,13 @@ std::string ForVertexTable(std::string_view text) {
   return out;
 }
 
+std::string InSecondVertexTable(std::string_view table, bool shared) {
+  std::string text = "\n(in the --vertices2 table ";
+  text += table;
+  text += shared ? "; COL,COL2 names a column of each table)" : ")";
+  return text;
+}
+
 std::string NeedsVertices(std::string_view option) {
   std::string text(option);
   text += " needs --vertices FILE (a table of vertices)";

@@ -102,6 +102,8 @@ inline constexpr std::string_view kSplitNeedsRelation = "--split-relations needs
 inline constexpr std::string_view kSplitNeedsAFile =
     "--split-relations names a network after -o OUT.net for every relation; give -o FILE or "
     "--project FILE";
+// Added to a column error of the --vertices2 table `table`; `shared`: COL named both tables'.
+std::string InSecondVertexTable(std::string_view table, bool shared);
 inline constexpr std::string_view kSecondColumnNeedsVertices2 =
     " names a column of --vertices2 with COL2, which is not given";
 // What --inspect says of the join of the edge names with the vertex tables.

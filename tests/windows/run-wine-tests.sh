@@ -204,15 +204,20 @@ chmod u+w "$d/read-only.net"
 
 printf 'old network\r\n' >"$d/held.net"
 # The holder says when it holds the file and lets go when its standard input ends: the run is made
-# while the file is certainly held, however long wine takes to start.
-coproc holder { exec wine "$hold_open" "$(win "$d/held.net")" 2>/dev/null; }
+# while the file is certainly held, however long wine takes to start. (Its streams are FIFOs opened
+# here in the order the holder opens them; a coproc's variables vanish once it has ended.)
+mkfifo "$work/holder-in" "$work/holder-out"
+wine "$hold_open" "$(win "$d/held.net")" <"$work/holder-in" >"$work/holder-out" 2>/dev/null &
+holder=$!
+exec 4>"$work/holder-in" 5<"$work/holder-out"
 held=""
-read -r -t 300 held <&"${holder[0]}"
+read -r -t 300 held <&5
 if [ "$held" = holding ]; then
-  run_windows "$d" in.csv held.net comma 1 2 3 1 1 1
+  run_windows "$d" in.csv held.net comma 1 2 3 1 1 1 4>&- 5<&-
 fi
-exec {holder[1]}>&-
-wait "$holder_PID" 2>/dev/null
+exec 4>&-
+wait "$holder" 2>/dev/null
+exec 5<&-
 if [ "$held" != holding ]; then
   fail refused "the holder did not open held.net"
 elif expect refused 1 "File access denied (held.net)" &&
