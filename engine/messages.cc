@@ -207,6 +207,15 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   return text;
 }
 
+std::string SumBeyondRangeText(std::string_view weight) {
+  std::string text = "the sum of the weights of this row's pair, with its weight '";
+  text += weight;
+  text += "',";
+  text += kBeyondRange;
+  text += "; use --duplicates=max or --duplicates=keep";
+  return text;
+}
+
 namespace {
 
 // "WHAT 'x' in column N is not a number", and the hint for decimal commas where one would help.
