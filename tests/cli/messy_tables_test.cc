@@ -139,6 +139,13 @@ TEST_F(MessyTablesTest, LineEndsAndEmptyTables) {
        "",
        "tabulink: -:3: weight '1e400' in column 3 (w) is beyond the range of a number (about "
        "-1.8e308 to 1.8e308); use --weights=text to copy weights unchecked\n"},
+      // A copied weight's line breaks and quotes, as a label's: the edge line stays whole.
+      {"a,b,w\nA,B,\"2\n5\"\nC,D,\"x\"\"y\r\nz\"\n",
+       {"-w", "w", "--weights=text"},
+       0,
+       "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"D\"\r\n*Edges\r\n1 2 2 5\r\n"
+       "3 4 x'y z\r\n",
+       ""},
       // A sum that no double holds, named at the row that overflowed it, in either direction.
       {"a,b,w\nC,D,1e308\nE,F,1\nD,C,1.5e308\nC,D,-1\n",
        {"-w", "w", "--duplicates=sum"},
