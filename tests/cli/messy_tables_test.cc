@@ -139,6 +139,13 @@ TEST_F(MessyTablesTest, LineEndsAndEmptyTables) {
        "",
        "tabulink: -:3: weight '1e400' in column 3 (w) is beyond the range of a number (about "
        "-1.8e308 to 1.8e308); use --weights=text to copy weights unchecked\n"},
+      {"a,b,w\nx,y,0e5\nx,y,1e-400\n",
+       {"-w", "w"},
+       1,
+       "",
+       "tabulink: -:3: weight '1e-400' in column 3 (w) is beyond the range of a number (too "
+       "close to 0: apart from 0, the smallest size is about 2.2e-308); use --weights=text to "
+       "copy weights unchecked\n"},
       // A copied weight's line breaks and quotes, as a label's: the edge line stays whole.
       {"a,b,w\nA,B,\"2\n5\"\nC,D,\"x\"\"y\r\nz\"\n",
        {"-w", "w", "--weights=text"},
