@@ -420,6 +420,13 @@ std::string UndefinedByteText(unsigned char byte, std::string_view encoding) {
          " has no character in " + std::string(encoding) + "; give the table's --encoding";
 }
 
+std::string ContradictedMarkText(std::string_view marked) {
+  std::string upper(marked);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return "the file starts with a byte order mark of " + upper + ": drop --encoding, or give " +
+         "--encoding " + std::string(marked);
+}
+
 std::string NoCodePageText(std::string_view encoding) {
   return "this system cannot convert " + std::string(encoding) + " text (--encoding " +
          std::string(encoding) + ")";
@@ -524,8 +531,15 @@ std::string OutputsClash(std::string_view first, std::string_view second) {
 
 std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }
 
-std::string InspectDelimiter(std::string_view separator, bool detected) {
-  return "delimiter: " + DelimiterName(separator) + (detected ? " (detected)" : "");
+std::string InspectDelimiter(std::string_view separator, bool detected, bool from_sep_line) {
+  return "delimiter: " + DelimiterName(separator) +
+         (detected ? " (detected)" : from_sep_line ? " (from the sep= line)" : "");
+}
+
+std::string SepLineClash(std::string_view sep_line, std::string_view option) {
+  return "the table's first line sep=" + std::string(sep_line) + " names the delimiter " +
+         DelimiterName(sep_line) + ", -d " + DelimiterName(option) + ": drop -d, or give -d " +
+         DelimiterName(sep_line);
 }
 
 std::string InspectQuotes(std::string_view rule) { return "quotes: " + std::string(rule); }
@@ -767,7 +781,7 @@ std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified) {
   return text + " splits every one of the first rows alike; say which with -d";
 }
 
-std::string SummaryDelimiterText(std::string_view separator, bool detected) {
+std::string SummaryDelimiterText(std::string_view separator, bool detected, bool from_sep_line) {
   std::string text = "delimiter ";
   if (separator == "\t" || separator == " ") {
     text += DelimiterName(separator);
@@ -776,7 +790,7 @@ std::string SummaryDelimiterText(std::string_view separator, bool detected) {
     text += separator;
     text += '\'';
   }
-  return text + (detected ? " detected" : " from -d");
+  return text + (detected ? " detected" : from_sep_line ? " from the sep= line" : " from -d");
 }
 
 std::string DetectedText(const SeparatorDetection& detection) {

@@ -162,13 +162,17 @@ enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
 std::string NulByteText(NulKind kind);
 std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
 std::string NoCodePageText(std::string_view encoding);
+// The input's byte order mark says `marked` (an --encoding name), where --encoding said another.
+std::string ContradictedMarkText(std::string_view marked);
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
 std::string DelimiterName(std::string_view separator);
 // Why the delimiter could not be detected: `qualified` are the candidates that split every row
 // looked at alike, each with its number of fields; none, or two and more.
 std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified);
 // The delimiter in the summary line: "delimiter ',' detected", "delimiter tab from -d".
-std::string SummaryDelimiterText(std::string_view separator, bool detected);
+// "delimiter ';' from the sep= line" when the table's first line named it.
+std::string SummaryDelimiterText(std::string_view separator, bool detected,
+                                 bool from_sep_line = false);
 // Why the delimiter was chosen, for --inspect.
 std::string DetectedText(const SeparatorDetection& detection);
 
@@ -230,7 +234,10 @@ std::string UnmatchedBrace(char brace, std::string_view text,
 std::string InvalidColumnPair(std::string_view value, std::string_view option);
 std::string OutputsClash(std::string_view first, std::string_view second);
 // --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
-std::string InspectDelimiter(std::string_view separator, bool detected);
+std::string InspectDelimiter(std::string_view separator, bool detected,
+                             bool from_sep_line = false);
+// A -d that differs from the delimiter that the table's first line "sep=X" names.
+std::string SepLineClash(std::string_view sep_line, std::string_view option);
 // "why: ..." below a detected delimiter.
 std::string InspectWhy(std::string_view why);
 std::string InspectQuotes(std::string_view rule);
