@@ -30,6 +30,9 @@ std::string RowMessage(std::string_view head, int64_t row, std::string_view firs
 // A number that no double holds, for the weights and vectors.
 constexpr std::string_view kBeyondRange =
     " is beyond the range of a number (about -1.8e308 to 1.8e308)";
+constexpr std::string_view kBelowRange =
+    " is beyond the range of a number (too close to 0: apart from 0, the smallest size is about "
+    "2.2e-308)";
 
 }  // namespace
 
@@ -192,7 +195,7 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   text += "' in column ";
   text += column;
   if (WeightOutOfRange(weight, decimal_comma)) {
-    text += kBeyondRange;
+    text += WeightTooCloseToZero(weight, decimal_comma) ? kBelowRange : kBeyondRange;
     text += "; use --weights=text to copy weights unchecked";
     return text;
   }
@@ -207,6 +210,15 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   return text;
 }
 
+std::string SumBeyondRangeText(std::string_view weight) {
+  std::string text = "the sum of the weights of this row's pair, with its weight '";
+  text += weight;
+  text += "',";
+  text += kBeyondRange;
+  text += "; use --duplicates=max or --duplicates=keep";
+  return text;
+}
+
 namespace {
 
 // "WHAT 'x' in column N is not a number", and the hint for decimal commas where one would help.
@@ -218,7 +230,7 @@ std::string NotANumberInColumn(std::string_view what, std::string_view value,
   text += "' in column ";
   text += column;
   if (WeightOutOfRange(Trim(value), decimal_comma)) {
-    text += kBeyondRange;
+    text += WeightTooCloseToZero(Trim(value), decimal_comma) ? kBelowRange : kBeyondRange;
     return text;
   }
   text += " is not a number";

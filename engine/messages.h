@@ -70,6 +70,8 @@ std::string ColumnText(int64_t column, const std::vector<std::string>& header);
 std::string EmptyCellText(std::string_view column);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
+// --duplicates=sum: the row whose weight `weight` took its pair's sum beyond the range of a double.
+std::string SumBeyondRangeText(std::string_view weight);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 // Vertex tables and relations. `column` as ColumnText gives it.
 std::string EmptyKeyText(std::string_view column);

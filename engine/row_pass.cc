@@ -71,6 +71,7 @@ class JoinedRows {
     record.has_value = ruled.has_value;
     record.value = ruled.value;
     record.info = ruled.info;
+    record.line = line;
     const uint32_t relation = parts_.relations ? parts_.relations->Of(ruled.relation) : 0;
     if (options_.rules.duplicates != DuplicatePolicy::kKeep) {
       // Pairs merge within their relation: a merger for each.
@@ -113,6 +114,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
                       VertexObserver* observer, RunFeedback& feedback) {
   const RowRules& rules = options.rules;
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
+  const bool summing = rules.duplicates == DuplicatePolicy::kSum;  // a sum's error names its line
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
   // Relations, and names that a vertex table lacks dropped, number each row's names as it comes;
   // the other runs with vertex tables number in batches and hear of the vertices added.
@@ -175,6 +177,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     numbering.Add(ruled.first, ruled.second, stable, ruled.has_value, ruled.value, ruled.info);
     if (ruled.first_changed) numbering.MarkChanged(false);
     if (ruled.second_changed) numbering.MarkChanged(true);
+    if (summing) numbering.AddLine(table.line());
     if (watcher != nullptr) numbering.AddValues(fields, table.FieldsInBuffer(), table.line());
     if (numbering.full()) numbering.Flush();
   }

@@ -188,6 +188,40 @@ TEST_F(MessyTablesTest, LineEndsAndEmptyTables) {
        "",
        "tabulink: -:3: weight '1e400' in column 3 (w) is beyond the range of a number (about "
        "-1.8e308 to 1.8e308); use --weights=text to copy weights unchecked\n"},
+      {"a,b,w\nx,y,0e5\nx,y,1e-400\n",
+       {"-w", "w"},
+       1,
+       "",
+       "tabulink: -:3: weight '1e-400' in column 3 (w) is beyond the range of a number (too "
+       "close to 0: apart from 0, the smallest size is about 2.2e-308); use --weights=text to "
+       "copy weights unchecked\n"},
+      // A copied weight's line breaks and quotes, as a label's: the edge line stays whole.
+      {"a,b,w\nA,B,\"2\n5\"\nC,D,\"x\"\"y\r\nz\"\n",
+       {"-w", "w", "--weights=text"},
+       0,
+       "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"D\"\r\n*Edges\r\n1 2 2 5\r\n"
+       "3 4 x'y z\r\n",
+       ""},
+      // A sum that no double holds, named at the row that overflowed it, in either direction.
+      {"a,b,w\nC,D,1e308\nE,F,1\nD,C,1.5e308\nC,D,-1\n",
+       {"-w", "w", "--duplicates=sum"},
+       1,
+       "",
+       "tabulink: -:4: the sum of the weights of this row's pair, with its weight '1.5e308', is "
+       "beyond the range of a number (about -1.8e308 to 1.8e308); use --duplicates=max or "
+       "--duplicates=keep\n"},
+      {"a,b,w,r\nC,D,-1e308,k\nC,D,-1e308,k\n",
+       {"-w", "w", "--duplicates=sum", "--relation", "r"},
+       1,
+       "",
+       "tabulink: -:3: the sum of the weights of this row's pair, with its weight '-1e308', is "
+       "beyond the range of a number (about -1.8e308 to 1.8e308); use --duplicates=max or "
+       "--duplicates=keep\n"},
+      {"a,b,w\nC,D,1e308\nC,D,1e308\n",
+       {"-w", "w", "--duplicates=max"},
+       0,
+       "*Vertices 2\r\n1 \"C\"\r\n2 \"D\"\r\n*Edges\r\n1 2 1e+308\r\n",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
