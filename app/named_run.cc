@@ -70,6 +70,12 @@ std::string_view QuoteRuleName(QuoteRule rule) {
   return "";
 }
 
+// Whether the delimiter is the one that the table's sep= line named.
+bool FromSepLine(const OpenedTable& table) {
+  return !table.separator_detected() && table.sep_line() &&
+         *table.sep_line() == table.layout().separator;
+}
+
 std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool split,
                     const SideSummary& side, const OpenedTable& table) {
   messages::JoinSummary join;
@@ -84,7 +90,8 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool 
                                sheet != nullptr
                                    ? std::string()
                                    : messages::SummaryDelimiterText(table.layout().separator,
-                                                                    table.separator_detected()),
+                                                                    table.separator_detected(),
+                                                                    FromSepLine(table)),
                                sheet != nullptr ? *sheet->empty_rows : 0, join);
 }
 
@@ -124,6 +131,7 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.separator = o.delimiter;
   request.quotes = o.quotes;
   request.top_lines = o.skip;
+  request.sep_line = true;
   request.header = o.header;
   // Without a header the first row gives the table's width.
   request.rows_ahead = o.inspect ? kJudgedRows : o.header ? 0 : 1;
@@ -155,6 +163,9 @@ TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
 void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
   if (table.sheet() == nullptr) {
     if (o.sheet) throw UsageError{messages::SheetOfTextTable("--sheet", o.input)};
+    if (o.delimiter && table.sep_line() && *table.sep_line() != *o.delimiter) {
+      throw UsageError{messages::SepLineClash(*table.sep_line(), *o.delimiter)};
+    }
     return;
   }
   if (o.delimiter) throw UsageError{messages::OptionForTextTables("-d", o.input, "delimiter")};
@@ -186,7 +197,9 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
   if (table.sheet() != nullptr) {
     WriteSheets(*table.sheet(), out);
   } else {
-    out << messages::InspectDelimiter(table.layout().separator, table.separator_detected()) << '\n';
+    out << messages::InspectDelimiter(table.layout().separator, table.separator_detected(),
+                                      FromSepLine(table))
+        << '\n';
     if (table.separator_detected()) {
       out << messages::InspectWhy(messages::DetectedText(table.detection())) << '\n';
     }

@@ -217,7 +217,13 @@ VertexColumns ResolveVertexColumns(const NamedOptions& o, const TableColumns& co
   const auto column = [&](const std::optional<std::string>& value, std::string_view option) {
     if (!value) return int64_t{0};
     const auto [first, second] = ColumnPair(*value, option, columns);
-    return ResolveColumn(set == 1 && !second.empty() ? second : first, option, columns);
+    try {
+      return ResolveColumn(set == 1 && !second.empty() ? second : first, option, columns);
+    } catch (UsageError& error) {
+      // COL alone names a column of both tables: say which one lacks it.
+      if (set == 1) error.message += messages::InSecondVertexTable(vertex.name, second.empty());
+      throw;
+    }
   };
   vertex.key = o.key ? column(o.key, "--key") : 1;
   vertex.label = column(o.label, "--label");

@@ -341,9 +341,16 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     if (options.vertices.any()) {
       const VertexTable* const tables[2] = {gathered->tables[0].get(), gathered->tables[1].get()};
       const VertexDictionary* const dictionaries[2] = {&parts.first, parts.second.get()};
-      parts.vertex_lines = std::make_unique<VertexLines>(BuildVertexLines(
-          options.vertices, tables, counts, parts.added_lines, dictionaries,
-          options.side.decimal_mark));
+      // Vertex lines of their own only when a table gives them more than the key.
+      bool attributes = false;
+      for (const VertexColumns& columns : options.vertices.tables) {
+        attributes |= columns.label > 0 || columns.x > 0 || !columns.append.empty();
+      }
+      if (attributes) {
+        parts.vertex_lines = std::make_unique<VertexLines>(BuildVertexLines(
+            options.vertices, tables, counts, parts.added_lines, dictionaries,
+            options.side.decimal_mark));
+      }
       if (records != nullptr && !records->Columns().empty()) {
         TellVertexRows(*records, tables, counts, parts.two_mode, options.side.decimal_mark);
       }

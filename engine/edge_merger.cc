@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "engine/edge_merger.h"
 
+#include <cmath>
 #include <utility>
+
+#include "engine/messages.h"
+#include "engine/run_error.h"
 
 namespace tabulink {
 namespace {
@@ -68,8 +72,15 @@ void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
       value.real = edge.integer != 0 ? 0 : edge.real;
     }
     ++edge.rows;
-    value = policy_ == DuplicatePolicy::kSum ? AddWeights(value, WeightValue(weight))
-                                             : MaxWeight(value, WeightValue(weight));
+    if (policy_ == DuplicatePolicy::kSum) {
+      value = AddWeights(value, WeightValue(weight));
+      // Checked weights are finite: an infinite sum overflowed at this row.
+      if (!value.integer && std::isinf(value.real)) {
+        throw BadRowError(record.line, messages::SumBeyondRangeText(weight));
+      }
+    } else {
+      value = MaxWeight(value, WeightValue(weight));
+    }
     edge.integer = value.integer ? 1 : 0;
     if (value.integer) {
       edge.whole = value.whole;

@@ -27,7 +27,8 @@ class EdgeMerger final : public EdgeSink {
   EdgeMerger(DuplicatePolicy policy, bool unordered);
 
   // Merges each record into an earlier edge of its pair, or keeps it as a new edge. A record's
-  // value is its checked weight.
+  // value is its checked weight. A sum beyond the range of a double throws the BadRowError of the
+  // record's line.
   void Take(const EdgeRecord* edges, size_t count) override;
   // The records that merged into an earlier edge.
   int64_t merged() const { return merged_; }

@@ -16,6 +16,9 @@ struct EdgeRecord {
   std::string_view value;  // the weight, the count of merged rows, or the window's value column
   // The line information: every piece after one blank (" l \"x\"", " {COL} text"), as given.
   std::string_view info;
+  // The line of the input where the row began, when the row pass gives it (to a merger that sums),
+  // else 0.
+  int64_t line = 0;
 };
 
 }  // namespace tabulink

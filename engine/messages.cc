@@ -30,6 +30,9 @@ std::string RowMessage(std::string_view head, int64_t row, std::string_view firs
 // A number that no double holds, for the weights and vectors.
 constexpr std::string_view kBeyondRange =
     " is beyond the range of a number (about -1.8e308 to 1.8e308)";
+constexpr std::string_view kBelowRange =
+    " is beyond the range of a number (too close to 0: apart from 0, the smallest size is about "
+    "2.2e-308)";
 
 }  // namespace
 
@@ -192,7 +195,7 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   text += "' in column ";
   text += column;
   if (WeightOutOfRange(weight, decimal_comma)) {
-    text += kBeyondRange;
+    text += WeightTooCloseToZero(weight, decimal_comma) ? kBelowRange : kBeyondRange;
     text += "; use --weights=text to copy weights unchecked";
     return text;
   }
@@ -207,6 +210,15 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   return text;
 }
 
+std::string SumBeyondRangeText(std::string_view weight) {
+  std::string text = "the sum of the weights of this row's pair, with its weight '";
+  text += weight;
+  text += "',";
+  text += kBeyondRange;
+  text += "; use --duplicates=max or --duplicates=keep";
+  return text;
+}
+
 namespace {
 
 // "WHAT 'x' in column N is not a number", and the hint for decimal commas where one would help.
@@ -218,7 +230,7 @@ std::string NotANumberInColumn(std::string_view what, std::string_view value,
   text += "' in column ";
   text += column;
   if (WeightOutOfRange(Trim(value), decimal_comma)) {
-    text += kBeyondRange;
+    text += WeightTooCloseToZero(Trim(value), decimal_comma) ? kBelowRange : kBeyondRange;
     return text;
   }
   text += " is not a number";
@@ -408,6 +420,13 @@ std::string UndefinedByteText(unsigned char byte, std::string_view encoding) {
          " has no character in " + std::string(encoding) + "; give the table's --encoding";
 }
 
+std::string ContradictedMarkText(std::string_view marked) {
+  std::string upper(marked);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return "the file starts with a byte order mark of " + upper + ": drop --encoding, or give " +
+         "--encoding " + std::string(marked);
+}
+
 std::string NoCodePageText(std::string_view encoding) {
   return "this system cannot convert " + std::string(encoding) + " text (--encoding " +
          std::string(encoding) + ")";
@@ -512,8 +531,15 @@ std::string OutputsClash(std::string_view first, std::string_view second) {
 
 std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }
 
-std::string InspectDelimiter(std::string_view separator, bool detected) {
-  return "delimiter: " + DelimiterName(separator) + (detected ? " (detected)" : "");
+std::string InspectDelimiter(std::string_view separator, bool detected, bool from_sep_line) {
+  return "delimiter: " + DelimiterName(separator) +
+         (detected ? " (detected)" : from_sep_line ? " (from the sep= line)" : "");
+}
+
+std::string SepLineClash(std::string_view sep_line, std::string_view option) {
+  return "the table's first line sep=" + std::string(sep_line) + " names the delimiter " +
+         DelimiterName(sep_line) + ", -d " + DelimiterName(option) + ": drop -d, or give -d " +
+         DelimiterName(sep_line);
 }
 
 std::string InspectQuotes(std::string_view rule) { return "quotes: " + std::string(rule); }
@@ -715,6 +741,13 @@ std::string ForVertexTable(std::string_view text) {
   return out;
 }
 
+std::string InSecondVertexTable(std::string_view table, bool shared) {
+  std::string text = "\n(in the --vertices2 table ";
+  text += table;
+  text += shared ? "; COL,COL2 names a column of each table)" : ")";
+  return text;
+}
+
 std::string NeedsVertices(std::string_view option) {
   std::string text(option);
   text += " needs --vertices FILE (a table of vertices)";
@@ -748,7 +781,7 @@ std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified) {
   return text + " splits every one of the first rows alike; say which with -d";
 }
 
-std::string SummaryDelimiterText(std::string_view separator, bool detected) {
+std::string SummaryDelimiterText(std::string_view separator, bool detected, bool from_sep_line) {
   std::string text = "delimiter ";
   if (separator == "\t" || separator == " ") {
     text += DelimiterName(separator);
@@ -757,7 +790,7 @@ std::string SummaryDelimiterText(std::string_view separator, bool detected) {
     text += separator;
     text += '\'';
   }
-  return text + (detected ? " detected" : " from -d");
+  return text + (detected ? " detected" : from_sep_line ? " from the sep= line" : " from -d");
 }
 
 std::string DetectedText(const SeparatorDetection& detection) {

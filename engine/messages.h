@@ -70,6 +70,8 @@ std::string ColumnText(int64_t column, const std::vector<std::string>& header);
 std::string EmptyCellText(std::string_view column);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
+// --duplicates=sum: the row whose weight `weight` took its pair's sum beyond the range of a double.
+std::string SumBeyondRangeText(std::string_view weight);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
 // Vertex tables and relations. `column` as ColumnText gives it.
 std::string EmptyKeyText(std::string_view column);
@@ -102,6 +104,8 @@ inline constexpr std::string_view kSplitNeedsRelation = "--split-relations needs
 inline constexpr std::string_view kSplitNeedsAFile =
     "--split-relations names a network after -o OUT.net for every relation; give -o FILE or "
     "--project FILE";
+// Added to a column error of the --vertices2 table `table`; `shared`: COL named both tables'.
+std::string InSecondVertexTable(std::string_view table, bool shared);
 inline constexpr std::string_view kSecondColumnNeedsVertices2 =
     " names a column of --vertices2 with COL2, which is not given";
 // What --inspect says of the join of the edge names with the vertex tables.
@@ -158,13 +162,17 @@ enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
 std::string NulByteText(NulKind kind);
 std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
 std::string NoCodePageText(std::string_view encoding);
+// The input's byte order mark says `marked` (an --encoding name), where --encoding said another.
+std::string ContradictedMarkText(std::string_view marked);
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
 std::string DelimiterName(std::string_view separator);
 // Why the delimiter could not be detected: `qualified` are the candidates that split every row
 // looked at alike, each with its number of fields; none, or two and more.
 std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified);
 // The delimiter in the summary line: "delimiter ',' detected", "delimiter tab from -d".
-std::string SummaryDelimiterText(std::string_view separator, bool detected);
+// "delimiter ';' from the sep= line" when the table's first line named it.
+std::string SummaryDelimiterText(std::string_view separator, bool detected,
+                                 bool from_sep_line = false);
 // Why the delimiter was chosen, for --inspect.
 std::string DetectedText(const SeparatorDetection& detection);
 
@@ -226,7 +234,10 @@ std::string UnmatchedBrace(char brace, std::string_view text,
 std::string InvalidColumnPair(std::string_view value, std::string_view option);
 std::string OutputsClash(std::string_view first, std::string_view second);
 // --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
-std::string InspectDelimiter(std::string_view separator, bool detected);
+std::string InspectDelimiter(std::string_view separator, bool detected,
+                             bool from_sep_line = false);
+// A -d that differs from the delimiter that the table's first line "sep=X" names.
+std::string SepLineClash(std::string_view sep_line, std::string_view option);
 // "why: ..." below a detected delimiter.
 std::string InspectWhy(std::string_view why);
 std::string InspectQuotes(std::string_view rule);

@@ -56,6 +56,7 @@ void Numbering::Flush() {
     edge.value = std::string_view(text, value_size);
     edge.info = std::string_view(text + value_size,
                                  further_starts_[r + 1] - further_starts_[r] - value_size);
+    edge.line = lines_[r];
     return edge;
   };
   if (sink_ == nullptr) {

@@ -78,6 +78,8 @@ class Numbering {
   }
   bool full() const { return rows_ == kRows; }
 
+  // Keeps the line where the row that Add took last began, for its record.
+  void AddLine(int64_t line) { lines_[rows_ - 1] = line; }
   // Keeps the observer's fields of the row that Add took last, and the line where it began.
   void AddValues(const Fields& fields, bool stable, int64_t line);
   // The last row's first or second cell was changed by sanitizing: when it makes a new vertex,
@@ -115,12 +117,12 @@ class Numbering {
   std::string_view views_[2 * kRows];
   uint32_t numbers_[2 * kRows];
   EdgeRecord records_[kRows];
-  // For the observer only: its columns, their texts row by row, the copies among them, the lines.
+  // For the observer: its columns, their texts row by row, the copies among them; and the lines.
   VertexObserver* observer_;
   std::vector<int64_t> columns_;
   std::vector<std::string_view> values_;
   std::vector<std::pair<std::string_view*, size_t>> value_copies_;
-  int64_t lines_[kRows];
+  int64_t lines_[kRows] = {};
   std::vector<size_t> changed_;
   int64_t labels_changed_ = 0;
 };

@@ -71,6 +71,7 @@ class JoinedRows {
     record.has_value = ruled.has_value;
     record.value = ruled.value;
     record.info = ruled.info;
+    record.line = line;
     const uint32_t relation = parts_.relations ? parts_.relations->Of(ruled.relation) : 0;
     if (options_.rules.duplicates != DuplicatePolicy::kKeep) {
       // Pairs merge within their relation: a merger for each.
@@ -113,9 +114,24 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
                       VertexObserver* observer, RunFeedback& feedback) {
   const RowRules& rules = options.rules;
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
+  const bool summing = rules.duplicates == DuplicatePolicy::kSum;  // a sum's error names its line
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
-  // The side files take each vertex's first row, merged or not.
-  VertexObserver* const watcher = observer;
+  // Relations, and names that a vertex table lacks dropped, number each row's names as it comes;
+  // the other runs with vertex tables number in batches and hear of the vertices added.
+  std::unique_ptr<JoinedRows> join;
+  std::unique_ptr<VertexJoin> added;
+  std::unique_ptr<AddedVertices> added_watcher;
+  if (options.relations.column > 0 ||
+      (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop)) {
+    if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>();
+    join = std::make_unique<JoinedRows>(parts, options, observer);
+  } else if (options.vertices.any()) {
+    added = std::make_unique<VertexJoin>(parts, options, nullptr);
+    added_watcher = std::make_unique<AddedVertices>(*added);
+  }
+  // The side files take each vertex's first row, merged or not; with vertex tables they take the
+  // tables' rows, and the pass hears only of the vertices added.
+  VertexObserver* const watcher = added_watcher ? added_watcher.get() : observer;
   Numbering numbering(parts, watcher, merging ? &merger : nullptr);
   table.OnBufferMove([&numbering, &feedback, &parts] {
     numbering.Flush();
@@ -125,12 +141,6 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     RowSource& table;
     ~Unhook() { table.OnBufferMove(nullptr); }
   } unhook{table};
-  // Vertex tables and relations number each row's names as it comes.
-  std::unique_ptr<JoinedRows> join;
-  if (options.vertices.any() || options.relations.column > 0) {
-    if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>();
-    join = std::make_unique<JoinedRows>(parts, options, observer);
-  }
   RowJudge judge(options, parts.two_mode);
   RuledRow ruled;
   Fields fields;
@@ -167,11 +177,13 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     numbering.Add(ruled.first, ruled.second, stable, ruled.has_value, ruled.value, ruled.info);
     if (ruled.first_changed) numbering.MarkChanged(false);
     if (ruled.second_changed) numbering.MarkChanged(true);
+    if (summing) numbering.AddLine(table.line());
     if (watcher != nullptr) numbering.AddValues(fields, table.FieldsInBuffer(), table.line());
     if (numbering.full()) numbering.Flush();
   }
   numbering.Flush();
   counts.labels_changed += numbering.labels_changed();
+  if (added) added->Finish();
   if (join) {
     join->Finish();
   } else if (merging) {

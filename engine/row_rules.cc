@@ -117,10 +117,16 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
     bool changed = false;
     row.relation = sanitize ? Sanitize(relation, relation_scratch_, changed) : relation;
   }
+  row.info_changes = 0;
+  if (weighted && sanitize && rules.weights == WeightRule::kText) {
+    // A copied weight is no more than text on the edge line, which a line break would cut.
+    bool changed = false;
+    weight = Sanitize(weight, weight_text_, changed);
+    if (changed) ++row.info_changes;
+  }
   row.has_value = weighted;
   row.value = weight;
   row.info.clear();
-  row.info_changes = 0;
   if (!rules.append.empty()) {
     row.info += ' ';
     for (const TemplatePiece& piece : rules.append) {

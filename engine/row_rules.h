@@ -33,9 +33,9 @@ struct RuledRow {
   bool first_changed = false;  // sanitizing changed the cell, so it does not view the row
   bool second_changed = false;
   bool has_value = false;
-  std::string_view value;    // the weight, checked and written as the rules say
+  std::string_view value;    // the weight, checked and written as the rules say, or sanitized
   std::string info;          // " " and the appended text, or empty without --append
-  int64_t info_changes = 0;  // appended cells that sanitizing changed
+  int64_t info_changes = 0;  // appended cells and copied weights that sanitizing changed
   std::string_view relation;  // the relation column's cell (--relation), trimmed and sanitized
 };
 
@@ -59,7 +59,7 @@ class RowJudge {
   bool two_mode_;
   std::string first_scratch_;
   std::string second_scratch_;
-  std::string weight_text_;
+  std::string weight_text_;  // the checked weight as written, or the copied weight sanitized
   std::string piece_scratch_;
   std::string relation_scratch_;
 };

@@ -60,7 +60,7 @@ void RowWarnings::Check(int64_t row, std::string_view before_quotes, const Field
   }
   if (value_column_ > 0) {
     const std::string_view value = Trim(fields[value_column_]);
-    if (!value.empty() && !CheckWeight(value, /*decimal_comma=*/false, scratch_)) {
+    if (!value.empty() && !CheckWeight(value, /*decimal_comma=*/false, scratch_, /*tiny_as_zero=*/true)) {
       values_.Add(messages::ValueNotANumberWarning(row, Shortened(fields[value_column_])));
     }
   }

@@ -11,6 +11,7 @@
 #include "engine/file_io.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/run_options.h"
 #include "engine/table_reader.h"
 #include "engine/workbook/sheet_source.h"
 
@@ -52,6 +53,16 @@ class HeadFirst : public ByteSource {
   std::string head_;
   size_t at_ = 0;
 };
+
+// True when `text` holds nothing but line ends after its first `top_lines` lines.
+bool NoRowsAfter(std::string_view text, int64_t top_lines) {
+  size_t at = 0;
+  for (int64_t k = 0; k < top_lines && at < text.size(); ++k) {
+    const size_t end = text.find('\n', at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  return text.find_first_not_of("\r\n", at) == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -193,9 +204,13 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
       got += n;
     }
     ahead_.resize(had + got);
-    if (!request.separator) {
-      SeparatorDetection detection =
-          DetectSeparator(ahead_, whole, request.quotes, request.top_lines);
+    if (had == 0 && request.sep_line) ReadSepLine(request);
+    if (!request.separator && !sep_line_) {
+      // An empty table has no delimiter to detect: it has nothing to convert.
+      if (whole && !request.one_column && NoRowsAfter(ahead_, top_lines_)) {
+        throw RunError(ErrorKind::kBadTable, 0, name_, messages::NothingToConvertText(RowCounts{}));
+      }
+      SeparatorDetection detection = DetectSeparator(ahead_, whole, request.quotes, top_lines_);
       if (detection.needs_more) continue;
       if (detection.separator.empty() && request.one_column && detection.one_column) {
         detection.separator.assign(1, '\t');
@@ -208,13 +223,26 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
       separator_detected_ = true;
       detection_ = detection;
     }
-    preview = PreviewRows(ahead_, whole, layout_, request.top_lines, wanted);
+    preview = PreviewRows(ahead_, whole, layout_, top_lines_, wanted);
     if (preview.complete) break;
   }
   rows_ahead_ = std::move(preview.rows);
   if (request.header && !rows_ahead_.empty()) header_ = rows_ahead_.front().cells;
   replay_ = std::make_unique<ReplaySource>(ahead_, *text_);
   text_ = replay_.get();
+}
+
+void OpenedTable::ReadSepLine(const TableRequest& request) {
+  // Exactly "sep=" and one character, the whole of the first line.
+  const std::string_view text = ahead_;
+  if (!text.starts_with("sep=") || text.size() < 5) return;
+  const char x = text[4];
+  if (x == '\r' || x == '\n' || x == '"' || static_cast<unsigned char>(x) >= 0x80) return;
+  const std::string_view end = text.substr(5);
+  if (!end.empty() && !end.starts_with("\n") && !end.starts_with("\r\n")) return;
+  sep_line_ = std::string(1, x);
+  top_lines_ = std::max<int64_t>(top_lines_, 1);
+  if (!request.separator) layout_.separator = *sep_line_;
 }
 
 void OpenedTable::ReadRowsAhead(const TableRequest& request) {
@@ -235,7 +263,8 @@ void OpenedTable::ReadRowsAhead(const TableRequest& request) {
 }
 
 bool OpenedTable::splittable() const {
-  return regular_ && (decoded_ == nullptr || decoded_->PassesBytesThrough());
+  // A reader of byte ranges knows the request's top lines, not the sep= line.
+  return regular_ && !sep_line_ && (decoded_ == nullptr || decoded_->PassesBytesThrough());
 }
 
 PositionalSource* OpenedTable::positional() const {

@@ -43,6 +43,10 @@ struct TableRequest {
   // The table may have a single column (a list of vertices): when no candidate delimiter splits
   // any of the first rows, it is read as one column (split at tabs only) instead of refused.
   bool one_column = false;
+  // A first line "sep=X" (the delimiter hint that spreadsheet programs write) names the
+  // delimiter X and is one of the top lines: skipped, and counted among `top_lines`. When
+  // `separator` is given it stays, and sep_line() tells whether the two differ.
+  bool sep_line = false;
   // Data rows to read ahead after the header, for a look at the table (--inspect).
   size_t rows_ahead = 0;
   // Whether a workbook (.xlsx or .ods, told by its content) is read as a table: the sheet that
@@ -88,6 +92,8 @@ class OpenedTable {
   // The delimiter and quote rule a text table is read with (max_fields: every field).
   const TableLayout& layout() const { return layout_; }
   bool separator_detected() const { return separator_detected_; }
+  // The delimiter that a first line "sep=X" named, when the request reads one and it did.
+  const std::optional<std::string>& sep_line() const { return sep_line_; }
   // How the delimiter was detected, when it was.
   const SeparatorDetection& detection() const { return detection_; }
   // The header's cells; empty without a header.
@@ -121,6 +127,8 @@ class OpenedTable {
               InputFile* file);
   void ReadAhead(const TableRequest& request);
   void ReadRowsAhead(const TableRequest& request);
+  // Takes a first line "sep=X" of the rows read ahead as the delimiter and a top line.
+  void ReadSepLine(const TableRequest& request);
 
   std::string name_;
   std::optional<OpenedSheet> sheet_;
@@ -136,6 +144,7 @@ class OpenedTable {
   std::unique_ptr<ReplayRows> rows_;  // a source of rows in place of a text
   TableLayout layout_;
   bool separator_detected_ = false;
+  std::optional<std::string> sep_line_;
   SeparatorDetection detection_;
   int64_t top_lines_ = 0;
   std::vector<std::string> header_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/byte_scan.h"
 #include "engine/messages.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr size_t kSmallRead = 16;
 constexpr size_t kRawBlock = 65536;
 constexpr uint32_t kReplacement = 0xFFFD;
+// The bytes from a NUL byte on that tell UTF-16 from a binary file.
+constexpr size_t kJudgedBytes = 512;
 
 CodePage CodePageOf(Encoding encoding) {
   switch (encoding) {
@@ -71,6 +74,17 @@ void DecodedSource::Start() {
     had_mark_ = true;
     return true;
   };
+  // A byte order mark that contradicts the encoding asked for: the mark is the file's own word.
+  const auto refuse_other_mark = [this](std::initializer_list<Encoding> marks) {
+    for (const Encoding marked : marks) {
+      const std::string_view mark = marked == Encoding::kUtf8      ? "\xEF\xBB\xBF"
+                                    : marked == Encoding::kUtf16Le ? "\xFF\xFE"
+                                                                   : "\xFE\xFF";
+      if (head_.starts_with(mark)) {
+        throw BadRowError(1, messages::ContradictedMarkText(EncodingName(marked)));
+      }
+    }
+  };
   switch (requested_) {
     case Encoding::kAuto:
       if (drop_mark("\xEF\xBB\xBF")) {
@@ -82,17 +96,21 @@ void DecodedSource::Start() {
       }
       break;
     case Encoding::kUtf8:
+      refuse_other_mark({Encoding::kUtf16Le, Encoding::kUtf16Be});
       drop_mark("\xEF\xBB\xBF");
       break;
     case Encoding::kUtf16Le:
+      refuse_other_mark({Encoding::kUtf8, Encoding::kUtf16Be});
       drop_mark("\xFF\xFE");
       encoding_ = requested_;
       break;
     case Encoding::kUtf16Be:
+      refuse_other_mark({Encoding::kUtf8, Encoding::kUtf16Le});
       drop_mark("\xFE\xFF");
       encoding_ = requested_;
       break;
     default:
+      refuse_other_mark({Encoding::kUtf8, Encoding::kUtf16Le, Encoding::kUtf16Be});
       encoding_ = requested_;
       table_ = CodePageTable(CodePageOf(requested_));
       if (!table_) {
@@ -214,17 +232,18 @@ bool DecodedSource::DecodeMore() {
       const auto byte = static_cast<unsigned char>(raw_pending_[i]);
       const char32_t c = table[byte];
       if (c == kNoCharacter) {
-        // Its line: those handed out, those decoded before it, and its own.
-        int64_t line = lines_ + 1;
-        for (size_t k = pending_at_; k < pending_.size(); ++k) {
-          const bool lone_cr = lone_cr_ends_lines_ && pending_[k] == '\r' &&
-                               (k + 1 == pending_.size() || pending_[k + 1] != '\n');
-          if (pending_[k] == '\n' || lone_cr) ++line;
-        }
-        throw BadRowError(line, messages::UndefinedByteText(byte, EncodingName(encoding_)));
+        throw BadRowError(DecodedLine(),
+                          messages::UndefinedByteText(byte, EncodingName(encoding_)));
+      }
+      // No code page makes a NUL byte text: it is UTF-16 or no text at all.
+      if (byte == 0) {
+        const size_t from = i - std::min<size_t>(i, 1);
+        throw BadRowError(DecodedLine(),
+                          messages::NulByteText(JudgeNul(raw_pending_.substr(from), from)));
       }
       PutUtf8(c);
     }
+    offset_ += raw_pending_.size();
     raw_pending_.clear();
   } else {
     const bool little = encoding_ == Encoding::kUtf16Le;
@@ -246,6 +265,8 @@ bool DecodedSource::DecodeMore() {
         high_surrogate_ = unit;
       } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
         PutUtf8(kReplacement);
+      } else if (unit == 0) {
+        throw BadRowError(DecodedLine(), messages::NulByteText(messages::NulKind::kBinary));
       } else {
         PutUtf8(unit);
       }
@@ -319,15 +340,31 @@ int64_t DecodedSource::LineAt(const char* data, size_t at) const {
   return lines_ + CountLineFeeds(data, at) + 1;
 }
 
+int64_t DecodedSource::DecodedLine() const {
+  // Those handed out, those decoded but not handed out, and its own.
+  int64_t line = lines_ + 1;
+  for (size_t k = pending_at_; k < pending_.size(); ++k) {
+    const bool lone_cr = lone_cr_ends_lines_ && pending_[k] == '\r' &&
+                         (k + 1 == pending_.size() || pending_[k + 1] != '\n');
+    if (pending_[k] == '\n' || lone_cr) ++line;
+  }
+  return line;
+}
+
 void DecodedSource::NulByte(const char* data, size_t at, size_t size) {
+  const size_t from = at - std::min<size_t>(at, 1);
+  std::string window(data + from, std::min(size - from, kJudgedBytes));
+  window += head_;
+  throw BadRowError(LineAt(data, at), messages::NulByteText(JudgeNul(std::move(window), from)));
+}
+
+messages::NulKind DecodedSource::JudgeNul(std::string window, size_t from) {
   // Text in UTF-16 has a NUL in every other byte: in the odd ones (by the offset in the file) for
   // little-endian ASCII characters, in the even ones for big-endian. The bytes from the one before
   // the first NUL on tell which, or that this is no text at all; the source gives more of them
-  // when this read holds few.
-  constexpr size_t kJudged = 512;
-  const size_t from = at - std::min<size_t>(at, 1);
-  std::string window(data + from, std::min(size - from, kJudged));
-  window += head_;
+  // when the window holds few.
+  constexpr size_t kJudged = kJudgedBytes;
+  if (window.size() > kJudged) window.resize(kJudged);
   while (window.size() < kJudged && !raw_done_) {
     char more[kJudged];
     const size_t n = raw_.Read(more, kJudged - window.size());
@@ -348,10 +385,9 @@ void DecodedSource::NulByte(const char* data, size_t at, size_t size) {
   const auto only = [pairs](size_t nuls, size_t others) {
     return nuls * 4 >= pairs * 3 && others * 8 <= pairs;
   };
-  const messages::NulKind kind = only(odd, even)   ? messages::NulKind::kUtf16Le
-                                 : only(even, odd) ? messages::NulKind::kUtf16Be
-                                                   : messages::NulKind::kBinary;
-  throw BadRowError(LineAt(data, at), messages::NulByteText(kind));
+  return only(odd, even)   ? messages::NulKind::kUtf16Le
+         : only(even, odd) ? messages::NulKind::kUtf16Be
+                           : messages::NulKind::kBinary;
 }
 
 }  // namespace tabulink

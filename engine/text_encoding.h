@@ -14,6 +14,10 @@
 
 namespace tabulink {
 
+namespace messages {
+enum class NulKind;
+}  // namespace messages
+
 enum class Encoding {
   kAuto,  // a byte order mark decides (UTF-8, UTF-16 LE or BE); without one the text is UTF-8
   kUtf8,
@@ -78,6 +82,11 @@ class DecodedSource : public ByteSource {
   int64_t LineAt(const char* data, size_t at) const;
   // Throws the error of the NUL byte data[at] of data[0, size).
   [[noreturn]] void NulByte(const char* data, size_t at, size_t size);
+  // What a NUL byte tells of the input: `window` is the bytes from raw offset offset_ + `from`
+  // on, the byte before the NUL first (read further from the source when short).
+  messages::NulKind JudgeNul(std::string window, size_t from);
+  // The line of the next character decoded, on the decoding path.
+  int64_t DecodedLine() const;
 
   ByteSource& raw_;
   Encoding requested_;
@@ -88,7 +97,7 @@ class DecodedSource : public ByteSource {
   bool raw_done_ = false;
   std::string head_;     // bytes read but not handed out: the start, a CR or a character's start
   int64_t lines_ = 0;    // LFs handed out
-  uint64_t offset_ = 0;  // bytes of raw input handed out, under kUtf8
+  uint64_t offset_ = 0;  // raw bytes handed out under kUtf8, decoded by a code page
   // The decoding path: raw bytes not decoded yet, UTF-8 not handed out yet.
   std::string raw_pending_;
   std::string pending_;

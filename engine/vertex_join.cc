@@ -20,18 +20,24 @@ uint32_t VertexJoin::NumberOne(int set, std::string_view name, int64_t line, boo
     const uint32_t number = dictionary.Find(name);
     added = false;
     if (number != 0) return number;
-    if (options_.vertices.unknown == UnknownPolicy::kError && !unknown_seen_) {
-      unknown_seen_ = true;
-      unknown_name_ = name;
-      unknown_line_ = line;
-      unknown_set_ = set;
-    }
   }
   const uint32_t before = dictionary.size();
   const uint32_t number = dictionary.FindOrAdd(name);
   added = number > before;
-  if (added && options_.vertices.any()) parts_.added_lines[set].push_back(line);
+  if (added) Added(set, number, line);
   return number;
+}
+
+void VertexJoin::Added(int set, uint32_t number, int64_t line) {
+  if (!options_.vertices.any()) return;
+  parts_.added_lines[set].push_back(line);
+  if (options_.vertices.active[set] && options_.vertices.unknown == UnknownPolicy::kError &&
+      !unknown_seen_) {
+    unknown_seen_ = true;
+    unknown_number_ = number;
+    unknown_line_ = line;
+    unknown_set_ = set;
+  }
 }
 
 bool VertexJoin::Number(std::string_view first, std::string_view second, const Fields& fields,
@@ -66,9 +72,14 @@ void VertexJoin::Finish() {
     const VertexDictionary& dictionary = set == 0 ? parts_.first : *parts_.second;
     lacking += dictionary.size() - keyed_[set];
   }
-  throw BadRowError(unknown_line_,
-                    messages::UnknownNameText(
-                        unknown_name_, options_.vertices.tables[unknown_set_].name, lacking - 1));
+  const VertexDictionary& dictionary = unknown_set_ == 0 ? parts_.first : *parts_.second;
+  std::string name;
+  dictionary.ForEachVertex([&](uint32_t number, std::string_view label) {
+    if (number == unknown_number_) name = label;
+  });
+  throw BadRowError(unknown_line_, messages::UnknownNameText(
+                                       name, options_.vertices.tables[unknown_set_].name,
+                                       lacking - 1));
 }
 
 }  // namespace tabulink

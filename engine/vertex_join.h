@@ -29,8 +29,12 @@ class VertexJoin {
   bool Number(std::string_view first, std::string_view second, const Fields& fields, int64_t line,
               uint32_t& from, uint32_t& to, bool& first_new, bool& second_new);
 
+  // A vertex added to set `set` after its table's (`number` within the set), first met at
+  // `line`: recorded in `parts`, and under --unknown error the first one kept for Finish.
+  void Added(int set, uint32_t number, int64_t line);
+
   // After the last row: throws the error of the first name that a vertex table lacks under
-  // --unknown error, and records in `parts` where each added vertex first appeared.
+  // --unknown error.
   void Finish();
 
  private:
@@ -42,9 +46,25 @@ class VertexJoin {
   std::vector<std::string_view> values_;
   uint32_t keyed_[2] = {0, 0};  // the vertices of each set's table; 0 without one
   bool unknown_seen_ = false;
-  std::string unknown_name_;
+  uint32_t unknown_number_ = 0;
   int64_t unknown_line_ = 0;
   int unknown_set_ = 0;
+};
+
+// The vertices that batched numbering adds beyond the vertex tables' (under --unknown error or
+// add, without relations), told to a VertexJoin; the pass needs no lookup a row of its own then.
+class AddedVertices final : public VertexObserver {
+ public:
+  explicit AddedVertices(VertexJoin& join) : join_(join) {}
+  const std::vector<int64_t>& Columns() const override { return no_columns_; }
+  void NewVertex(bool second_set, uint32_t number, bool, const std::string_view*,
+                 int64_t line) override {
+    join_.Added(second_set ? 1 : 0, number, line);
+  }
+
+ private:
+  VertexJoin& join_;
+  std::vector<int64_t> no_columns_;
 };
 
 }  // namespace tabulink

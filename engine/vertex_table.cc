@@ -127,7 +127,9 @@ VertexLines BuildVertexLines(const VertexOptions& options, const VertexTable* co
   lines.further.resize(total);
   // Each vertex's coordinates, read first: scaling needs every axis's range.
   std::vector<std::optional<Coordinate>> xyz[3];
-  for (auto& axis : xyz) axis.resize(total);
+  if (options.coordinates()) {
+    for (auto& axis : xyz) axis.resize(total);
+  }
   bool any_coordinates = false;
   bool has_z = false;
   size_t at = 0;

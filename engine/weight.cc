@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <system_error>
 
 #include "engine/float_text.h"
@@ -68,13 +70,21 @@ int64_t DecimalMagnitude(std::string_view written) {
   return magnitude;
 }
 
-// False when the number lies beyond the range of a double; a number too close to zero reads as 0
-// or as its nearest double, which is no harm to a sum or a maximum.
-bool FitsDouble(std::string_view written) {
+// Where a number lies against the doubles: beyond their range, or so close to zero, though not
+// zero, that it would read as 0 or as a double of less precision (below about 2.2e-308).
+enum class Fit { kWithin, kTooLarge, kTooSmall };
+
+Fit FitOf(std::string_view written) {
   // Without an exponent, fewer than 300 digits always fit.
-  if (written.size() < 300 && written.find_first_of("eE") == std::string_view::npos) return true;
+  if (written.size() < 300 && written.find_first_of("eE") == std::string_view::npos) {
+    return Fit::kWithin;
+  }
   double value = 0;
-  return ReadDouble(written, value) || DecimalMagnitude(written) <= 0;
+  if (ReadDouble(written, value)) {  // which tells zero from a number that rounds to it
+    return value == 0 || std::fabs(value) >= std::numeric_limits<double>::min() ? Fit::kWithin
+                                                                                : Fit::kTooSmall;
+  }
+  return DecimalMagnitude(written) > 0 ? Fit::kTooLarge : Fit::kTooSmall;
 }
 
 // CheckWeight without the range.
@@ -123,13 +133,21 @@ bool CheckWeightSyntax(std::string_view text, bool decimal_comma, std::string& w
 
 }  // namespace
 
-bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written) {
-  return CheckWeightSyntax(text, decimal_comma, written) && FitsDouble(written);
+bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written,
+                 bool tiny_as_zero) {
+  if (!CheckWeightSyntax(text, decimal_comma, written)) return false;
+  const Fit fit = FitOf(written);
+  return fit == Fit::kWithin || (tiny_as_zero && fit == Fit::kTooSmall);
 }
 
 bool WeightOutOfRange(std::string_view text, bool decimal_comma) {
   std::string written;
-  return CheckWeightSyntax(text, decimal_comma, written) && !FitsDouble(written);
+  return CheckWeightSyntax(text, decimal_comma, written) && FitOf(written) != Fit::kWithin;
+}
+
+bool WeightTooCloseToZero(std::string_view text, bool decimal_comma) {
+  std::string written;
+  return CheckWeightSyntax(text, decimal_comma, written) && FitOf(written) == Fit::kTooSmall;
 }
 
 Weight WeightValue(std::string_view written) {
@@ -144,7 +162,7 @@ Weight WeightValue(std::string_view written) {
   }
   weight.integer = false;
   if (begin != end && *begin == '+') ++begin;
-  // A number too large, or too small to be told from zero, keeps the value 0.
+  // A number out of range (which only an unchecked text can be) keeps the value 0.
   ReadDouble(std::string_view(begin, static_cast<size_t>(end - begin)), weight.real);
   return weight;
 }

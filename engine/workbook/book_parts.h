@@ -3,6 +3,7 @@
 // their parts.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,5 +26,11 @@ const ZipEntry& RequirePart(const ZipArchive& archive, std::string_view name);
 
 // True when `choice` is a sheet number from 1 (digits only); `number` receives it.
 bool SheetNumber(std::string_view choice, size_t& number);
+
+// A column's letters in a cell reference: 1 is "A", 27 "AA".
+std::string ColumnLetters(size_t column);
+
+// Appends the UTF-8 of code point `c` (below 0x110000, no surrogate).
+void AppendUtf8(uint32_t c, std::string& out);
 
 }  // namespace tabulink

@@ -40,14 +40,6 @@ uint64_t Repeat(std::string_view text) {
   return std::max<uint64_t>(value, 1);
 }
 
-std::string ColumnLetters(size_t column) {
-  std::string letters;
-  for (; column > 0; column = (column - 1) / 26) {
-    letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
-  }
-  return letters;
-}
-
 // The text of a cell's paragraphs, one line each, with white space collapsed as OpenDocument
 // reads it: runs of blanks to one, none at a paragraph's start (text:s, text:tab and
 // text:line-break spell the spaces that stay); notes and annotations are no part of it.

@@ -74,17 +74,7 @@ void DecodeEscapes(std::string& text) {
         code = code * 16 + std::max(digit, 0);
       }
       if (hex && (code < 0xD800 || code > 0xDFFF)) {
-        const auto c = static_cast<uint32_t>(code);
-        if (c < 0x80) {
-          out += static_cast<char>(c);
-        } else if (c < 0x800) {
-          out += static_cast<char>(0xC0 | c >> 6);
-          out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-          out += static_cast<char>(0xE0 | c >> 12);
-          out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-          out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(static_cast<uint32_t>(code), out);
         i += 6;
         continue;
       }
@@ -120,14 +110,6 @@ bool ParseIndex(std::string_view text, uint64_t limit, uint64_t& value) {
     value = value * 10 + static_cast<uint64_t>(c - '0');
   }
   return value <= limit;
-}
-
-std::string ColumnLetters(size_t column) {
-  std::string letters;
-  for (; column > 0; column = (column - 1) / 26) {
-    letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
-  }
-  return letters;
 }
 
 // A cell reference ("B7", "$B$7"): its column from 1, 0 when it is none.

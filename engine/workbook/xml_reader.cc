@@ -6,6 +6,7 @@
 
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/workbook/book_parts.h"
 
 namespace tabulink {
 namespace {
@@ -17,24 +18,6 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsAllBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlank); }
-
-void PutUtf8(uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The prefix and local part of a qualified name.
 std::pair<std::string_view, std::string_view> Split(std::string_view qualified) {
@@ -194,7 +177,7 @@ std::string_view XmlReader::Decode(std::string_view raw, bool attribute, std::st
         if (!valid || code == 0 || (code >= 0xD800 && code <= 0xDFFF)) {
           Fail("a character reference to no character");
         }
-        PutUtf8(code, scratch);
+        AppendUtf8(code, scratch);
       } else {
         Fail("the entity '&" + std::string(entity) + ";', which XML does not define");
       }

@@ -64,6 +64,46 @@ TEST_F(MessyTablesTest, EncodingsBecomeUtf8OrAreRefusedWithWhatToUse) {
        0,
        "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n",
        ""},
+      // No code page makes a NUL byte text.
+      {"a\0,\0b\0\r\0\n\0J\0o\0s\0\xE9\0,\0Z\0o\0\xEB\0\r\0\n\0"s,
+       {"--encoding", "cp1252"},
+       1,
+       "",
+       "tabulink: -:1: a NUL byte: UTF-16 without a byte order mark? use --encoding utf-16le\n"},
+      // A byte order mark that --encoding contradicts.
+      {"\xFF\xFE" "a\0,\0b\0\r\0\n\0J\0o\0s\0\xE9\0,\0Z\0o\0\xEB\0\r\0\n\0"s,
+       {"--encoding", "cp1252"},
+       1,
+       "",
+       "tabulink: -:1: the file starts with a byte order mark of UTF-16LE: drop --encoding, or "
+       "give --encoding utf-16le\n"},
+      {"\xFE\xFF\0a\0,\0b\0\n"s,
+       {"--encoding", "utf-8"},
+       1,
+       "",
+       "tabulink: -:1: the file starts with a byte order mark of UTF-16BE: drop --encoding, or "
+       "give --encoding utf-16be\n"},
+      {"\xEF\xBB\xBF" "a,b\nJos\xC3\xA9,Zo\xC3\xAB\n",
+       {"--encoding", "cp1252"},
+       1,
+       "",
+       "tabulink: -:1: the file starts with a byte order mark of UTF-8: drop --encoding, or give "
+       "--encoding utf-8\n"},
+      {"\xEF\xBB\xBF" "a,b\nJos\xC3\xA9,Zo\xC3\xAB\n",
+       {"--encoding", "utf-8"},
+       0,
+       "*Vertices 2\r\n1 \"Jos\xC3\xA9\"\r\n2 \"Zo\xC3\xAB\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+      {"a,b\nx\0y,z\n"s,
+       {"--encoding", "latin1"},
+       1,
+       "",
+       "tabulink: -:2: a NUL byte: this is a binary file, not a text table\n"},
+      {"a\0,\0b\0\n\0x\0\0\0"s,
+       {"--encoding", "utf-16le"},
+       1,
+       "",
+       "tabulink: -:2: a NUL byte: this is a binary file, not a text table\n"},
       {"\x7F"
        "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0"s,
        {},
@@ -115,6 +155,15 @@ TEST_F(MessyTablesTest, LineEndsAndEmptyTables) {
        1,
        "",
        "tabulink: -: nothing to convert: the table has no rows\n"},
+      // An empty table has no delimiter to detect.
+      {"", {}, 1, "", "tabulink: -: nothing to convert: the table has no rows\n"},
+      {"\r\n\n\r\n", {}, 1, "", "tabulink: -: nothing to convert: the table has no rows\n"},
+      {"\xEF\xBB\xBF", {}, 1, "", "tabulink: -: nothing to convert: the table has no rows\n"},
+      {"a,b\nx,y\n",
+       {"--skip", "5"},
+       1,
+       "",
+       "tabulink: -: nothing to convert: the table has no rows\n"},
       {"from,to\r\n",
        {},
        1,
@@ -139,6 +188,40 @@ TEST_F(MessyTablesTest, LineEndsAndEmptyTables) {
        "",
        "tabulink: -:3: weight '1e400' in column 3 (w) is beyond the range of a number (about "
        "-1.8e308 to 1.8e308); use --weights=text to copy weights unchecked\n"},
+      {"a,b,w\nx,y,0e5\nx,y,1e-400\n",
+       {"-w", "w"},
+       1,
+       "",
+       "tabulink: -:3: weight '1e-400' in column 3 (w) is beyond the range of a number (too "
+       "close to 0: apart from 0, the smallest size is about 2.2e-308); use --weights=text to "
+       "copy weights unchecked\n"},
+      // A copied weight's line breaks and quotes, as a label's: the edge line stays whole.
+      {"a,b,w\nA,B,\"2\n5\"\nC,D,\"x\"\"y\r\nz\"\n",
+       {"-w", "w", "--weights=text"},
+       0,
+       "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"D\"\r\n*Edges\r\n1 2 2 5\r\n"
+       "3 4 x'y z\r\n",
+       ""},
+      // A sum that no double holds, named at the row that overflowed it, in either direction.
+      {"a,b,w\nC,D,1e308\nE,F,1\nD,C,1.5e308\nC,D,-1\n",
+       {"-w", "w", "--duplicates=sum"},
+       1,
+       "",
+       "tabulink: -:4: the sum of the weights of this row's pair, with its weight '1.5e308', is "
+       "beyond the range of a number (about -1.8e308 to 1.8e308); use --duplicates=max or "
+       "--duplicates=keep\n"},
+      {"a,b,w,r\nC,D,-1e308,k\nC,D,-1e308,k\n",
+       {"-w", "w", "--duplicates=sum", "--relation", "r"},
+       1,
+       "",
+       "tabulink: -:3: the sum of the weights of this row's pair, with its weight '-1e308', is "
+       "beyond the range of a number (about -1.8e308 to 1.8e308); use --duplicates=max or "
+       "--duplicates=keep\n"},
+      {"a,b,w\nC,D,1e308\nC,D,1e308\n",
+       {"-w", "w", "--duplicates=max"},
+       0,
+       "*Vertices 2\r\n1 \"C\"\r\n2 \"D\"\r\n*Edges\r\n1 2 1e+308\r\n",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
@@ -190,6 +273,37 @@ TEST_F(MessyTablesTest, DelimitersRowsAndColumnsAreNeverGuessed) {
        "*Vertices 3\r\n1 \"M\xC3\xBCller, Hans\"\r\n2 \"Schmidt, Eva\"\r\n3 \"Roe, Dan\"\r\n"
        "*Edges\r\n1 2\r\n3 1\r\n",
        "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ';' from -d)\n"},
+      // A spreadsheet's delimiter hint on the first line.
+      {"sep=;\r\nName;Partner\r\nA;B\r\n",
+       {"-o", "-"},
+       0,
+       "*Vertices 2\r\n1 \"A\"\r\n2 \"B\"\r\n*Edges\r\n1 2\r\n",
+       "tabulink: 2 vertices, 1 edge from 1 row (delimiter ';' from the sep= line)\n"},
+      {"\xEF\xBB\xBFsep=,\nName,Partner\nA,B\nB,C\n",
+       {"-d", "comma", "-q"},
+       0,
+       "*Vertices 3\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
+       ""},
+      {"sep=;\nName;Partner\nA;B\n",
+       {"-d", ","},
+       2,
+       "",
+       "tabulink: the table's first line sep=; names the delimiter semicolon, -d comma: drop -d, "
+       "or give -d semicolon\n" +
+           kTryHelp},
+      // --skip counts the sep= line among the top lines.
+      {"sep=|\nName|Partner\nA|B\n",
+       {"--skip", "1", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"A\"\r\n2 \"B\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+      // Only exactly "sep=" and one character is the hint.
+      {"sep=;x\nName;Partner\nA;B\n",
+       {"-q"},
+       0,
+       "*Vertices 4\r\n1 \"Name\"\r\n2 \"Partner\"\r\n3 \"A\"\r\n4 \"B\"\r\n*Edges\r\n1 2\r\n"
+       "3 4\r\n",
+       ""},
       // A hand-edited row after the rows that the detection looks at.
       {LongTable("Penn, William,Fox, George"),
        {"-q"},

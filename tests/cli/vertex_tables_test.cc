@@ -209,6 +209,15 @@ TEST_F(VertexTablesTest, TwoModeWithTwoVertexTables) {
             "5 \"Group two\"\r\n6 \"Empty\"\r\n*Edges\r\n1 4\r\n2 4\r\n1 5\r\n");
   // One partition over both sets: COL from the first table, COL2 from the second.
   EXPECT_EQ(ReadFile(work_ / "m.dept.clu"), "*Vertices 6\r\n1\r\n2\r\n3\r\n4\r\n5\r\n4\r\n");
+  // COL alone names a column of both tables.
+  const Result one = Run({"m.csv", "-o", "x.net", "--two-mode", "--vertices", "people.csv",
+                          "--vertices2", "groups.csv", "--key", "name,gid", "--label", "dept"});
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(
+      one.err,
+      "tabulink: unknown column 'dept' for '--label'\nThe columns are:\n  1  gid\n  2  title\n"
+      "  3  kind\n(in the --vertices2 table groups.csv; COL,COL2 names a column of each "
+      "table)\nTry 'tabulink --help' for more information.\n");
 }
 
 TEST_F(VertexTablesTest, CoordinatesScaledUnscaledAndMissing) {
@@ -373,9 +382,8 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
     EXPECT_EQ(r.err, c.err + try_help);
     EXPECT_EQ(ReadFile(work_ / "nodes.csv"), kNodes);
     EXPECT_EQ(ReadFile(work_ / "old.net"), "old");
-    EXPECT_EQ(Files(),
-              (std::vector<std::string>{"edges.csv", "empty.csv", "nodes.cites.net", "nodes.csv",
-                                       "old.net"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"edges.csv", "empty.csv", "nodes.cites.net",
+                                                 "nodes.csv", "old.net"}));
   }
 }
 

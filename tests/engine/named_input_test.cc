@@ -46,14 +46,22 @@ TEST(WeightTest, ChecksNumbersAndWritesThemWithAPoint) {
       {"1.00", true, nullptr},
       {",", true, nullptr},
       {"1,2,3", true, nullptr},
-      // Beyond the range of a double: no sum or maximum could hold it. Close to zero is no harm.
+      // Beyond the range of a double: no sum or maximum could hold it. Nor, when the number is
+      // not zero, below the normal doubles, where it would read as 0 or lose its digits.
       {"1e400", false, nullptr, true},
       {"-1e400", false, nullptr, true},
       {"0.01e311", false, nullptr, true},
       {"1,5e400", true, nullptr, true},
       {"1e308", false, "1e308"},
       {"0.001e310", false, "0.001e310"},
-      {"1e-400", false, "1e-400"},
+      {"1e-400", false, nullptr, true},
+      {"-1e-400", false, nullptr, true},
+      {"1e-310", false, nullptr, true},
+      {"0,00001e-305", true, nullptr, true},
+      {"2.3e-308", false, "2.3e-308"},
+      {"0e5", false, "0e5"},
+      {"0.000", false, "0.000"},
+      {"-0e-400", false, "-0e-400"},
       {"0e99999999999999999999", false, "0e99999999999999999999"},
   };
   for (const auto& c : cases) {

@@ -74,8 +74,6 @@ TEST(DecodedSourceTest, EveryEncodingBecomesUtf8) {
       {"\x80;\xE9\n", Encoding::kLatin1, "\xC2\x80;\xC3\xA9\n"},
       {"\x82\x81", Encoding::kDos850, "\xC3\xA9\xC3\xBC"},
       {"\x8E\x9F", Encoding::kMacRoman, "\xC3\xA9\xC3\xBC"},
-      // A mark of another encoding is text under an explicit one.
-      {"\xEF\xBB\xBF", Encoding::kLatin1, "\xC3\xAF\xC2\xBB\xC2\xBF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(EncodingName(c.encoding)) + ": " + c.bytes);
@@ -125,6 +123,20 @@ TEST(DecodedSourceTest, FaultsStopAtTheirLineAndSayWhatToUse) {
        "a NUL byte: this is a binary file, not a text table"},
       {"a\rb\n\x81", Encoding::kWindows1252, 3,
        "byte 81 has no character in cp1252; give the table's --encoding"},
+      // No code page makes a NUL byte text, nor does UTF-16 make U+0000 one.
+      {"a\rb\n\xE9\0zzzzzzzz"s, Encoding::kWindows1252, 3,
+       "a NUL byte: this is a binary file, not a text table"},
+      {"x\na\0,\0b\0\n\0c\0,\0d\0\n\0"s, Encoding::kLatin1, 2,
+       "a NUL byte: UTF-16 without a byte order mark? use --encoding utf-16le"},
+      {"a\0\n\0\0\0"s, Encoding::kUtf16Le, 2,
+       "a NUL byte: this is a binary file, not a text table"},
+      // A mark of another encoding than the one asked for.
+      {"\xEF\xBB\xBF", Encoding::kLatin1, 1,
+       "the file starts with a byte order mark of UTF-8: drop --encoding, or give --encoding "
+       "utf-8"},
+      {"\xFF\xFEx\0"s, Encoding::kUtf16Be, 1,
+       "the file starts with a byte order mark of UTF-16LE: drop --encoding, or give --encoding "
+       "utf-16le"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -202,15 +202,7 @@ TEST(WorkbookTest, PartsThatLibreOfficeNeverWrites) {
   for (const auto& [number, cells] : narrow) EXPECT_EQ(cells.size(), 1u) << number;
 
   // A formula saved without its value stops at its row.
-  const std::string data = Fixture("handmade.xlsx");
-  MemoryRandomAccess bytes(data);
-  const std::unique_ptr<Workbook> book = Workbook::Open(bytes, "handmade.xlsx");
-  std::string name;
-  std::unique_ptr<SheetReader> sheet = book->OpenSheet("NoValue", name);
-  ASSERT_NE(sheet, nullptr);
-  SheetRow row;
-  EXPECT_TRUE(sheet->Next(row));
-  EXPECT_EQ(ErrorOf([&] { sheet->Next(row); }),
+  EXPECT_EQ(ErrorOf([] { ReadSheet("handmade.xlsx", "NoValue"); }),
             "3: the formula in cell B3 was saved without its value; open the workbook in a "
             "spreadsheet program, let it calculate and save it");
 }
@@ -225,15 +217,7 @@ TEST(WorkbookTest, OpenDocumentCountsSpacesAndNotes) {
                   {3, {"a", "2", "2"}},
                   {4, {"a", "2", "2"}},
                   {7, {"  two spaces ", "", "", "first\nsecond\ttab"}}}));
-  const std::string data = Fixture("handmade.ods");
-  MemoryRandomAccess bytes(data);
-  const std::unique_ptr<Workbook> book = Workbook::Open(bytes, "handmade.ods");
-  std::string name;
-  std::unique_ptr<SheetReader> sheet = book->OpenSheet("NoValue", name);
-  ASSERT_NE(sheet, nullptr);
-  SheetRow row;
-  EXPECT_TRUE(sheet->Next(row));
-  EXPECT_EQ(ErrorOf([&] { sheet->Next(row); }),
+  EXPECT_EQ(ErrorOf([] { ReadSheet("handmade.ods", "NoValue"); }),
             "2: the formula in cell B2 was saved without its value; open the workbook in a "
             "spreadsheet program, let it calculate and save it");
 }
