@@ -2,6 +2,7 @@
 #include "engine/table_preview.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/run_error.h"
 #include "engine/table_reader.h"
@@ -44,11 +45,23 @@ TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& 
 SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule quotes,
                                    int64_t top_lines) {
   SeparatorDetection detection;
+  std::exception_ptr unclosed;
   for (const std::string_view candidate : kSeparatorCandidates) {
     TableReader::Layout layout;
     layout.separator = std::string(candidate);
     layout.quotes = quotes;
-    const TablePreview preview = PreviewRows(bytes, whole, layout, top_lines, kDetectionRows);
+    TablePreview preview;
+    try {
+      preview = PreviewRows(bytes, whole, layout, top_lines, kDetectionRows);
+    } catch (const RunError& error) {
+      // A separator that is not the table's may put a quote at the start of a field where the
+      // table's own separator leaves it inside one (a line of quoted text that begins with the
+      // closing quote), and then find it never closed: that rules the candidate out. The error
+      // stands only if no candidate fits.
+      if (error.kind() != ErrorKind::kUnclosedQuote) throw;
+      if (!unclosed) unclosed = std::current_exception();
+      continue;
+    }
     if (!preview.complete) {
       detection.needs_more = true;
       return detection;
@@ -63,6 +76,7 @@ SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule
     for (const PreviewRow& row : preview.rows) same = same && row.cells.size() == fields;
     if (same) detection.qualified.push_back({layout.separator, static_cast<int64_t>(fields)});
   }
+  if (detection.qualified.empty() && unclosed) std::rethrow_exception(unclosed);
   if (detection.qualified.size() == 1) {
     detection.separator = detection.qualified.front().separator;
     detection.fields = detection.qualified.front().fields;

@@ -111,6 +111,10 @@ TEST(SeparatorDetectionTest, TakesTheOnlyCandidateThatSplitsEveryRowAlike) {
       {"a,b\nc,d,e\n", "", 0},
       {"", "", 0},
       {"a,b\n\n\nc,d\n", ",", 1},  // blank rows do not count
+      // Quoted text whose last line is its closing quote: other separators see a quote opened
+      // there and never closed, which rules them out.
+      {"a,b\nA,\"y\n\"\n", ",", 1},
+      {"a;b\nA;\"y\n\"\nC;D\n", ";", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
@@ -118,6 +122,16 @@ TEST(SeparatorDetectionTest, TakesTheOnlyCandidateThatSplitsEveryRowAlike) {
     EXPECT_FALSE(d.needs_more);
     EXPECT_EQ(d.separator, c.separator);
     EXPECT_EQ(d.qualified.size(), c.qualified);
+  }
+}
+
+TEST(SeparatorDetectionTest, AnUnclosedQuoteStandsWhenNoCandidateFits) {
+  try {
+    DetectSeparator("a,b\nc,\"d\n", true, QuoteRule::kCsv, 0);
+    FAIL() << "no error";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::kUnclosedQuote);
+    EXPECT_EQ(error.line(), 2);
   }
 }
 
