@@ -40,15 +40,20 @@ void ReportPlacement::Place() {
   if (main_.isNull() || report_.isNull()) return;
   // The windows' own frames: a widget keeps the extents it saw last until the window system moves
   // it, which after a change of decorations may never happen, so the window is placed as well.
-  QWindow* const main = main_->windowHandle();
   QWindow* const report = report_->windowHandle();
-  const QRect outer = main != nullptr ? main->frameGeometry() : main_->frameGeometry();
+  const QRect outer = MainOuter();
   const QPoint below(outer.left(), outer.top() + outer.height());
   report_->move(below);
   if (report != nullptr) report->setFramePosition(below);
   main_frame_ = FrameOf(main_);
   report_frame_ = FrameOf(report_);
+  main_outer_ = outer;
   placed_ = true;
+}
+
+QRect ReportPlacement::MainOuter() const {
+  const QWindow* const main = main_->windowHandle();
+  return main != nullptr ? main->frameGeometry() : main_->frameGeometry();
 }
 
 bool ReportPlacement::eventFilter(QObject* /*watched*/, QEvent* event) {
@@ -90,7 +95,15 @@ void ReportPlacement::CheckSoon() {
 void ReportPlacement::Check() {
   check_pending_ = false;
   if (main_.isNull() || report_.isNull() || !report_->isVisible()) return;
-  if (FrameOf(main_) != main_frame_ || FrameOf(report_) != report_frame_) Place();
+  const bool frames_changed = FrameOf(main_) != main_frame_ || FrameOf(report_) != report_frame_;
+  // A window manager may announce a frame's new extents before it moves the window within the
+  // new frame, so a placement for new extents can use the main window's old position: the next
+  // change of the main window's frame is followed once more.
+  const bool main_settled = follow_main_ && MainOuter() != main_outer_;
+  if (frames_changed || main_settled) {
+    Place();
+    follow_main_ = frames_changed;
+  }
 }
 
 }  // namespace tabulink

@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 namespace tabulink {
@@ -33,6 +34,8 @@ class ReportPlacement : public QObject, public QAbstractNativeEventFilter {
   // window again if a frame's extents differ from those it was placed with.
   void CheckSoon();
   void Check();
+  // The main window's frame on the screen, as the toolkit knows it.
+  QRect MainOuter() const;
 
   QPointer<QWidget> main_;
   QPointer<QWidget> report_;
@@ -40,6 +43,10 @@ class ReportPlacement : public QObject, public QAbstractNativeEventFilter {
   bool check_pending_ = false;
   QMargins main_frame_;
   QMargins report_frame_;
+  // The main window's frame as the last placement saw it, and whether the next change of it is
+  // followed (see Check).
+  QRect main_outer_;
+  bool follow_main_ = false;
 };
 
 }  // namespace tabulink
