@@ -27,21 +27,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_BUILD_UI=OFF \
-  -DTABULINK_BUILD_TESTS=OFF -DTABULINK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tabulink make_table window_run >/dev/null
+. "$top/bench/common.sh"
+bench_build tabulink make_table window_run
 tabulink="$build/app/tabulink"
 make_table="$build/bench/make_table"
 window_run="$build/bench/window_run"
 
-if [ -n "$keep" ]; then
-  data=$keep
-  mkdir -p "$data"
-else
-  data=$(mktemp -d "${TMPDIR:-/tmp}/tabulink-bench.XXXXXX")
-  trap 'rm -rf "$data"' EXIT
-fi
+bench_data tabulink-bench
 
 # name | rows | distinct names | generator options
 sets=(
@@ -55,14 +47,6 @@ sets=(
 [ "$quick" = 1 ] && sets=("${sets[@]:0:4}")
 
 # Runs a command once and prints "seconds peak_kilobytes"; the command's output goes nowhere.
-measure_once() {
-  local start end rss
-  start=$(date +%s%N)
-  rss=$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1)
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 )) $rss"
-}
-
 # Runs a command $runs times; prints "median_seconds peak_megabytes".
 measure() {
   local times=() peak=0 t m

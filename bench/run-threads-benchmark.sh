@@ -33,34 +33,18 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_BUILD_UI=OFF \
-  -DTABULINK_BUILD_TESTS=OFF -DTABULINK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tabulink make_table thread_phases >/dev/null
+. "$top/bench/common.sh"
+bench_build tabulink make_table thread_phases
 tabulink="$build/app/tabulink"
 make_table="$build/bench/make_table"
 phases="$build/bench/thread_phases"
 
-if [ -n "$keep" ]; then
-  data=$keep
-  mkdir -p "$data"
-else
-  data=$(mktemp -d "${TMPDIR:-/tmp}/tabulink-threads.XXXXXX")
-  trap 'rm -rf "$data"' EXIT
-fi
+bench_data tabulink-threads
 
 # name | rows | distinct names
 sets=("2M|2000000|300000" "10M|10000000|1000000")
 [ "$quick" = 1 ] && sets=("${sets[@]:0:1}")
 
-# Runs a command once; prints "microseconds peak_kilobytes". The command's output goes nowhere.
-measure_once() {
-  local start end rss
-  start=$(date +%s%N)
-  rss=$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1)
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 )) $rss"
-}
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores," \

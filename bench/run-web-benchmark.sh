@@ -11,13 +11,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 runs=5
 [ "${1:-}" = "--runs" ] && runs=$2
-build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_BUILD_UI=OFF \
-  -DTABULINK_BUILD_TESTS=OFF -DTABULINK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tabulink make_table >/dev/null
+. "$top/bench/common.sh"
+bench_build tabulink make_table
 "$top/tools/build-web.sh" >/dev/null
-data=$(mktemp -d "${TMPDIR:-/tmp}/tabulink-web-bench.XXXXXX")
-trap 'rm -rf "$data"' EXIT
+bench_data tabulink-web-bench
 "$build/bench/make_table" --rows 2000000 --names 300000 --seed 1 --out "$data/2M.txt"
 /usr/bin/python3 "$top/tests/web/run-web-tests.py" --page "$top/build-web/index.html" \
   --program "$build/app/tabulink" --time "$data/2M.txt" --runs "$runs"

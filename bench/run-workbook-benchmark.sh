@@ -22,33 +22,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTABULINK_BUILD_UI=OFF \
-  -DTABULINK_BUILD_TESTS=OFF -DTABULINK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tabulink make_table >/dev/null
+. "$top/bench/common.sh"
+bench_build tabulink make_table
 tabulink="$build/app/tabulink"
 
-if [ -n "$keep" ]; then
-  data=$keep
-  mkdir -p "$data"
-else
-  data=$(mktemp -d "${TMPDIR:-/tmp}/tabulink-workbook-bench.XXXXXX")
-  trap 'rm -rf "$data"' EXIT
-fi
+bench_data tabulink-workbook-bench
 table="$data/table-$rows.csv"
 [ -s "$table" ] || "$build/bench/make_table" --rows "$rows" --names $((rows / 10)) --seed 1 --out "$table"
 for kind in xlsx ods; do
   [ -s "$data/table-$rows.$kind" ] || python3 "$top/bench/workbook_from_csv.py" "$table" "$data/table-$rows.$kind"
 done
-
-# Prints "microseconds peak_kilobytes" of one run.
-measure_once() {
-  local start end rss
-  start=$(date +%s%N)
-  rss=$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1)
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 )) $rss"
-}
 
 declare -A times peaks
 for _ in $(seq "$runs"); do
