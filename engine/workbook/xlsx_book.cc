@@ -10,6 +10,7 @@
 #include "engine/run_error.h"
 #include "engine/workbook/book_parts.h"
 #include "engine/workbook/cell_text.h"
+#include "engine/workbook/row_spool.h"
 
 namespace tabulink {
 namespace {
@@ -168,13 +169,19 @@ struct SheetEntry {
 
 class XlsxBook;
 
+// A sheet's merged ranges are listed after its cells, and a cell that a merged cell covers reads
+// empty even where the part still holds a value there (LibreOffice keeps hidden contents). The
+// part is unpacked and read once: its rows go into a spool, its merged ranges are read after
+// them, and the rows are handed out from the spool with the covered cells emptied.
 class XlsxSheet : public SheetReader {
  public:
   XlsxSheet(XlsxBook& book, const ZipEntry& part);
   bool Next(SheetRow& row) override;
 
  private:
-  void FindMerges(const ZipEntry& part);
+  // Reads the whole part: the rows into spool_, then the merged ranges.
+  void SpoolRows();
+  void ReadMerge();
   bool ReadRow(SheetRow& row);
   void ReadCell(SheetRow& row, int64_t row_number, size_t column, std::string_view type,
                 uint64_t style);
@@ -185,15 +192,20 @@ class XlsxSheet : public SheetReader {
   // The column of a cell from its reference, checked against the row so far.
   size_t CellColumn(std::string_view reference, size_t next_column) const;
   void BlankCovered(SheetRow& row);
+  // A formula saved without its value: the first one is told when the rows reach it.
+  void NoValue(int64_t row_number, size_t column);
   [[noreturn]] void Damaged(std::string_view what) const;
 
   XlsxBook& book_;
   std::string part_name_;
   std::unique_ptr<ByteSource> stream_;
   XmlReader xml_;
-  bool in_data_ = false;
-  bool finished_ = false;
+  RowSpool spool_;
+  SheetRow scratch_;
+  bool spooled_ = false;
   int64_t last_row_ = 0;
+  int64_t no_value_row_ = 0;  // 0: none
+  size_t no_value_column_ = 0;
   std::string value_;
   std::string value_name_ = "v";   // <v> as the cells spell it, with their prefix
   std::vector<CellRange> merges_;  // sorted by top row
@@ -237,6 +249,8 @@ class XlsxBook : public Workbook {
   ZipArchive& archive() { return *archive_; }
   const SheetLimits& limits() const { return limits_; }
   bool date1904() const { return date1904_; }
+  // The text that the shared strings view.
+  std::string_view shared_text() const { return strings_; }
   size_t string_count() const { return string_starts_.empty() ? 0 : string_starts_.size() - 1; }
   std::string_view shared_string(size_t index) const {
     return std::string_view(strings_).substr(string_starts_[index],
@@ -373,9 +387,8 @@ XlsxSheet::XlsxSheet(XlsxBook& book, const ZipEntry& part)
     : book_(book),
       part_name_(part.name),
       stream_(book.archive().Open(part)),
-      xml_(*stream_, Namespaces(), book.archive().name(), part.name) {
-  FindMerges(part);
-}
+      xml_(*stream_, Namespaces(), book.archive().name(), part.name),
+      spool_(book.shared_text()) {}
 
 void XlsxSheet::Damaged(std::string_view what) const {
   throw BadWorkbookError(
@@ -383,72 +396,65 @@ void XlsxSheet::Damaged(std::string_view what) const {
       messages::WorkbookDamaged("part '" + part_name_ + "' " + std::string(what)));
 }
 
-// Merged ranges are listed after the cells, so the part is skimmed for them first: unpacked and
-// searched for the word, and only when it is there read as XML.
-bool MentionsMerges(ByteSource& stream) {
-  constexpr std::string_view kWord = "mergeCell";
-  std::string buffer(size_t{1} << 16, '\0');
-  size_t kept = 0;  // the end of the last block, which the word may begin in
-  for (;;) {
-    const size_t n = stream.Read(buffer.data() + kept, buffer.size() - kept);
-    if (n == 0) return false;
-    const std::string_view block(buffer.data(), kept + n);
-    if (block.find(kWord) != std::string_view::npos) return true;
-    kept = std::min(block.size(), kWord.size() - 1);
-    std::memmove(buffer.data(), block.data() + block.size() - kept, kept);
-  }
-}
-
-void XlsxSheet::FindMerges(const ZipEntry& part) {
-  // The checksum is checked by the pass that reads the cells.
-  if (!MentionsMerges(*book_.archive().Open(part, false))) return;
-  const std::unique_ptr<ByteSource> stream = book_.archive().Open(part);
-  XmlReader xml(*stream, Namespaces(), book_.archive().name(), part.name);
-  for (XmlReader::Token token; (token = xml.Next()) != XmlReader::Token::kEndOfDocument;) {
+void XlsxSheet::SpoolRows() {
+  for (XmlReader::Token token; (token = xml_.Next()) != XmlReader::Token::kEndOfDocument;) {
     if (token != XmlReader::Token::kStart) continue;
-    if (xml.Is(kMain, "sheetData")) {
-      xml.Skip();
-    } else if (xml.Is(kMain, "mergeCell")) {
-      CellRange range;
-      if (ParseRange(xml.Attribute(XmlReader::kNoNamespace, "ref"), range)) {
-        merges_.push_back(range);
+    if (xml_.Is(kMain, "mergeCell")) {
+      ReadMerge();
+    } else if (xml_.Is(kMain, "sheetData")) {
+      const size_t outer = xml_.depth() - 1;
+      for (;;) {
+        token = xml_.Next();
+        if (token == XmlReader::Token::kEnd && xml_.depth() == outer) break;
+        if (token == XmlReader::Token::kEndOfDocument) xml_.Fail("the part ends inside its cells");
+        if (token != XmlReader::Token::kStart) continue;
+        if (!xml_.Is(kMain, "row")) {
+          xml_.Skip();
+        } else if (ReadRow(scratch_)) {
+          spool_.Add(scratch_);
+        }
       }
-    } else if (xml.depth() == 2 && !xml.Is(kMain, "mergeCells")) {
-      xml.Skip();
+    } else if (xml_.depth() >= 2 && !xml_.Is(kMain, "mergeCells")) {
+      xml_.Skip();
     }
   }
   std::stable_sort(merges_.begin(), merges_.end(),
                    [](const CellRange& a, const CellRange& b) { return a.top < b.top; });
+  spool_.Rewind();
+}
+
+void XlsxSheet::ReadMerge() {
+  CellRange range;
+  if (ParseRange(xml_.Attribute(XmlReader::kNoNamespace, "ref"), range)) merges_.push_back(range);
 }
 
 bool XlsxSheet::Next(SheetRow& row) {
-  while (!finished_) {
-    const XmlReader::Token token = xml_.Next();
-    if (token == XmlReader::Token::kEndOfDocument) {
-      finished_ = true;
-      break;
-    }
-    if (!in_data_) {
-      if (token != XmlReader::Token::kStart) continue;
-      if (xml_.Is(kMain, "sheetData")) {
-        in_data_ = true;
-      } else if (xml_.depth() >= 2) {
-        xml_.Skip();
-      }
-      continue;
-    }
-    if (token == XmlReader::Token::kEnd && xml_.Is(kMain, "sheetData")) {
-      finished_ = true;
-      break;
-    }
-    if (token != XmlReader::Token::kStart) continue;
-    if (!xml_.Is(kMain, "row")) {
-      xml_.Skip();
-      continue;
-    }
-    if (ReadRow(row)) return true;
+  if (!spooled_) {
+    spooled_ = true;
+    SpoolRows();
   }
-  return false;
+  for (;;) {
+    const bool more = spool_.Next(row);
+    if (no_value_row_ != 0 && (!more || row.number >= no_value_row_) &&
+        (column_limit_ == 0 || no_value_column_ <= column_limit_)) {
+      throw BadRowError(no_value_row_, messages::FormulaWithoutValue(
+                                           ColumnLetters(no_value_column_) +
+                                           std::to_string(no_value_row_)));
+    }
+    if (!more) return false;
+    if (column_limit_ != 0 && row.size() > column_limit_) {
+      for (size_t k = column_limit_; k < row.size(); ++k) row.Blank(k);
+    }
+    if (!merges_.empty()) BlankCovered(row);
+    if (row.Settle()) return true;
+  }
+}
+
+void XlsxSheet::NoValue(int64_t row_number, size_t column) {
+  if (no_value_row_ == 0) {
+    no_value_row_ = row_number;
+    no_value_column_ = column;
+  }
 }
 
 bool XlsxSheet::ReadRow(SheetRow& row) {
@@ -506,7 +512,6 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
     ParseIndex(xml_.Attribute(XmlReader::kNoNamespace, "s", "0"), uint64_t{1} << 32, style);
     ReadCell(row, number, column, type, style);
   }
-  if (!merges_.empty()) BlankCovered(row);
   return row.Settle();
 }
 
@@ -556,10 +561,7 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
                            uint64_t style, bool has_value, bool has_formula, bool has_inline,
                            std::string_view value) {
   if (type == "inlineStr") {
-    if (!has_inline && has_formula && !has_value) {
-      throw BadRowError(row_number, messages::FormulaWithoutValue(ColumnLetters(column) +
-                                                                  std::to_string(row_number)));
-    }
+    if (!has_inline && has_formula && !has_value) return NoValue(row_number, column);
     if (!has_inline) {
       std::string& cell = row.Set(column - 1);
       cell = value;
@@ -568,10 +570,7 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
     return;
   }
   if (!has_value) {
-    if (has_formula) {
-      throw BadRowError(row_number, messages::FormulaWithoutValue(ColumnLetters(column) +
-                                                                  std::to_string(row_number)));
-    }
+    if (has_formula) NoValue(row_number, column);
     return;
   }
   if (type == "s") {

@@ -16,6 +16,7 @@
 #include "engine/run_error.h"
 #include "engine/table_opening.h"
 #include "engine/workbook/cell_text.h"
+#include "engine/workbook/inflate.h"
 #include "engine/workbook/sheet_source.h"
 #include "engine/workbook/xml_reader.h"
 #include "engine/workbook/zip_archive.h"
@@ -118,6 +119,107 @@ TEST(WorkbookTest, CellsBecomeTheTextAUserSees) {
     EXPECT_EQ(rows[19].first, 21);
     EXPECT_EQ(rows.back().first, 24);
   }
+}
+
+// A zip archive of the parts, stored without compression.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::string archive;
+  std::string directory;
+  const auto put = [](std::string& out, uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) out += static_cast<char>(value >> (8 * k) & 0xFF);
+  };
+  for (const auto& [name, data] : parts) {
+    const auto offset = static_cast<uint32_t>(archive.size());
+    const uint32_t crc = Crc32(0, data.data(), data.size());
+    const auto size = static_cast<uint32_t>(data.size());
+    const auto name_size = static_cast<uint32_t>(name.size());
+    put(archive, 0x04034b50, 4);
+    put(archive, 20, 2), put(archive, 0, 2), put(archive, 0, 2), put(archive, 0, 4);
+    put(archive, crc, 4), put(archive, size, 4), put(archive, size, 4);
+    put(archive, name_size, 2), put(archive, 0, 2);
+    archive += name + data;
+    put(directory, 0x02014b50, 4);
+    put(directory, 20, 2), put(directory, 20, 2), put(directory, 0, 2), put(directory, 0, 2);
+    put(directory, 0, 4), put(directory, crc, 4), put(directory, size, 4), put(directory, size, 4);
+    put(directory, name_size, 2), put(directory, 0, 2), put(directory, 0, 2);
+    put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 4), put(directory, offset, 4);
+    directory += name;
+  }
+  const auto directory_offset = static_cast<uint32_t>(archive.size());
+  archive += directory;
+  put(archive, 0x06054b50, 4);
+  put(archive, 0, 2), put(archive, 0, 2);
+  put(archive, static_cast<uint32_t>(parts.size()), 2);
+  put(archive, static_cast<uint32_t>(parts.size()), 2);
+  put(archive, static_cast<uint32_t>(directory.size()), 4), put(archive, directory_offset, 4);
+  put(archive, 0, 2);
+  return archive;
+}
+
+// An .xlsx workbook of one sheet whose part holds `sheet_data` and then `after` it.
+std::string OneSheetXlsx(const std::string& sheet_data, const std::string& after) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  return StoredZip({
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                              "\"><sheets><sheet name=\"Big\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"sheet.xml\"/>"
+       "</Relationships>"},
+      {"xl/sheet.xml", "<worksheet xmlns=\"" + main + "\"><sheetData>" + sheet_data +
+                           "</sheetData>" + after + "</worksheet>"},
+  });
+}
+
+TEST(WorkbookTest, MergedRangesListedAfterManyRowsEmptyWhatTheyCover) {
+  // Enough rows that the reader keeps them in a file until it has read the merged ranges at the
+  // end; a range covers the value of the last row's second cell and one covers the first rows'.
+  constexpr int kRows = 200000;
+  std::string cells;
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string n = std::to_string(r);
+    cells += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>name " + n +
+             "</t></is></c><c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  const std::string data = OneSheetXlsx(
+      cells, "<mergeCells count=\"2\"><mergeCell ref=\"B199999:B200000\"/>"
+             "<mergeCell ref=\"A1:B2\"/></mergeCells>");
+  MemoryRandomAccess bytes(data);
+  const std::unique_ptr<Workbook> book = Workbook::Open(bytes, "big.xlsx");
+  std::string name;
+  const std::unique_ptr<SheetReader> sheet = book->OpenSheet("", name);
+  SheetRow row;
+  int count = 0;
+  while (sheet->Next(row)) {
+    ++count;
+    const std::string n = std::to_string(row.number);
+    SCOPED_TRACE(n);
+    if (row.number == 1) {
+      ASSERT_EQ(row.size(), 1u);
+      EXPECT_EQ(row[0], "name 1");
+    } else if (row.number == kRows) {
+      ASSERT_EQ(row.size(), 1u);
+    } else {
+      ASSERT_EQ(row.size(), 2u);
+      EXPECT_EQ(row[0], "name " + n);
+      EXPECT_EQ(row[1], n);
+    }
+  }
+  EXPECT_EQ(count, kRows - 1);  // row 2 is all covered
+
+  // A formula without its value is told at its row, after the rows before it.
+  const std::string no_value = OneSheetXlsx(
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><f>A1</f></c></row>"
+      "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>", "");
+  MemoryRandomAccess no_value_bytes(no_value);
+  const std::unique_ptr<Workbook> no_value_book = Workbook::Open(no_value_bytes, "f.xlsx");
+  const std::unique_ptr<SheetReader> formulas = no_value_book->OpenSheet("", name);
+  ASSERT_TRUE(formulas->Next(row));
+  EXPECT_EQ(row.number, 1);
+  EXPECT_EQ(ErrorOf([&] { formulas->Next(row); }),
+            "4: the formula in cell A4 was saved without its value; open the workbook in a "
+            "spreadsheet program, let it calculate and save it");
 }
 
 TEST(WorkbookTest, SheetsByNameOrNumber) {
