@@ -40,6 +40,17 @@ uint64_t Repeat(std::string_view text) {
   return std::max<uint64_t>(value, 1);
 }
 
+// Appends `text` with its tabs and line ends as blanks and no blank after a blank (`space`: the
+// last character was one, or none came yet).
+void AppendCollapsed(std::string_view text, bool& space, std::string& out) {
+  for (char c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    if (c == ' ' && space) continue;
+    out += c;
+    space = c == ' ';
+  }
+}
+
 // The text of a cell's paragraphs, one line each, with white space collapsed as OpenDocument
 // reads it: runs of blanks to one, none at a paragraph's start (text:s, text:tab and
 // text:line-break spell the spaces that stay); notes and annotations are no part of it.
@@ -52,12 +63,7 @@ void ReadParagraphs(XmlReader& xml, std::string& out) {
     if (token == XmlReader::Token::kEnd && xml.depth() == cell_depth - 1) break;
     if (token == XmlReader::Token::kText) {
       if (xml.depth() == cell_depth) continue;  // blanks between paragraphs
-      for (char c : xml.text()) {
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        if (c == ' ' && space) continue;
-        out += c;
-        space = c == ' ';
-      }
+      AppendCollapsed(xml.text(), space, out);
       continue;
     }
     if (token != XmlReader::Token::kStart) continue;
@@ -145,11 +151,93 @@ class OdsSheet : public SheetReader {
     return true;
   }
 
+  // What ReadCell needs of a cell's start tag.
+  struct CellAttributes {
+    std::string_view type;        // office:value-type
+    bool error = false;           // calcext:value-type="error"
+    bool formula = false;         // table:formula
+    std::string_view value;       // office:value
+    std::string_view date;        // office:date-value
+    std::string_view time;        // office:time-value
+    std::string_view boolean;     // office:boolean-value
+    bool has_string = false;      // office:string-value
+    std::string_view string;
+  };
+
+  // The qualified names of the elements and attributes that the one-step path of ReadRow
+  // compares, as the part spells them where the reader is; false when a namespace has no prefix.
+  bool Spellings() {
+    std::string_view table, office, text, calc;
+    if (!xml_->PrefixOf(kTable, table) || !xml_->PrefixOf(kOffice, office) ||
+        !xml_->PrefixOf(kText, text)) {
+      return false;
+    }
+    const bool has_calc = xml_->PrefixOf(kCalcExtension, calc);
+    const auto name = [](std::string_view prefix, std::string_view local) {
+      return std::string(prefix) + ":" + std::string(local);
+    };
+    cell_name_ = name(table, "table-cell");
+    paragraph_name_ = name(text, "p");
+    repeat_name_ = name(table, "number-columns-repeated");
+    formula_name_ = name(table, "formula");
+    type_name_ = name(office, "value-type");
+    // An attribute name that no attribute has, when the namespace is not declared.
+    calc_type_name_ = has_calc ? name(calc, "value-type") : "=";
+    value_name_ = name(office, "value");
+    date_name_ = name(office, "date-value");
+    time_name_ = name(office, "time-value");
+    boolean_name_ = name(office, "boolean-value");
+    string_name_ = name(office, "string-value");
+    return true;
+  }
+
   void ReadRow(SheetRow& row) {
     row.Clear();
     const size_t outer = xml_->depth() - 1;
     uint64_t column = 0;  // from 0
+    XmlReader::LeafElement leaf;
+    if (spellings_version_ != xml_->declarations_version()) {
+      spellings_ = Spellings();
+      spellings_version_ = xml_->declarations_version();
+    }
     for (;;) {
+      // The common cell, <table:table-cell ...><text:p>text</text:p></table:table-cell> or
+      // <table:table-cell .../>, in one step.
+      if (spellings_ && xml_->Leaf(cell_name_, paragraph_name_, kTable, kText, leaf)) {
+        CellAttributes cell;
+        uint64_t repeat = 1;
+        for (size_t k = 0; k < leaf.attribute_count; ++k) {
+          const auto& [name, value] = leaf.attributes[k];
+          if (name == type_name_) {
+            cell.type = value;
+          } else if (name == repeat_name_) {
+            repeat = Repeat(value);
+          } else if (name == calc_type_name_) {
+            cell.error = value == "error";
+          } else if (name == formula_name_) {
+            cell.formula = true;
+          } else if (name == string_name_) {
+            cell.has_string = true;
+            cell.string = value;
+          } else if (name == value_name_) {
+            cell.value = value;
+          } else if (name == date_name_) {
+            cell.date = value;
+          } else if (name == time_name_) {
+            cell.time = value;
+          } else if (name == boolean_name_) {
+            cell.boolean = value;
+          }
+        }
+        const uint64_t first = column;
+        column += repeat;
+        if (column_limit_ != 0 && first >= column_limit_) continue;
+        if (!CellValue(cell, first)) {
+          text_plain_ = leaf.has_child ? CollapsedText(leaf.child_text, text_) : true;
+        }
+        PlaceCell(row, first, column);
+        continue;
+      }
       const XmlReader::Token token = xml_->Next();
       if (token == XmlReader::Token::kEnd && xml_->depth() == outer) break;
       if (token != XmlReader::Token::kStart) continue;
@@ -167,46 +255,83 @@ class OdsSheet : public SheetReader {
         continue;
       }
       ReadCell(first);
-      if (text_.empty()) continue;
-      if (column > limits_.columns) {
-        throw BadWorkbookError(archive_, messages::WorkbookTooLarge("columns", limits_.columns));
-      }
-      uint64_t last = column;
-      if (column_limit_ != 0) last = std::min<uint64_t>(last, column_limit_);
-      for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k), text_plain_) = text_;
+      PlaceCell(row, first, column);
     }
   }
 
-  // The text of the cell in `column` (from 0) whose start tag was read last, into text_.
-  void ReadCell(uint64_t column) {
+  // Cells `first` to `end` (from 0) as text_, when it is not empty.
+  void PlaceCell(SheetRow& row, uint64_t first, uint64_t end) {
+    if (text_.empty()) return;
+    if (end > limits_.columns) {
+      throw BadWorkbookError(archive_, messages::WorkbookTooLarge("columns", limits_.columns));
+    }
+    uint64_t last = end;
+    if (column_limit_ != 0) last = std::min<uint64_t>(last, column_limit_);
+    for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k), text_plain_) = text_;
+  }
+
+  // One paragraph's text into `out`, collapsed as ReadParagraphs does; true when it holds no
+  // double quote, CR or LF.
+  static bool CollapsedText(std::string_view text, std::string& out) {
+    bool blank = true;  // the last character was a blank, or none came yet
+    bool plain = true;
+    for (const char c : text) {
+      if (c == '\t' || c == '\n' || c == '\r' || (c == ' ' && blank)) {
+        blank = true;
+        AppendCollapsed(text, blank, out);
+        return out.find('"') == std::string::npos;
+      }
+      blank = c == ' ';
+      plain = plain && c != '"';
+    }
+    out.assign(text);
+    return plain;
+  }
+
+  // The value that a cell's attributes give, into text_ (with text_plain_); false when its text
+  // is in its paragraphs. Throws for a formula without a value.
+  bool CellValue(const CellAttributes& cell, uint64_t column) {
     text_.clear();
-    const std::string_view type = xml_->Attribute(kOffice, "value-type");
-    const bool error = xml_->Attribute(kCalcExtension, "value-type") == "error";
-    const bool formula = xml_->HasAttribute(kTable, "formula");
     std::optional<std::string> value;
-    if (error) {
+    const std::string_view type = cell.type;
+    if (cell.error) {
       // Error values (#N/A, #DIV/0!) are empty cells.
     } else if (type == "float" || type == "percentage" || type == "currency") {
-      const std::optional<double> number = ParseStoredNumber(xml_->Attribute(kOffice, "value"));
+      const std::optional<double> number = ParseStoredNumber(cell.value);
       if (number) value = NumberText(*number);
     } else if (type == "date") {
-      value = IsoDateText(xml_->Attribute(kOffice, "date-value"));
+      value = IsoDateText(cell.date);
     } else if (type == "time") {
-      value = IsoDurationText(xml_->Attribute(kOffice, "time-value"));
+      value = IsoDurationText(cell.time);
     } else if (type == "boolean") {
-      const std::string_view flag = xml_->Attribute(kOffice, "boolean-value");
-      value = flag == "true" || flag == "1" ? "TRUE" : "FALSE";
-    } else if (type == "string" && xml_->HasAttribute(kOffice, "string-value")) {
-      value = std::string(xml_->Attribute(kOffice, "string-value"));
-    } else if (type.empty() && formula) {
+      value = cell.boolean == "true" || cell.boolean == "1" ? "TRUE" : "FALSE";
+    } else if (type == "string" && cell.has_string) {
+      value = std::string(cell.string);
+    } else if (type.empty() && cell.formula) {
       throw BadRowError(
           next_row_, messages::FormulaWithoutValue(ColumnLetters(static_cast<size_t>(column + 1)) +
                                                    std::to_string(next_row_)));
     }
-    if (error || value) {
-      if (value) text_ = *value;
-      // A number, a date or a truth value is written plainly; a string may hold anything.
-      text_plain_ = type != "string";
+    if (!cell.error && !value) return false;
+    if (value) text_ = *value;
+    // A number, a date or a truth value is written plainly; a string may hold anything.
+    text_plain_ = type != "string";
+    return true;
+  }
+
+  // The text of the cell in `column` (from 0) whose start tag was read last, into text_.
+  void ReadCell(uint64_t column) {
+    CellAttributes cell;
+    cell.type = xml_->Attribute(kOffice, "value-type");
+    cell.error = xml_->Attribute(kCalcExtension, "value-type") == "error";
+    cell.formula = xml_->HasAttribute(kTable, "formula");
+    cell.value = xml_->Attribute(kOffice, "value");
+    cell.date = xml_->Attribute(kOffice, "date-value");
+    cell.time = xml_->Attribute(kOffice, "time-value");
+    cell.boolean = xml_->Attribute(kOffice, "boolean-value");
+    cell.has_string = xml_->HasAttribute(kOffice, "string-value");
+    cell.string = xml_->Attribute(kOffice, "string-value");
+    if (CellValue(cell, column)) {
       xml_->Skip();
       return;
     }
@@ -226,6 +351,11 @@ class OdsSheet : public SheetReader {
   uint64_t repeats_left_ = 0;
   std::string text_;
   bool text_plain_ = false;
+  // The spellings of the one-step path, made anew when the namespace declarations change.
+  uint64_t spellings_version_ = UINT64_MAX;
+  bool spellings_ = false;
+  std::string cell_name_, paragraph_name_, repeat_name_, formula_name_, type_name_,
+      calc_type_name_, value_name_, date_name_, time_name_, boolean_name_, string_name_;
 };
 
 class OdsBook : public Workbook {

@@ -481,7 +481,7 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
   XmlReader::LeafElement leaf;
   for (;;) {
     // The common cell, <c r="B7" s="1" t="s"><v>12</v></c>, in one step.
-    if (xml_.Leaf("c", "v", kMain, leaf)) {
+    if (xml_.Leaf("c", "v", kMain, kMain, leaf)) {
       const size_t column = CellColumn(leaf.Attribute("r"), next_column);
       next_column = column + 1;
       if (column_limit_ != 0 && column > column_limit_) continue;
