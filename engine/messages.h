@@ -67,7 +67,9 @@ inline constexpr std::string_view kModesName = "modes";
 inline constexpr std::string_view kLegendClass = "class";
 // The row rules of the named-option command line. `column` is "2" or, with a header, "2 (name)".
 std::string ColumnText(int64_t column, const std::vector<std::string>& header);
-std::string EmptyCellText(std::string_view column);
+std::string EmptyCellText(std::string_view column, std::string_view error_value = {});
+// Under --empty=keep: a weight cell that held an error value, which is no weight of 0.
+std::string ErrorWeightText(std::string_view column, std::string_view error_value);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 // --duplicates=sum: the row whose weight `weight` took its pair's sum beyond the range of a double.
@@ -226,6 +228,17 @@ std::string NumberAndName(std::string_view value, std::string_view option, int64
                           int64_t named);
 // A number past the table's `width`; with a width of 1 and a `separator` (a text table), why
 // (`whole_row` and its `separator`).
+// A sheet's name and size, for a list of sheets to choose from.
+struct SheetSizeText {
+  std::string name;
+  int64_t rows = 0;
+  size_t columns = 0;
+};
+// A column past the one column of sheet `sheet`, with the workbook's sheets to pick another by
+// `sheet_option`.
+std::string PastOneColumnSheet(std::string_view value, std::string_view option,
+                               std::string_view sheet, std::string_view sheet_option,
+                               const std::vector<SheetSizeText>& sheets);
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
                            std::string_view whole_row, std::string_view separator);
 std::string InvalidColumn(std::string_view value, std::string_view option);

@@ -234,7 +234,10 @@ class OdsSheet : public SheetReader {
         if (column_limit_ != 0 && first >= column_limit_) continue;
         if (!CellValue(cell, first)) {
           text_plain_ = leaf.has_child ? CollapsedText(leaf.child_text, text_) : true;
+        } else if (cell.error && leaf.has_child) {
+          CollapsedText(leaf.child_text, error_text_);
         }
+        PlaceError(row, cell.error, first, column);
         PlaceCell(row, first, column);
         continue;
       }
@@ -254,9 +257,20 @@ class OdsSheet : public SheetReader {
         xml_->Skip();
         continue;
       }
-      ReadCell(first);
+      const bool error = ReadCell(first);
+      PlaceError(row, error, first, column);
       PlaceCell(row, first, column);
     }
+  }
+
+  // Cells `first` to `end` (from 0) as having held the error value error_text_.
+  void PlaceError(SheetRow& row, bool error, uint64_t first, uint64_t end) {
+    if (!error || error_text_.empty()) return;
+    if (column_limit_ != 0) end = std::min<uint64_t>(end, column_limit_);
+    // A repeated error cell names its value in the first few cells; the rest read empty alike.
+    end = std::min<uint64_t>(end, first + 64);
+    for (uint64_t k = first; k < end; ++k) row.SetError(static_cast<size_t>(k), error_text_);
+    error_text_.clear();
   }
 
   // Cells `first` to `end` (from 0) as text_, when it is not empty.
@@ -319,8 +333,9 @@ class OdsSheet : public SheetReader {
     return true;
   }
 
-  // The text of the cell in `column` (from 0) whose start tag was read last, into text_.
-  void ReadCell(uint64_t column) {
+  // The text of the cell in `column` (from 0) whose start tag was read last, into text_; true
+  // when it holds an error value (into error_text_).
+  bool ReadCell(uint64_t column) {
     CellAttributes cell;
     cell.type = xml_->Attribute(kOffice, "value-type");
     cell.error = xml_->Attribute(kCalcExtension, "value-type") == "error";
@@ -331,13 +346,19 @@ class OdsSheet : public SheetReader {
     cell.boolean = xml_->Attribute(kOffice, "boolean-value");
     cell.has_string = xml_->HasAttribute(kOffice, "string-value");
     cell.string = xml_->Attribute(kOffice, "string-value");
+    if (cell.error) {
+      error_text_.clear();
+      ReadParagraphs(*xml_, error_text_);
+      return true;
+    }
     if (CellValue(cell, column)) {
       xml_->Skip();
-      return;
+      return false;
     }
     text_plain_ = false;
     // Strings, and values that did not read: the text the cell shows.
     ReadParagraphs(*xml_, text_);
+    return false;
   }
 
   std::unique_ptr<ByteSource> stream_;
@@ -351,6 +372,7 @@ class OdsSheet : public SheetReader {
   uint64_t repeats_left_ = 0;
   std::string text_;
   bool text_plain_ = false;
+  std::string error_text_;
   // The spellings of the one-step path, made anew when the namespace declarations change.
   uint64_t spellings_version_ = UINT64_MAX;
   bool spellings_ = false;
@@ -396,6 +418,9 @@ class OdsBook : public Workbook {
     if (names_.empty()) {
       throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookNoSheets));
     }
+    // Not named exactly: a name that differs only in letter case.
+    const size_t named = SheetNamed(names_, choice);
+    if (named != std::string::npos) return Find("", named + 1, name, false);
     size_t number = 0;
     if (SheetNumber(choice, number) && number <= names_.size()) {
       return Find("", number, name, false);

@@ -15,7 +15,8 @@ constexpr size_t kReadBlock = size_t{1} << 20;
 
 // A row: its size (8 bytes, what follows), its number (8), its cell count (4), whether any cell may
 // hold a double quote, CR or LF (1); then each cell: a kind byte and, but for an empty cell, the
-// text's size (4) and either its bytes or its place in the lasting text (4).
+// text's size (4) and either its bytes or its place in the lasting text (4); then the count of
+// error values (4) and each one's cell (4), size (4) and bytes.
 enum CellKind : char { kEmpty, kBytes, kLasting };
 
 template <class T>
@@ -60,6 +61,12 @@ void RowSpool::Add(const SheetRow& row) {
       Put<uint32_t>(memory_, static_cast<uint32_t>(cell.size()));
       memory_ += cell;
     }
+  }
+  Put<uint32_t>(memory_, static_cast<uint32_t>(row.errors().size()));
+  for (const auto& [index, text] : row.errors()) {
+    Put<uint32_t>(memory_, static_cast<uint32_t>(index));
+    Put<uint32_t>(memory_, static_cast<uint32_t>(text.size()));
+    memory_ += text;
   }
   const uint64_t size = memory_.size() - start - sizeof(uint64_t);
   std::memcpy(memory_.data() + start, &size, sizeof size);
@@ -124,6 +131,13 @@ bool RowSpool::Next(SheetRow& row) {
       row.SetView(k, std::string_view(at, length), plain);
       at += length;
     }
+  }
+  const uint32_t errors = Take<uint32_t>(at);
+  for (uint32_t k = 0; k < errors; ++k) {
+    const uint32_t index = Take<uint32_t>(at);
+    const uint32_t length = Take<uint32_t>(at);
+    row.SetError(index, std::string_view(at, length));
+    at += length;
   }
   return true;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/workbook/zip_archive.h"
@@ -62,11 +63,24 @@ class SheetRow {
     if (index >= size_) return;
     owned_[index] = 0;
     views_[index] = {};
+    if (!errors_.empty()) std::erase_if(errors_, [index](const auto& e) { return e.first == index; });
   }
   void Clear() {
     size_ = 0;
     may_hold_special_ = false;
+    errors_.clear();
   }
+  // Cell `index`, empty, held the error value `text` (#DIV/0!, #N/A).
+  void SetError(size_t index, std::string_view text) { errors_.emplace_back(index, text); }
+  // The error value that empty cell `index` held, or empty.
+  std::string_view Error(size_t index) const {
+    for (const auto& [at, text] : errors_) {
+      if (at == index) return text;
+    }
+    return {};
+  }
+  // The cells that held error values, with their values.
+  const std::vector<std::pair<size_t, std::string>>& errors() const { return errors_; }
   // Drops the empty cells at the end; returns false when no cell has text.
   bool Settle();
 
@@ -79,6 +93,7 @@ class SheetRow {
   std::vector<char> owned_;  // whether cell k is cells_[k] rather than views_[k]
   size_t size_ = 0;
   bool may_hold_special_ = false;
+  std::vector<std::pair<size_t, std::string>> errors_;  // rare: a short list
 };
 
 class SheetReader {

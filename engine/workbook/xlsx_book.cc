@@ -233,8 +233,11 @@ class XlsxBook : public Workbook {
     if (sheets_.empty())
       throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookNoSheets));
     const SheetEntry* chosen = choice.empty() ? &sheets_.front() : nullptr;
-    for (const SheetEntry& entry : sheets_) {
-      if (chosen == nullptr && entry.name == choice) chosen = &entry;
+    if (chosen == nullptr) {
+      std::vector<std::string> names;
+      for (const SheetEntry& entry : sheets_) names.push_back(entry.name);
+      const size_t named = SheetNamed(names, choice);
+      if (named != std::string::npos) chosen = &sheets_[named];
     }
     size_t number = 0;
     if (chosen == nullptr && SheetNumber(choice, number) && number <= sheets_.size()) {
@@ -587,7 +590,8 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
   } else if (type == "b") {
     row.SetView(column - 1, value == "1" || value == "true" ? "TRUE" : "FALSE", true);
   } else if (type == "e") {
-    // Error values (#N/A, #DIV/0!) are empty cells.
+    // Error values (#N/A, #DIV/0!) are empty cells; which one it was is kept for messages.
+    row.SetError(column - 1, value);
   } else if (type == "d") {
     const std::optional<std::string> date = IsoDateText(value);
     row.Set(column - 1, date.has_value()) = date ? *date : std::string(value);

@@ -235,12 +235,68 @@ TEST(WorkbookTest, SheetsByNameOrNumber) {
     std::string name;
     EXPECT_EQ(book->OpenSheet("Third", name), nullptr);
     EXPECT_EQ(book->OpenSheet("4", name), nullptr);
-    EXPECT_EQ(book->OpenSheet("second", name), nullptr);  // names match exactly
+    // Another letter case names the sheet that alone has that name so.
+    EXPECT_EQ(ReadSheet(file, "SECOND", &name), (Rows{{1, {"only", "row"}}}));
+    EXPECT_EQ(name, "Second");
     EXPECT_EQ(ReadSheet(file, "2", &name), (Rows{{1, {"only", "row"}}}));
     EXPECT_EQ(name, "Second");
     EXPECT_EQ(ReadSheet(file, "Second"), (Rows{{1, {"only", "row"}}}));
     EXPECT_EQ(ReadSheet(file, "3"),
               (Rows{{1, {"a", "b"}}, {2, {"a", "b"}}, {3, {"a", "b"}}, {5, {"c", "c", "c"}}}));
+  }
+}
+
+TEST(WorkbookTest, SheetNamesInAnotherLetterCaseMustBeUnique) {
+  // Written by hand: two sheets whose names differ only in letter case (which the spreadsheet
+  // programs do not allow, and other writers may).
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string data = StoredZip({
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                              "\"><sheets><sheet name=\"Copy\" r:id=\"rId1\"/>"
+                              "<sheet name=\"COPY\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"sheet.xml\"/>"
+       "</Relationships>"},
+      {"xl/sheet.xml", "<worksheet xmlns=\"" + main + "\"><sheetData/></worksheet>"},
+  });
+  MemoryRandomAccess bytes(data);
+  const std::unique_ptr<Workbook> book = Workbook::Open(bytes, "copies.xlsx");
+  std::string name;
+  EXPECT_EQ(book->OpenSheet("copy", name), nullptr);
+  EXPECT_NE(book->OpenSheet("COPY", name), nullptr);
+  EXPECT_EQ(name, "COPY");
+  EXPECT_NE(book->OpenSheet("Copy", name), nullptr);
+  EXPECT_EQ(name, "Copy");
+}
+
+TEST(WorkbookTest, TimesDateTimesAndErrorValues) {
+  // LibreOffice's saves: times shown as 13:30 and date-times shown without their seconds read as
+  // ISO 8601 with seconds; error values read as empty cells and say which they were.
+  for (const std::string file : {"sheets.xlsx", "sheets.ods"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(ReadSheet(file, "Edges"),
+              (Rows{{1, {"source", "target", "weight", "when"}},
+                    {2, {"Ann Lee", "Bob Stone", "2", "13:30:00"}},
+                    {3, {"Bob Stone", "Ann Lee", "", "2019-03-14T08:30:15"}},
+                    {4, {"", "Ann Lee", "1", "00:05:07"}}}));
+    const std::string data = Fixture(file);
+    MemoryRandomAccess bytes(data);
+    const std::unique_ptr<Workbook> book = Workbook::Open(bytes, file);
+    std::string name;
+    const std::unique_ptr<SheetReader> sheet = book->OpenSheet("Edges", name);
+    SheetRow row;
+    std::vector<std::string> errors;
+    while (sheet->Next(row)) {
+      for (size_t k = 0; k < 4; ++k) {
+        if (!row.Error(k).empty()) {
+          errors.push_back(std::to_string(row.number) + ":" + std::to_string(k + 1) + " " +
+                           std::string(row.Error(k)));
+        }
+      }
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"3:3 #DIV/0!", "4:1 #N/A"}));
   }
 }
 
