@@ -112,10 +112,11 @@ bool RowSpool::Have(size_t count) {
 
 bool RowSpool::Next(SheetRow& row) {
   if (!Have(sizeof(uint64_t))) return false;
-  const uint64_t size = Take<uint64_t>(read_);
-  read_ -= sizeof size;
-  if (!Have(sizeof size + size)) return false;
-  const char* at = read_ + sizeof size;
+  // A row was written from memory, so its size fits.
+  const auto size = static_cast<size_t>(Take<uint64_t>(read_));
+  read_ -= sizeof(uint64_t);
+  if (!Have(sizeof(uint64_t) + size)) return false;
+  const char* at = read_ + sizeof(uint64_t);
   read_ = at + size;
   row.Clear();
   row.number = Take<int64_t>(at);
