@@ -35,6 +35,15 @@ std::string FourDecimals(double value) {
   return text + fraction;
 }
 
+// Where `value` lies between `low` and `high`, from 0 to 1; 0.5 when they are equal. A range wider
+// than the largest number (-1.7e308 to 1.7e308) is measured in halves, which cannot overflow.
+double Share(double value, double low, double high) {
+  const double span = high - low;
+  if (!(span > 0)) return 0.5;
+  if (std::isfinite(span)) return (value - low) / span;
+  return (value / 2 - low / 2) / (high / 2 - low / 2);
+}
+
 }  // namespace
 
 VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
@@ -226,8 +235,7 @@ VertexLines BuildVertexLines(const VertexOptions& options, const VertexTable* co
             further += xyz[a][v]->text;
             continue;
           }
-          const double span = high[a] - low[a];
-          further += FourDecimals(span > 0 ? (xyz[a][v]->value - low[a]) / span : 0.5);
+          further += FourDecimals(Share(xyz[a][v]->value, low[a], high[a]));
         }
       }
       if (table != nullptr && i < table->size() && !table->columns().append.empty()) {

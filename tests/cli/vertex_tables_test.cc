@@ -279,6 +279,61 @@ TEST_F(VertexTablesTest, CoordinatesScaledUnscaledAndMissing) {
             "has all its coordinates or none\n");
 }
 
+TEST_F(VertexTablesTest, CoordinatesAtTheEndsOfTheRange) {
+  WriteFile(work_ / "abc.csv", "s,t\na,b\nb,c\n");
+  const struct {
+    std::vector<std::string> xy;  // the x and y cells of vertices a, b and c
+    std::vector<std::string> extra;
+    std::vector<std::string> written;  // their coordinates, or the one message of a refusal
+  } cases[] = {
+      // A range wider than the largest number is scaled as any other.
+      {{"-1.7e308,0", "1.7e308,1", "0,2"}, {}, {"0.0000 0.0000", "1.0000 0.5000", "0.5000 1.0000"}},
+      {{"-1.7976931348623157e308,-1e-300", "1.7976931348623157e308,1e-300",
+        "8.98846567431158e307,0"},
+       {},
+       {"0.0000 0.0000", "1.0000 1.0000", "0.7500 0.5000"}},
+      // All at one place: the middle of the axis.
+      {{"3,3", "3,3", "3,3"}, {}, {"0.5000 0.5000", "0.5000 0.5000", "0.5000 0.5000"}},
+      // A negative zero is zero; unscaled, it is written as given.
+      {{"-0,-0.0", "0,0", "2,-0"}, {}, {"0.0000 0.5000", "0.0000 0.5000", "1.0000 0.5000"}},
+      {{"-0,-0.0", "0,0", "2,-0"}, {"--no-scale"}, {"-0 -0.0", "0 0", "2 -0"}},
+      {{"1,1", "inf,2", "3,3"}, {}, {"t.csv:3: coordinate 'inf' in column 2 (x) is not a number"}},
+      {{"1,1", "2,2", "3,NaN"}, {}, {"t.csv:4: coordinate 'NaN' in column 3 (y) is not a number"}},
+      {{"-Infinity,1", "2,2", "3,3"},
+       {},
+       {"t.csv:2: coordinate '-Infinity' in column 2 (x) is not a number"}},
+      {{"1,1", "2,-1e309", "3,3"},
+       {},
+       {"t.csv:3: coordinate '-1e309' in column 3 (y) is beyond the range of a number (about "
+        "-1.8e308 to 1.8e308)"}},
+  };
+  const char* const ids[] = {"a", "b", "c"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xy[0] + " " + c.xy[1] + " " + c.xy[2]);
+    std::string table = "id,x,y\n";
+    for (int v = 0; v < 3; ++v) table += std::string(ids[v]) + "," + c.xy[v] + "\n";
+    WriteFile(work_ / "t.csv", table);
+    std::vector<std::string> args = {"abc.csv", "-o",  "t.net", "-q",  "--vertices",
+                                     "t.csv",   "--x", "x",     "--y", "y"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    fs::remove(work_ / "t.net");
+    const Result r = Run(args);
+    if (c.written.size() == 1) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "tabulink: " + c.written[0] + "\n");
+      EXPECT_FALSE(fs::exists(work_ / "t.net"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = "*Vertices 3\r\n";
+    for (int v = 0; v < 3; ++v) {
+      expected += std::to_string(v + 1) + " \"" + ids[v] + "\" " + c.written[v] +
+                  (c.extra.empty() ? " 0.5000" : "") + "\r\n";
+    }
+    EXPECT_EQ(ReadFile(work_ / "t.net"), expected + "*Edges\r\n1 2\r\n2 3\r\n");
+  }
+}
+
 TEST_F(VertexTablesTest, DuplicatesMergeWithinOneRelation) {
   WriteFile(work_ / "r.csv", "a,b,w,kind\nx,y,1,friend\nx,y,2,colleague\ny,x,4,friend\n");
   const Result r = Run({"r.csv", "-o", "r.net", "-w", "w", "--relation", "kind", "--duplicates",
