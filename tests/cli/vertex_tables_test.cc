@@ -353,6 +353,32 @@ TEST_F(VertexTablesTest, DuplicatesMergeWithinOneRelation) {
             "merged; relations: 1 friend, 2 colleague\n");
 }
 
+TEST_F(VertexTablesTest, RelationValuesMatchAsNamesDo) {
+  // Trimmed, and a to z in any case, unless --fold none; a relation is named by its first spelling.
+  WriteFile(work_ / "f.csv", "a,b,kind\nx,y, Friend\ny,z,friend \ny,x,FRIEND\nz,x,colleague\n");
+  const struct {
+    std::vector<std::string> extra;
+    std::string edges;
+  } cases[] = {
+      {{}, "*Edges :1 \"Friend\"\r\n1 2\r\n2 3\r\n2 1\r\n*Edges :2 \"colleague\"\r\n3 1\r\n"},
+      // y,x merges with x,y: they are one relation.
+      {{"--duplicates", "count"},
+       "*Edges :1 \"Friend\"\r\n1 2 2\r\n2 3 1\r\n*Edges :2 \"colleague\"\r\n3 1 1\r\n"},
+      {{"--fold", "none"},
+       "*Edges :1 \"Friend\"\r\n1 2\r\n*Edges :2 \"friend\"\r\n2 3\r\n*Edges :3 \"FRIEND\"\r\n2 1\r\n"
+       "*Edges :4 \"colleague\"\r\n3 1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra.empty() ? "" : c.extra.back());
+    std::vector<std::string> args = {"f.csv", "-o", "f.net", "-q", "--relation", "kind"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(work_ / "f.net"),
+              "*Vertices 3\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"z\"\r\n" + c.edges);
+  }
+}
+
 TEST_F(VertexTablesTest, SplitRelationsAndTheProject) {
   const std::vector<std::string> common = {
       "edges.csv", "-w",         "Weight", "--vertices",
