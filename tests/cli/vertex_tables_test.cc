@@ -148,6 +148,31 @@ TEST_F(VertexTablesTest, KeysMatchAsNamesDoAndAreGivenOnce) {
   EXPECT_FALSE(fs::exists(work_ / "new.net"));
 }
 
+TEST_F(VertexTablesTest, LabelsGivenTwiceAreWarnedOf) {
+  // Each vertex keeps its number; the warning tells of the first pair and counts the others, with
+  // -q too, since it is no summary.
+  WriteFile(work_ / "n.csv", "Id,Label\n1,Ann Lee\n2,Bob\n3,Ann Lee\n4,Bob\n");
+  WriteFile(work_ / "e.csv", "Source,Target\n1,2\n3,4\n");
+  Result r = Run({"e.csv", "-o", "out.net", "-q", "--vertices", "n.csv", "--label", "Label"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "tabulink: n.csv:4: warning: vertices 1 and 3 are both labelled 'Ann Lee' (lines 2 and "
+            "4; 1 more vertex repeats a label); programs that read vertices by label (networkx) "
+            "merge them\n");
+  EXPECT_EQ(ReadFile(work_ / "out.net"),
+            "*Vertices 4\r\n1 \"Ann Lee\"\r\n2 \"Bob\"\r\n3 \"Ann Lee\"\r\n4 \"Bob\"\r\n"
+            "*Edges\r\n1 2\r\n3 4\r\n");
+  // A name added from the edges that is another vertex's label: the label is a key mistaken.
+  WriteFile(work_ / "n.csv", "Id,Label\n1,Ann Lee\n2,Bob\n");
+  WriteFile(work_ / "e.csv", "Source,Target\n1,2\n2,Ann Lee\n");
+  r = Run({"e.csv", "-o", "out.net", "--vertices", "n.csv", "--label", "Label", "--unknown=add"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "tabulink: e.csv:3: warning: vertices 1 and 3 are both labelled 'Ann Lee' (n.csv:2 and "
+            "e.csv:3); programs that read vertices by label (networkx) merge them\n"
+            "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ',' detected)\n");
+}
+
 TEST_F(VertexTablesTest, VertexTablesAreReadByTheEdgeTablesRules) {
   WriteFile(work_ / "e.csv", "a,b\n1,2\n");
   WriteFile(work_ / "ansi.csv", "id;name\n1;M\xFCller\n2;Ann\n");
