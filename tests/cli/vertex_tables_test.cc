@@ -493,6 +493,47 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
   }
 }
 
+// Vertex tables and relations number in table order; a table of some megabytes, which plain runs
+// read on threads, gives the same files and summary on one thread and on four.
+TEST_F(VertexTablesTest, ThreadsGiveTheSameNetwork) {
+  std::string nodes = "Id,Label,x,y\n";
+  for (int i = 0; i < 1000; ++i) {
+    nodes += std::to_string(i) + ",V" + std::to_string(i % 997) + "," + std::to_string(i % 31) +
+             "," + std::to_string(i % 17) + "\n";
+  }
+  WriteFile(work_ / "n.csv", nodes);
+  std::string edges = "Source,Target,Weight,Type\n";
+  const char* const types[] = {"cites", "Replies", "replies", "quotes"};
+  for (int i = 0; edges.size() < (size_t{5} << 20); ++i) {
+    edges += std::to_string(i % 1201) + "," + std::to_string((i * 7) % 1000) + "," +
+             std::to_string(i % 9) + "," + types[i % 4] + "\n";
+  }
+  WriteFile(work_ / "e.csv", edges);
+  const std::vector<std::string> runs[] = {
+      {"--label", "Label", "--x", "x", "--y", "y", "--missing-xy", "center", "--unknown", "add",
+       "--partition", "Label"},
+      {"--relation", "Type", "--unknown", "drop", "--duplicates", "sum"},
+  };
+  for (const auto& extra : runs) {
+    SCOPED_TRACE(extra[0]);
+    std::string files[2];
+    std::string errs[2];
+    for (int t = 0; t < 2; ++t) {
+      std::vector<std::string> args = {"e.csv", "-o",        "t.net",
+                                       "-w",    "Weight",    "--vertices",
+                                       "n.csv", "--threads", t == 0 ? "1" : "4"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const Result r = Run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      errs[t] = r.err;
+      files[t] = ReadFile(work_ / "t.net");
+      if (fs::exists(work_ / "t.Label.clu")) files[t] += ReadFile(work_ / "t.Label.clu");
+    }
+    EXPECT_EQ(errs[1], errs[0]);
+    EXPECT_TRUE(files[1] == files[0]);
+  }
+}
+
 TEST_F(VertexTablesTest, InspectShowsBothTablesAndTheJoin) {
   WriteFile(work_ / "e.csv", "Source,Target\n1,2\n7,1\n8,9\n7,3\n");
   const Result r = Run({"e.csv", "--vertices", "nodes.csv", "--inspect"});
