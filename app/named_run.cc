@@ -424,6 +424,17 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
                                 o.decimal_comma));
   }
   if (progress) progress->Clear();
+  // A warning is no summary: -q keeps it.
+  if (const std::optional<LabelTwice>& twice = totals.label_twice) {
+    const std::string& input = shown_input.empty() ? o.input : shown_input;
+    const auto file = [&](int end) -> const std::string& {
+      return twice->files[end].empty() ? input : twice->files[end];
+    };
+    err << messages::kProgram
+        << messages::LabelTwiceWarning(twice->label, twice->vertices[0], file(0), twice->lines[0],
+                                       twice->vertices[1], file(1), twice->lines[1], twice->more)
+        << '\n';
+  }
   const bool split = o.split_relations && !o.project;
   if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, split, side, table) << std::flush;
   return 0;

@@ -715,6 +715,25 @@ std::string KeyTwiceText(std::string_view key, int64_t first_line, int64_t line)
   return text;
 }
 
+std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::string_view first_file,
+                              int64_t first_line, uint64_t second, std::string_view second_file,
+                              int64_t second_line, int64_t more) {
+  const auto place = [](std::string_view file, int64_t line) {
+    return std::string(file) + ":" + std::to_string(line);
+  };
+  std::string text = place(second_file, second_line) + ": warning: vertices " +
+                     std::to_string(first) + " and " + std::to_string(second) +
+                     " are both labelled " + Quoted(label) + " (";
+  text += first_file == second_file
+              ? "lines " + std::to_string(first_line) + " and " + std::to_string(second_line)
+              : place(first_file, first_line) + " and " + place(second_file, second_line);
+  if (more > 0) {
+    text += "; " + (more == 1 ? std::string("1 more vertex repeats a label")
+                              : std::to_string(more) + " more vertices repeat a label");
+  }
+  return text + "); programs that read vertices by label (networkx) merge them";
+}
+
 std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more) {
   std::string text = "'";
   text += name;

@@ -81,6 +81,12 @@ std::string UnknownNameText(std::string_view name, std::string_view table, int64
 std::string BadCoordinateText(std::string_view value, std::string_view column, bool decimal_comma);
 std::string PartialCoordinatesText(std::string_view given, std::string_view empty);
 std::string NoCoordinatesText(std::string_view vertex, bool in_table);
+// Vertices `first` and `second` (numbers in the network) of one set with the same label, from
+// the rows or lines named by the files and lines; `more` other vertices repeat a label. The text
+// after "tabulink: ": "nodes.csv:5: warning: vertices 1 and 5 are both labelled 'Ann Lee' ...".
+std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::string_view first_file,
+                              int64_t first_line, uint64_t second, std::string_view second_file,
+                              int64_t second_line, int64_t more);
 inline constexpr std::string_view kEmptyVertexTable =
     "the vertex table is empty; it needs a header row naming its columns, then a row a vertex";
 inline constexpr std::string_view kNoRelation =
