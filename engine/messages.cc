@@ -528,9 +528,29 @@ std::string InvalidColumnPair(std::string_view value, std::string_view option) {
   return "invalid argument " + Quoted(value) + " for " + Quoted(option) + "; give COL or COL,COL2";
 }
 
-std::string OutputsClash(std::string_view first, std::string_view second) {
-  return "two outputs are the same file: " + Quoted(first) + " and " + Quoted(second) +
-         "; give --legend or -o another name";
+std::string OutputsClash(std::string_view first, std::string_view first_option,
+                         std::string_view second, std::string_view second_option) {
+  return "two outputs are the same file: " + Quoted(first) + " (" + std::string(first_option) +
+         ") and " + Quoted(second) + " (" + std::string(second_option) +
+         "); give --legend or -o another name";
+}
+
+std::string OutputIsTable(std::string_view file, std::string_view option, std::string_view table,
+                          std::string_view rename) {
+  return Quoted(file) + " (" + std::string(option) + ") is " + std::string(table) + "; give " +
+         std::string(rename) + " another name";
+}
+
+std::string OutputIsFolder(std::string_view rename) {
+  return "is a folder, not a file; give " + std::string(rename) + " another name";
+}
+
+std::string FolderMissing(std::string_view folder) {
+  return "the folder " + Quoted(folder) + " does not exist";
+}
+
+std::string NotAFolder(std::string_view folder) {
+  return Quoted(folder) + " is a file, not a folder";
 }
 
 std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }

@@ -240,7 +240,22 @@ std::string UnknownColumn(std::string_view value, std::string_view option, bool 
 std::string UnmatchedBrace(char brace, std::string_view text,
                            std::string_view option = "--append");
 std::string InvalidColumnPair(std::string_view value, std::string_view option);
-std::string OutputsClash(std::string_view first, std::string_view second);
+// Two outputs that are one file, each with the option that names it ("-o", "--partition c",
+// "--legend").
+std::string OutputsClash(std::string_view first, std::string_view first_option,
+                         std::string_view second, std::string_view second_option);
+// An output other than the network that is a table the run reads: `table` says which ("the input
+// table 't.csv'"); `rename` is the option that gives the output another name.
+std::string OutputIsTable(std::string_view file, std::string_view option, std::string_view table,
+                          std::string_view rename);
+// What an output's or a table's name leads to, after "tabulink: NAME: ".
+inline constexpr std::string_view kFolderNotTable = "is a folder, not a table";
+std::string OutputIsFolder(std::string_view rename);
+std::string FolderMissing(std::string_view folder);
+std::string NotAFolder(std::string_view folder);
+// --help, --version or --inspect could not write all of their text.
+inline constexpr std::string_view kStandardOutputFailed =
+    "writing to standard output failed; the text there is incomplete";
 // --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
 std::string InspectDelimiter(std::string_view separator, bool detected,
                              bool from_sep_line = false);
@@ -282,6 +297,7 @@ std::string LegendText(const SideLegend& legend);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";
+inline constexpr std::string_view kStandardInput = "standard input";
 std::string TemporaryFileIn(std::string_view folder);
 
 // The error of a TABULINK_THREADS that is no thread count.
