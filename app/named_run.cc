@@ -179,13 +179,20 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
       throw Refusal{files[i] + ": " + messages::OutputIsFolder(roles[i].rename)};
     }
     const std::string folder = FolderOf(files[i]);
-    if (folder.empty()) continue;
-    switch (KindOfPath(folder)) {
+    switch (folder.empty() ? PathKind::kFolder : KindOfPath(folder)) {
       case PathKind::kNothing:
         throw Refusal{files[i] + ": " + messages::FolderMissing(folder)};
       case PathKind::kOther:
         throw Refusal{files[i] + ": " + messages::NotAFolder(folder)};
       case PathKind::kFolder:
+        // A new output is made in its folder. (One that exists may be a link to a file
+        // elsewhere, which is replaced there; opening it tells.)
+        if (KindOfPath(files[i]) == PathKind::kNothing &&
+            FolderRefusesNewFiles(folder.empty() ? "." : folder)) {
+          throw Refusal{files[i] + ": " +
+                        messages::FolderRefusesFiles(folder.empty() ? "." : folder)};
+        }
+        break;
       case PathKind::kUnknown:
         break;
     }
