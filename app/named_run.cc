@@ -303,7 +303,7 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
     out << "\n";
   }
   // What the run would refuse or cut: title lines above the table, or a longer row.
-  if (const TitleLines title = FindTitleLines(rows); title.skip > 0) {
+  if (const TitleLines title = FindTitleLines(rows, table.sheet() != nullptr); title.skip > 0) {
     out << messages::InspectNote(messages::TitleLinesText(title)) << '\n';
   } else if (table.sheet() == nullptr && !rows.empty()) {
     const int64_t blank_led = BlankLedCells(rows.front().cells);

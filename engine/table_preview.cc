@@ -42,7 +42,7 @@ TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& 
   return preview;
 }
 
-TitleLines FindTitleLines(const std::vector<PreviewRow>& rows) {
+TitleLines FindTitleLines(const std::vector<PreviewRow>& rows, bool narrower_only) {
   TitleLines title;
   for (size_t k = 1; k <= kTitleRows && k + 2 <= rows.size(); ++k) {
     const size_t fields = rows[k].cells.size();
@@ -51,7 +51,9 @@ TitleLines FindTitleLines(const std::vector<PreviewRow>& rows) {
     for (size_t r = k; r < rows.size() && below; ++r) below = rows[r].cells.size() == fields;
     if (!below) continue;
     bool titles = true;
-    for (size_t r = 0; r < k && titles; ++r) titles = rows[r].cells.size() != fields;
+    for (size_t r = 0; r < k && titles; ++r) {
+      titles = narrower_only ? rows[r].cells.size() < fields : rows[r].cells.size() != fields;
+    }
     if (!titles) break;  // a title row can only lie above rows of another width
     title.skip = rows[k].line - 1;
     title.rows = k;

@@ -44,7 +44,9 @@ struct TitleLines {
 inline constexpr size_t kTitleRows = 5;
 // The rows that a look for title lines needs at least: the title rows and two below.
 inline constexpr size_t kTitleLookRows = kTitleRows + 2;
-TitleLines FindTitleLines(const std::vector<PreviewRow>& rows);
+// With `narrower_only` a title row must have fewer fields than the rows below: a sheet's header
+// may well have more cells than every row below it, whose last cells are empty.
+TitleLines FindTitleLines(const std::vector<PreviewRow>& rows, bool narrower_only = false);
 
 // The rows that separator detection looks at.
 inline constexpr size_t kDetectionRows = 50;
