@@ -87,6 +87,8 @@ class OffsetSink : public ByteSink {
       : out_(out), offset_(offset), name_(name) {}
   void Write(const char* data, size_t size) override {
     out_.WriteAllAt(offset_, data, size, name_);
+    // The disk takes these bytes while the other regions are formatted, not all at the sync.
+    out_.StartWriteback(offset_, size);
     offset_ += size;
   }
   uint64_t offset() const { return offset_; }
