@@ -5,6 +5,7 @@
 #include <bit>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "engine/ascii_case.h"
 
@@ -31,7 +32,6 @@ struct ShardName {
 struct ChunkNames {
   std::unique_ptr<ShardName[]> names;
   std::vector<uint32_t> starts;
-  std::vector<uint64_t> owners;  // the first appearance of each name, as Owner(chunk, local)
 };
 
 size_t ShardOf(uint64_t hash) { return static_cast<size_t>(hash & (kShards - 1)); }
@@ -46,32 +46,73 @@ struct Slot {
 
 }  // namespace
 
+namespace {
+
+std::vector<MergeChunk> Whole(const std::vector<const VertexDictionary*>& dictionaries) {
+  std::vector<MergeChunk> chunks;
+  for (const VertexDictionary* names : dictionaries) chunks.push_back({names, {}, names->End()});
+  return chunks;
+}
+
+}  // namespace
+
 ChunkMerge::ChunkMerge(const std::vector<const VertexDictionary*>& chunks, NameFolding folding,
                        const Scheduler& scheduler)
-    : maps_(chunks.size()), bases_(chunks.size() + 1, 0) {
+    : ChunkMerge(Whole(chunks), folding, scheduler) {}
+
+ChunkMerge::ChunkMerge(const std::vector<MergeChunk>& chunks, NameFolding folding,
+                       const Scheduler& scheduler)
+    : dictionary_of_(chunks.size()), bases_(chunks.size() + 1, 0) {
   const size_t count = chunks.size();
+  // The dictionaries in the order of their first chunks; each has its owners and its map.
+  std::vector<const VertexDictionary*> dictionaries;
+  for (size_t c = 0; c < count; ++c) {
+    const auto known = std::find(dictionaries.begin(), dictionaries.end(), chunks[c].names);
+    dictionary_of_[c] = static_cast<size_t>(known - dictionaries.begin());
+    if (known == dictionaries.end()) dictionaries.push_back(chunks[c].names);
+  }
+  // Every vertex of a dictionary is in one of its chunks.
+  std::vector<uint32_t> covered(dictionaries.size(), 0);
+  for (size_t c = 0; c < count; ++c) {
+    uint32_t& end = covered[dictionary_of_[c]];
+    if (chunks[c].begin.count != end || chunks[c].end.count < end) {
+      throw std::invalid_argument("chunks out of order");
+    }
+    end = chunks[c].end.count;
+  }
+  for (size_t d = 0; d < dictionaries.size(); ++d) {
+    if (covered[d] != dictionaries[d]->size()) throw std::invalid_argument("chunks with gaps");
+  }
+  // The first appearance of each name of a dictionary, as Owner(chunk, local).
+  std::vector<std::vector<uint64_t>> owners(dictionaries.size());
+  maps_.resize(dictionaries.size());
+  scheduler.Run(dictionaries.size(), [&](size_t d) {
+    owners[d].assign(dictionaries[d]->size(), kNoOwner);
+    maps_[d].assign(dictionaries[d]->size(), 0);
+  });
   std::vector<ChunkNames> names(count);
   scheduler.Run(count, [&](size_t c) {
     ChunkNames& chunk = names[c];
-    const uint32_t size = chunks[c]->size();
+    const MergeChunk& part = chunks[c];
+    const uint32_t first = part.begin.count;
+    const uint32_t size = part.end.count - first;
     // Each name hashed once; counted by shard, then dealt.
     const std::unique_ptr<uint64_t[]> hashes(new uint64_t[size]);
     std::vector<uint32_t>& starts = chunk.starts;
     starts.assign(kShards + 1, 0);
-    chunks[c]->ForEachVertex([&](uint32_t local, std::string_view label) {
+    part.names->ForEachVertex(part.begin, part.end, [&](uint32_t local, std::string_view label) {
       const uint64_t hash = VertexDictionary::Hash(label);
-      hashes[local - 1] = hash;
+      hashes[local - first - 1] = hash;
       ++starts[ShardOf(hash) + 1];
     });
     for (size_t s = 0; s < kShards; ++s) starts[s + 1] += starts[s];
     std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
     chunk.names.reset(new ShardName[size]);
-    chunks[c]->ForEachVertex([&](uint32_t local, std::string_view label) {
-      const uint64_t hash = hashes[local - 1];
+    part.names->ForEachVertex(part.begin, part.end, [&](uint32_t local, std::string_view label) {
+      const uint64_t hash = hashes[local - first - 1];
       chunk.names[fill[ShardOf(hash)]++] = {hash, label.data(),
                                             static_cast<uint32_t>(label.size()), local};
     });
-    chunk.owners.assign(size, kNoOwner);
   });
 
   const bool fold = folding == NameFolding::kAscii;
@@ -89,6 +130,7 @@ ChunkMerge::ChunkMerge(const std::vector<const VertexDictionary*>& chunks, NameF
     const auto home = [mask](uint64_t hash) { return static_cast<size_t>(hash >> 12) & mask; };
     for (size_t c = 0; c < count; ++c) {
       ChunkNames& chunk = names[c];
+      std::vector<uint64_t>& owner_of = owners[dictionary_of_[c]];
       const ShardName* const shard = chunk.names.get() + chunk.starts[s];
       const size_t size = chunk.starts[s + 1] - chunk.starts[s];
       for (size_t n = 0; n < size; ++n) {
@@ -111,13 +153,13 @@ ChunkMerge::ChunkMerge(const std::vector<const VertexDictionary*>& chunks, NameF
           Slot& slot = table[at];
           if (slot.owner == kNoOwner) {
             slot = {hash, Owner(c, local), name.label, name.size};
-            chunk.owners[local - 1] = slot.owner;
+            owner_of[local - 1] = slot.owner;
             break;
           }
           if (slot.hash != hash) continue;
           const std::string_view other(slot.label, slot.size);
           if (fold ? EqualFoldedAscii(label, other) : label == other) {
-            chunk.owners[local - 1] = slot.owner;
+            owner_of[local - 1] = slot.owner;
             break;
           }
         }
@@ -129,10 +171,10 @@ ChunkMerge::ChunkMerge(const std::vector<const VertexDictionary*>& chunks, NameF
   // The names each chunk brings first, and from their sums the numbers.
   std::vector<uint32_t> fresh(count, 0);
   scheduler.Run(count, [&](size_t c) {
-    const ChunkNames& chunk = names[c];
+    const std::vector<uint64_t>& owner_of = owners[dictionary_of_[c]];
     uint32_t n = 0;
-    for (uint32_t local = 1; local <= chunk.owners.size(); ++local) {
-      if (chunk.owners[local - 1] == Owner(c, local)) ++n;
+    for (uint32_t local = chunks[c].begin.count + 1; local <= chunks[c].end.count; ++local) {
+      if (owner_of[local - 1] == Owner(c, local)) ++n;
     }
     fresh[c] = n;
   });
@@ -142,30 +184,26 @@ ChunkMerge::ChunkMerge(const std::vector<const VertexDictionary*>& chunks, NameF
   }
   count_ = bases_[count];
   scheduler.Run(count, [&](size_t c) {
-    const ChunkNames& chunk = names[c];
-    std::vector<uint32_t>& map = maps_[c];
-    map.resize(chunk.owners.size());
+    const std::vector<uint64_t>& owner_of = owners[dictionary_of_[c]];
+    std::vector<uint32_t>& map = maps_[dictionary_of_[c]];
     uint32_t next = bases_[c];
-    for (uint32_t local = 1; local <= map.size(); ++local) {
-      if (chunk.owners[local - 1] == Owner(c, local)) map[local - 1] = ++next;
+    for (uint32_t local = chunks[c].begin.count + 1; local <= chunks[c].end.count; ++local) {
+      if (owner_of[local - 1] == Owner(c, local)) map[local - 1] = ++next;
     }
   });
   // Names that an earlier chunk owns take its number, which is known by now.
-  scheduler.Run(count, [&](size_t c) {
-    const ChunkNames& chunk = names[c];
-    std::vector<uint32_t>& map = maps_[c];
+  scheduler.Run(dictionaries.size(), [&](size_t d) {
+    const std::vector<uint64_t>& owner_of = owners[d];
+    std::vector<uint32_t>& map = maps_[d];
     const auto size = static_cast<uint32_t>(map.size());
+    const auto number_of = [this](uint64_t owner) -> uint32_t& {
+      return maps_[dictionary_of_[owner >> 32]][(owner & UINT32_MAX) - 1];
+    };
     for (uint32_t local = 1; local <= size; ++local) {
-      // The owners' numbers lie at random in the other chunks' maps: fetched a few names ahead.
+      // The owners' numbers lie at random in the other dictionaries' maps: fetched a few ahead.
       constexpr uint32_t kAhead = 16;
-      if (local + kAhead <= size) {
-        const uint64_t ahead = chunk.owners[local + kAhead - 1];
-        __builtin_prefetch(&maps_[ahead >> 32][(ahead & UINT32_MAX) - 1]);
-      }
-      const uint64_t owner = chunk.owners[local - 1];
-      if (owner != Owner(c, local)) {
-        map[local - 1] = maps_[owner >> 32][(owner & UINT32_MAX) - 1];
-      }
+      if (local + kAhead <= size) __builtin_prefetch(&number_of(owner_of[local + kAhead - 1]));
+      if (map[local - 1] == 0) map[local - 1] = number_of(owner_of[local - 1]);
     }
   });
 }

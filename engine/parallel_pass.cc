@@ -192,9 +192,33 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     bool Undirected() override { return true; }
     EdgeFormat format;
   };
-  scheduler.Run(count, [&](size_t k) {
+  const int sets = options.two_mode ? 2 : 1;
+  for (int set = 0; set < sets; ++set) {
+    network.dictionaries[set].resize(scheduler.Workers(count));
+    network.sets[set].resize(count);
+  }
+  scheduler.RunOnWorkers(count, [&](size_t k, size_t worker) {
     const TableRange& range = split.ranges[k];
     auto parts = std::make_unique<NetworkParts>(options.two_mode, folding);
+    // The thread's dictionaries number this range's names after those of its earlier ranges; the
+    // range's parts hold them while it is read.
+    VertexDictionary* held[2] = {&parts->first, parts->second.get()};
+    struct Lend {
+      VertexDictionary** held;
+      VertexDictionary* own[2] = {nullptr, nullptr};
+      ~Lend() {
+        for (int set = 0; set < 2; ++set) {
+          if (own[set] != nullptr) held[set]->Swap(*own[set]);
+        }
+      }
+    } lend{held};
+    for (int set = 0; set < sets; ++set) {
+      std::unique_ptr<VertexDictionary>& own = network.dictionaries[set][worker];
+      if (!own) own = std::make_unique<VertexDictionary>(folding);
+      held[set]->Swap(*own);
+      lend.own[set] = own.get();
+      network.sets[set][k] = {own.get(), held[set]->End(), {}};
+    }
     parts->note_changed_labels = true;
     parts->count_endpoints = true;
     CountedRange bytes(source, range, progress);
@@ -208,6 +232,8 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     RangeFeedback range_feedback(progress);
     NoQuestions settings;
     ReadEdges(table, range_options, settings, range_feedback, 0, *parts);
+    for (int set = 0; set < sets; ++set) network.sets[set][k].end = held[set]->End();
+    parts->edges.EndWriting();
     network.chunks[k] = std::move(parts);
   });
 
@@ -215,14 +241,13 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     if (options.threads.phase_done) options.threads.phase_done(phase);
   };
   phase_done("read");
-  std::vector<const VertexDictionary*> first;
-  std::vector<const VertexDictionary*> second;
+  // Every name is in; the lookup tables' memory goes to the merge.
+  for (int set = 0; set < sets; ++set) {
+    for (const auto& names : network.dictionaries[set]) {
+      if (names) names->ReleaseLookups();
+    }
+  }
   for (const auto& parts : network.chunks) {
-    // Every name is in; the lookup tables' memory goes to the merge.
-    parts->first.ReleaseLookups();
-    if (network.two_mode) parts->second->ReleaseLookups();
-    first.push_back(&parts->first);
-    if (network.two_mode) second.push_back(parts->second.get());
     network.edges += parts->edges.count();
     const RowCounts& counts = parts->counts;
     network.counts.rows += counts.rows;
@@ -234,8 +259,10 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
         counts.labels_changed -
         static_cast<int64_t>(parts->changed_labels[0].size() + parts->changed_labels[1].size());
   }
-  network.first = std::make_unique<ChunkMerge>(first, folding, scheduler);
-  if (network.two_mode) network.second = std::make_unique<ChunkMerge>(second, folding, scheduler);
+  network.first = std::make_unique<ChunkMerge>(network.sets[0], folding, scheduler);
+  if (network.two_mode) {
+    network.second = std::make_unique<ChunkMerge>(network.sets[1], folding, scheduler);
+  }
   for (size_t c = 0; c < count; ++c) {
     const NetworkParts& parts = *network.chunks[c];
     for (const uint32_t local : parts.changed_labels[0]) {
@@ -267,22 +294,24 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   std::vector<Region> vertices;
   const auto add_vertices = [&](const ChunkMerge& merge, bool second_set, uint64_t number_shift) {
     for (size_t c = 0; c < count; ++c) {
-      const VertexDictionary& names =
-          second_set ? *network.chunks[c]->second : network.chunks[c]->first;
+      const MergeChunk& names = network.sets[second_set ? 1 : 0][c];
       Region region;
       region.measure = [&merge, &names, c, number_shift] {
         uint64_t size = 0;
-        names.ForEachVertex([&](uint32_t local, std::string_view label) {
-          if (merge.IsNew(c, local))
-            size += VertexLineSize(merge.Global(c, local) + number_shift, label);
-        });
+        names.names->ForEachVertex(
+            names.begin, names.end, [&](uint32_t local, std::string_view label) {
+              if (merge.IsNew(c, local))
+                size += VertexLineSize(merge.Global(c, local) + number_shift, label);
+            });
         return size;
       };
       region.write = [&merge, &names, c, number_shift](BufferedWriter& out) {
         PajekWriter pajek(out);
-        names.ForEachVertex([&](uint32_t local, std::string_view label) {
-          if (merge.IsNew(c, local)) pajek.VertexLine(merge.Global(c, local) + number_shift, label);
-        });
+        names.names->ForEachVertex(
+            names.begin, names.end, [&](uint32_t local, std::string_view label) {
+              if (merge.IsNew(c, local))
+                pajek.VertexLine(merge.Global(c, local) + number_shift, label);
+            });
       };
       vertices.push_back(std::move(region));
     }
