@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "engine/ascii_case.h"
+#include "engine/platform/page_memory.h"
 
 namespace tabulink {
 namespace {
@@ -18,19 +20,22 @@ constexpr uint64_t kNoOwner = UINT64_MAX;
 
 uint64_t Owner(size_t chunk, uint32_t local) { return uint64_t{chunk} << 32 | local; }
 
-// A name of a chunk as a shard takes it.
+// A name of a chunk as a shard takes it; once the shard has taken it, `key` is its owner.
 struct ShardName {
-  uint64_t hash;
+  uint64_t key;  // the name's hash, then Owner(chunk, local) of its first appearance
   const char* label;
   uint32_t size;
   uint32_t local;
 };
 
 // One chunk's names for the merge, dealt to the shards in order: shard s takes
-// names[starts[s]] .. names[starts[s + 1] - 1]. One block a chunk, so that the threads do not
-// queue for the allocator.
+// names[starts[s]] .. names[starts[s + 1] - 1], whose labels are copied in the same order into
+// `text`, so that a shard reads its names and their labels in one stretch each. One block of
+// each a chunk, so that the threads do not queue for the allocator.
 struct ChunkNames {
-  std::unique_ptr<ShardName[]> names;
+  ShardName* names = nullptr;
+  char* text = nullptr;
+  PageBlock memory;  // of both: in huge pages where the system has them, faulted a few at a time
   std::vector<uint32_t> starts;
 };
 
@@ -84,10 +89,12 @@ ChunkMerge::ChunkMerge(const std::vector<MergeChunk>& chunks, NameFolding foldin
     if (covered[d] != dictionaries[d]->size()) throw std::invalid_argument("chunks with gaps");
   }
   // The first appearance of each name of a dictionary, as Owner(chunk, local).
-  std::vector<std::vector<uint64_t>> owners(dictionaries.size());
+  std::vector<PageBlock> owner_blocks(dictionaries.size());
+  std::vector<uint64_t*> owners(dictionaries.size());
   maps_.resize(dictionaries.size());
   scheduler.Run(dictionaries.size(), [&](size_t d) {
-    owners[d].assign(dictionaries[d]->size(), kNoOwner);
+    owner_blocks[d] = PageBlock(size_t{dictionaries[d]->size()} * sizeof(uint64_t));
+    owners[d] = reinterpret_cast<uint64_t*>(owner_blocks[d].get());
     maps_[d].assign(dictionaries[d]->size(), 0);
   });
   std::vector<ChunkNames> names(count);
@@ -100,18 +107,30 @@ ChunkMerge::ChunkMerge(const std::vector<MergeChunk>& chunks, NameFolding foldin
     const std::unique_ptr<uint64_t[]> hashes(new uint64_t[size]);
     std::vector<uint32_t>& starts = chunk.starts;
     starts.assign(kShards + 1, 0);
+    std::vector<size_t> text_starts(kShards + 1, 0);
     part.names->ForEachVertex(part.begin, part.end, [&](uint32_t local, std::string_view label) {
       const uint64_t hash = VertexDictionary::Hash(label);
       hashes[local - first - 1] = hash;
       ++starts[ShardOf(hash) + 1];
+      text_starts[ShardOf(hash) + 1] += label.size();
     });
-    for (size_t s = 0; s < kShards; ++s) starts[s + 1] += starts[s];
+    for (size_t s = 0; s < kShards; ++s) {
+      starts[s + 1] += starts[s];
+      text_starts[s + 1] += text_starts[s];
+    }
     std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    chunk.names.reset(new ShardName[size]);
+    std::vector<size_t> text_fill(text_starts.begin(), text_starts.end() - 1);
+    const size_t names_bytes = size_t{size} * sizeof(ShardName);
+    chunk.memory = PageBlock(names_bytes + text_starts[kShards]);
+    chunk.names = reinterpret_cast<ShardName*>(chunk.memory.get());
+    chunk.text = chunk.memory.get() + names_bytes;
     part.names->ForEachVertex(part.begin, part.end, [&](uint32_t local, std::string_view label) {
       const uint64_t hash = hashes[local - first - 1];
-      chunk.names[fill[ShardOf(hash)]++] = {hash, label.data(),
-                                            static_cast<uint32_t>(label.size()), local};
+      const size_t shard = ShardOf(hash);
+      char* const copy = chunk.text + text_fill[shard];
+      if (!label.empty()) std::memcpy(copy, label.data(), label.size());
+      text_fill[shard] += label.size();
+      chunk.names[fill[shard]++] = {hash, copy, static_cast<uint32_t>(label.size()), local};
     });
   });
 
@@ -130,48 +149,46 @@ ChunkMerge::ChunkMerge(const std::vector<MergeChunk>& chunks, NameFolding foldin
     const auto home = [mask](uint64_t hash) { return static_cast<size_t>(hash >> 12) & mask; };
     for (size_t c = 0; c < count; ++c) {
       ChunkNames& chunk = names[c];
-      std::vector<uint64_t>& owner_of = owners[dictionary_of_[c]];
-      const ShardName* const shard = chunk.names.get() + chunk.starts[s];
+      ShardName* const shard = chunk.names + chunk.starts[s];
       const size_t size = chunk.starts[s + 1] - chunk.starts[s];
       for (size_t n = 0; n < size; ++n) {
-        // A name a few ahead whose hash is in the table already will compare its label with the
-        // slot's: both labels, which lie in the chunks' own orders, are fetched meanwhile.
+        // The slot of a name a few ahead is fetched meanwhile.
         constexpr size_t kAhead = 8;
-        if (n + kAhead < size) {
-          const ShardName& ahead = shard[n + kAhead];
-          const Slot& slot = table[home(ahead.hash)];
-          if (slot.owner != kNoOwner && slot.hash == ahead.hash) {
-            __builtin_prefetch(ahead.label);
-            __builtin_prefetch(slot.label);
-          }
-        }
-        const ShardName& name = shard[n];
-        const uint64_t hash = name.hash;
+        if (n + kAhead < size) __builtin_prefetch(&table[home(shard[n + kAhead].key)]);
+        ShardName& name = shard[n];
+        const uint64_t hash = name.key;
         const std::string_view label(name.label, name.size);
-        const uint32_t local = name.local;
         for (size_t at = home(hash);; at = (at + 1) & mask) {
           Slot& slot = table[at];
           if (slot.owner == kNoOwner) {
-            slot = {hash, Owner(c, local), name.label, name.size};
-            owner_of[local - 1] = slot.owner;
+            slot = {hash, Owner(c, name.local), name.label, name.size};
+            name.key = slot.owner;
             break;
           }
           if (slot.hash != hash) continue;
           const std::string_view other(slot.label, slot.size);
-          if (fold ? EqualFoldedAscii(label, other) : label == other) {
-            owner_of[local - 1] = slot.owner;
+          // Most names come in the spelling they first came in.
+          if (label == other || (fold && EqualFoldedAscii(label, other))) {
+            name.key = slot.owner;
             break;
           }
         }
       }
     }
   });
-  for (ChunkNames& chunk : names) chunk.names.reset();
+  // Every name's owner to its dictionary's list, then the chunks' copies go.
+  scheduler.Run(count, [&](size_t c) {
+    ChunkNames& chunk = names[c];
+    uint64_t* const owner_of = owners[dictionary_of_[c]];
+    const uint32_t size = chunks[c].end.count - chunks[c].begin.count;
+    for (uint32_t n = 0; n < size; ++n) owner_of[chunk.names[n].local - 1] = chunk.names[n].key;
+  });
+  for (ChunkNames& chunk : names) chunk.memory = PageBlock();
 
   // The names each chunk brings first, and from their sums the numbers.
   std::vector<uint32_t> fresh(count, 0);
   scheduler.Run(count, [&](size_t c) {
-    const std::vector<uint64_t>& owner_of = owners[dictionary_of_[c]];
+    const uint64_t* const owner_of = owners[dictionary_of_[c]];
     uint32_t n = 0;
     for (uint32_t local = chunks[c].begin.count + 1; local <= chunks[c].end.count; ++local) {
       if (owner_of[local - 1] == Owner(c, local)) ++n;
@@ -184,7 +201,7 @@ ChunkMerge::ChunkMerge(const std::vector<MergeChunk>& chunks, NameFolding foldin
   }
   count_ = bases_[count];
   scheduler.Run(count, [&](size_t c) {
-    const std::vector<uint64_t>& owner_of = owners[dictionary_of_[c]];
+    const uint64_t* const owner_of = owners[dictionary_of_[c]];
     std::vector<uint32_t>& map = maps_[dictionary_of_[c]];
     uint32_t next = bases_[c];
     for (uint32_t local = chunks[c].begin.count + 1; local <= chunks[c].end.count; ++local) {
@@ -193,7 +210,7 @@ ChunkMerge::ChunkMerge(const std::vector<MergeChunk>& chunks, NameFolding foldin
   });
   // Names that an earlier chunk owns take its number, which is known by now.
   scheduler.Run(dictionaries.size(), [&](size_t d) {
-    const std::vector<uint64_t>& owner_of = owners[d];
+    const uint64_t* const owner_of = owners[d];
     std::vector<uint32_t>& map = maps_[d];
     const auto size = static_cast<uint32_t>(map.size());
     const auto number_of = [this](uint64_t owner) -> uint32_t& {
