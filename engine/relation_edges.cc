@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "engine/relation_edges.h"
 
+#include "engine/ascii_case.h"
+
 namespace tabulink {
 
 uint32_t RelationEdges::Of(std::string_view value) {
-  const auto [at, added] = index_.try_emplace(std::string(value), names_.size());
-  if (added) {
-    names_.emplace_back(value);
-    relations_.emplace_back();
+  key_.assign(value);
+  if (fold_) {
+    for (char& c : key_) c = FoldAscii(c);
   }
-  return at->second;
+  if (const auto at = index_.find(key_); at != index_.end()) return at->second;
+  const auto relation = static_cast<uint32_t>(names_.size());
+  index_.emplace(key_, relation);
+  names_.emplace_back(value);
+  relations_.emplace_back();
+  return relation;
 }
 
 void RelationEdges::Append(uint32_t relation, const EdgeRecord& edge) {

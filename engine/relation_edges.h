@@ -16,7 +16,11 @@ namespace tabulink {
 
 class RelationEdges {
  public:
-  // The index (from 0) of the relation named `value`; a new value becomes the next relation.
+  // Values match as names do: with `fold`, regardless of the case of the letters a to z.
+  explicit RelationEdges(bool fold) : fold_(fold) {}
+
+  // The index (from 0) of the relation named `value`; a new value becomes the next relation, named
+  // by this spelling.
   uint32_t Of(std::string_view value);
 
   // Appends a copy of an edge record (the two vertex numbers as the spool keeps them) to relation
@@ -53,6 +57,8 @@ class RelationEdges {
     size_t info_size;
   };
 
+  bool fold_;
+  std::string key_;  // the value looked up, folded
   std::unordered_map<std::string, uint32_t> index_;
   std::vector<std::string> names_;
   std::vector<std::vector<Edge>> relations_;
