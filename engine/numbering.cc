@@ -46,7 +46,6 @@ void Numbering::Flush() {
   if (observer_ != nullptr) TellNewVertices(first_before, second_before);
   if (!changed_.empty()) CountChanged(first_before, second_before);
   further_starts_[rows_] = further_.size();
-  if (parts_.count_endpoints) CountEndpoints();
   const auto record = [&](size_t r) {
     EdgeRecord edge;
     edge.from = two_mode ? numbers_[r] : numbers_[2 * r];
@@ -97,30 +96,6 @@ void Numbering::TellNewVertices(uint32_t first_seen, uint32_t second_seen) {
       observer_->NewVertex(two_mode, to, true, values, lines_[r]);
     }
   }
-}
-
-void Numbering::CountEndpoints() {
-  const bool two_mode = parts_.two_mode;
-  std::vector<uint32_t>& starts = parts_.endpoint_counts[0];
-  starts.resize(parts_.first.size());
-  uint64_t blanks = 0;
-  if (two_mode) {
-    std::vector<uint32_t>& ends = parts_.endpoint_counts[1];
-    ends.resize(parts_.second->size());
-    for (size_t r = 0; r < rows_; ++r) {
-      ++starts[numbers_[r] - 1];
-      ++ends[numbers_[kRows + r] - 1];
-      blanks += value_sizes_[r] > 0 ? 1 : 0;
-    }
-  } else {
-    // Both ends are of one set, numbered alike: one count.
-    for (size_t r = 0; r < rows_; ++r) {
-      ++starts[numbers_[2 * r] - 1];
-      ++starts[numbers_[2 * r + 1] - 1];
-      blanks += value_sizes_[r] > 0 ? 1 : 0;
-    }
-  }
-  parts_.further_bytes += further_.size() + blanks;
 }
 
 void Numbering::CountChanged(uint32_t first_before, uint32_t second_before) {

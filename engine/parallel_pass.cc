@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -104,7 +105,8 @@ uint64_t Digits(uint64_t value) {
   return PutDecimal(digits, value);
 }
 
-// One stretch of the network file: how long it is, and how it is written.
+// One stretch of the network file: how it is written, and how long it is when that can be told
+// before.
 struct Region {
   std::function<uint64_t()> measure;
   std::function<void(BufferedWriter&)> write;
@@ -144,6 +146,61 @@ void WriteRegionsAt(std::vector<Region>& regions, uint64_t offset, Descriptor ou
       throw RunError(ErrorKind::kDamagedTemporary);
     }
   });
+}
+
+// A growing buffer that keeps its memory from one use to the next.
+class BufferSink : public ByteSink {
+ public:
+  void Write(const char* data, size_t size) override { bytes_.append(data, size); }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// Writes `regions`, whose sizes are not known before, one after another from `offset`, and
+// returns where they end: each is formatted into its thread's buffer, and written at its place
+// as soon as the regions before it have been formatted, which tell their sizes in turn.
+uint64_t WriteRegionsInTurn(std::vector<Region>& regions, uint64_t offset, Descriptor out,
+                            const std::string& name, const Scheduler& scheduler) {
+  const size_t count = regions.size();
+  std::vector<uint64_t> starts(count + 1, offset);
+  size_t known = 0;  // starts[0] ... starts[known] are known
+  bool failed = false;
+  std::mutex lock;
+  std::condition_variable told;
+  std::vector<BufferSink> buffers(scheduler.Workers(count));
+  scheduler.RunOnWorkers(count, [&](size_t r, size_t worker) {
+    try {
+      std::string& bytes = buffers[worker].bytes();
+      bytes.clear();
+      BufferedWriter writer(buffers[worker]);
+      regions[r].write(writer);
+      writer.Flush();
+      uint64_t start = 0;
+      {
+        // The region before was taken before this one, by this thread or another that tells
+        // its size when it is formatted (or fails), so this waits for no later region.
+        std::unique_lock<std::mutex> hold(lock);
+        told.wait(hold, [&] { return known == r || failed; });
+        if (failed) return;  // the failure is told by its own region
+        start = starts[r];
+        starts[r + 1] = start + bytes.size();
+        known = r + 1;
+      }
+      told.notify_all();
+      out.WriteAllAt(start, bytes.data(), bytes.size(), name);
+      out.StartWriteback(start, bytes.size());
+    } catch (...) {
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        failed = true;
+      }
+      told.notify_all();
+      throw;
+    }
+  });
+  return starts[count];
 }
 
 }  // namespace
@@ -220,7 +277,6 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
       network.sets[set][k] = {own.get(), held[set]->End(), {}};
     }
     parts->note_changed_labels = true;
-    parts->count_endpoints = true;
     CountedRange bytes(source, range, progress);
     std::optional<DecodedSource> checked;
     if (check_utf8) checked.emplace(DecodedSource::Utf8Range(bytes, range.first_line));
@@ -335,20 +391,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
         line(uint64_t{from_map[edge.from - 1]}, to_map[edge.to - 1] + shift, edge);
       }
     };
-    // The lines' lengths from how often each vertex starts and ends an edge, without reading the
-    // spool.
-    const NetworkParts& parts = *network.chunks[c];
     Region region;
-    region.measure = [&parts, &from_map, &to_map, shift] {
-      uint64_t size =
-          parts.further_bytes + static_cast<uint64_t>(parts.edges.count()) * (1 + kLineEnd.size());
-      const std::vector<uint32_t>& starts = parts.endpoint_counts[0];
-      const std::vector<uint32_t>& ends = parts.endpoint_counts[1];
-      for (size_t v = 0; v < starts.size(); ++v) size += uint64_t{starts[v]} * Digits(from_map[v]);
-      for (size_t v = 0; v < ends.size(); ++v)
-        size += uint64_t{ends[v]} * Digits(to_map[v] + shift);
-      return size;
-    };
     region.write = [each_edge](BufferedWriter& out) {
       PajekWriter pajek(out);
       each_edge([&](uint64_t from, uint64_t to, const EdgeRecord& edge) {
@@ -373,11 +416,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     return;
   }
 
-  const size_t vertex_regions = vertices.size();
-  scheduler.Run(vertex_regions + count, [&](size_t r) {
-    Region& region = r < vertex_regions ? vertices[r] : edges[r - vertex_regions];
-    region.size = region.measure();
-  });
+  scheduler.Run(vertices.size(), [&](size_t r) { vertices[r].size = vertices[r].measure(); });
   done("measure");
   const std::string& name = output_path;
   const Descriptor out = target.descriptor();
@@ -389,7 +428,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   const bool undirected = settings.Undirected();
   const std::string direction = Text([&](PajekWriter& pajek) { pajek.DirectionLine(undirected); });
   out.WriteAllAt(offset, direction.data(), direction.size(), name);
-  WriteRegionsAt(edges, offset + direction.size(), out, name, scheduler);
+  WriteRegionsInTurn(edges, offset + direction.size(), out, name, scheduler);
   done("edges");
   output.Commit();
   done("commit");
