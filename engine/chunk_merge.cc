@@ -46,7 +46,7 @@ struct Slot {
   uint64_t hash;
   uint64_t owner;  // kNoOwner: empty
   const char* label;
-  uint64_t size;
+  size_t size;
 };
 
 }  // namespace
