@@ -122,6 +122,9 @@ class TemporaryFile {
   BufferedWriter& writer() { return writer_; }
   // Flushes what was written and makes the file readable from its start.
   ByteSource& Rewind();
+  // Flushes what was written and fills `buffer` with the `size` bytes from `offset` on, which must
+  // have been written.
+  void ReadAt(uint64_t offset, char* buffer, size_t size);
 
  private:
   class Reader;
