@@ -95,22 +95,23 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool 
                                sheet != nullptr ? *sheet->empty_rows : 0, join);
 }
 
-// The option that names each of `count` outputs (as RunOutputNames lists them for `o`), and the
-// one that gives it another name: the project file or the networks, each side file in the order
-// given, the legend.
+// The option that names each of `count` outputs (as RunOutputNames lists them for `o`), the one
+// that gives it another name, and whether it holds the network: the project file or the networks,
+// each side file in the order given, the legend.
 struct OutputRole {
   std::string option;
   std::string rename;
+  bool network = false;
 };
 std::vector<OutputRole> OutputRoles(const NamedOptions& o, size_t count) {
   std::vector<OutputRole> roles;
   const size_t legend = o.legend ? 1 : 0;
   if (o.project) {
-    roles.push_back({"--project", o.project_path ? "--project" : "-o"});
+    roles.push_back({"--project", o.project_path ? "--project" : "-o", true});
   } else {
     const size_t networks = count - std::min(count, o.side.size() + legend);
     for (size_t k = 0; k < networks; ++k) {
-      roles.push_back({o.split_relations ? "--split-relations" : "-o", "-o"});
+      roles.push_back({o.split_relations ? "--split-relations" : "-o", "-o", true});
     }
     for (const SideArgument& given : o.side) {
       roles.push_back({given.kind == SideKind::kModePartition ? given.option
@@ -119,7 +120,7 @@ std::vector<OutputRole> OutputRoles(const NamedOptions& o, size_t count) {
     }
   }
   if (legend != 0) roles.push_back({"--legend", "--legend"});
-  roles.resize(count, {"-o", "-o"});
+  roles.resize(count, {"-o", "-o", true});
   return roles;
 }
 
@@ -149,12 +150,10 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
   }
   const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
-    // The network itself is told by the text of the nine parameters' check.
-    const bool network = roles[i].option == "-o" || roles[i].option == "--project" ||
-                         roles[i].option == "--split-relations";
     if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
     if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
-      if (network) throw OutputIsInput{};
+      // The network itself is told as the nine parameters tell it.
+      if (roles[i].network) throw OutputIsInput{};
       throw Refusal{messages::OutputIsTable(
           files[i], roles[i].option,
           from_stdin ? "the table on standard input" : "the input table " + messages::Quoted(o.input),
@@ -162,7 +161,7 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
     }
     for (const auto* table : {&o.vertices, &o.vertices2}) {
       if (!*table || !SameOutputPath(**table, files[i])) continue;
-      if (network) throw OutputIsInput{**table};
+      if (roles[i].network) throw OutputIsInput{**table};
       throw Refusal{messages::OutputIsTable(files[i], roles[i].option,
                                             "the vertex table " + messages::Quoted(**table),
                                             roles[i].rename)};
@@ -178,14 +177,20 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
     if (KindOfPath(files[i]) == PathKind::kFolder) {
       throw Refusal{files[i] + ": " + messages::OutputIsFolder(roles[i].rename)};
     }
-    const std::string folder = FolderOf(files[i]);
-    if (folder.empty()) continue;
+    const std::string given_folder = FolderOf(files[i]);
+    const std::string folder = given_folder.empty() ? "." : given_folder;
     switch (KindOfPath(folder)) {
       case PathKind::kNothing:
         throw Refusal{files[i] + ": " + messages::FolderMissing(folder)};
       case PathKind::kOther:
         throw Refusal{files[i] + ": " + messages::NotAFolder(folder)};
       case PathKind::kFolder:
+        // A new output is made in its folder. (One that exists may be a link to a file
+        // elsewhere, which is replaced there; opening it tells.)
+        if (KindOfPath(files[i]) == PathKind::kNothing && FolderRefusesNewFiles(folder)) {
+          throw Refusal{files[i] + ": " + messages::FolderRefusesFiles(folder)};
+        }
+        break;
       case PathKind::kUnknown:
         break;
     }

@@ -553,6 +553,11 @@ std::string NotAFolder(std::string_view folder) {
   return Quoted(folder) + " is a file, not a folder";
 }
 
+std::string FolderRefusesFiles(std::string_view folder) {
+  return "File access denied: no file can be made in the folder " + Quoted(folder) +
+         "; write elsewhere";
+}
+
 std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }
 
 std::string InspectDelimiter(std::string_view separator, bool detected, bool from_sep_line) {

@@ -253,6 +253,7 @@ inline constexpr std::string_view kFolderNotTable = "is a folder, not a table";
 std::string OutputIsFolder(std::string_view rename);
 std::string FolderMissing(std::string_view folder);
 std::string NotAFolder(std::string_view folder);
+std::string FolderRefusesFiles(std::string_view folder);
 // --help, --version or --inspect could not write all of their text.
 inline constexpr std::string_view kStandardOutputFailed =
     "writing to standard output failed; the text there is incomplete";

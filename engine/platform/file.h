@@ -87,6 +87,11 @@ bool FileExists(const std::string& path);
 enum class PathKind { kNothing, kFolder, kOther, kUnknown };
 PathKind KindOfPath(const std::string& path);
 
+// True when the system says that this process may not make files in the folder `folder` (no
+// right to write there, or a read-only file system); false when it may, or where the system does
+// not say beforehand (Windows, whose folders' rights show only when a file is made).
+bool FolderRefusesNewFiles(const std::string& folder);
+
 // The size of the regular file that `path` names, without opening it; none for anything else or
 // nothing.
 std::optional<uint64_t> RegularFileSizeOf(const std::string& path);

@@ -108,6 +108,10 @@ PathKind KindOfPath(const std::string& path) {
   return errno == ENOENT || errno == ENOTDIR ? PathKind::kNothing : PathKind::kUnknown;
 }
 
+bool FolderRefusesNewFiles(const std::string& folder) {
+  return access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
 std::optional<uint64_t> RegularFileSizeOf(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

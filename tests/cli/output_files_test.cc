@@ -158,8 +158,14 @@ TEST_F(OutputFilesTest, AnOutputInAFolderThatRefusesNewFilesChangesNothing) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"t.csv", "-o", "new.net"}, "tabulink: File access denied (new.net)\n"},
-      {{"t.csv", "-o", "new.net", "--partition", "c"}, "tabulink: File access denied (new.net)\n"},
+      {{"t.csv", "-o", "new.net"},
+       "tabulink: new.net: File access denied: no file can be made in the folder '.'; write "
+       "elsewhere\n"},
+      {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "sub/legend.txt"},
+       "tabulink: n.c.clu: File access denied: no file can be made in the folder '.'; write "
+       "elsewhere\n"},
+      // An output that exists is replaced by a new file beside it.
+      {{"t.csv", "-o", "n.net"}, "tabulink: File access denied (n.net)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
