@@ -236,8 +236,12 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
   request.range_size = std::min<uint64_t>(request.range_size, uint64_t{1} << 31);
   const TableSplit split = SplitTable(file, size, request, scheduler);
   if (options.threads.phase_done) options.threads.phase_done("split");
-  ChunkedNetwork network =
-      ReadEdgesInParallel(file, split, options, progress, scheduler, check_utf8);
+  ChunkedNetwork network;
+  try {
+    network = ReadEdgesInParallel(file, split, options, progress, scheduler, check_utf8);
+  } catch (const NeedsOnePass&) {
+    return std::nullopt;  // a name with a double quote: the table is read again on one thread
+  }
   // FindDataStart found the header, when there is one.
   network.counts.header_read = options.rules.active && options.rules.header;
   if (options.rules.active && network.edges == 0) {

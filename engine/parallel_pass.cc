@@ -171,6 +171,7 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
   // The header and the top lines lie before the ranges.
   RunOptions range_options = options;
   range_options.rules.header_skipped = true;
+  range_options.rules.range = true;
   range_options.top_lines = 0;
   SharedProgress progress(feedback);
   const size_t count = split.ranges.size();
@@ -227,6 +228,11 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     network.counts.dropped_empty += counts.dropped_empty;
     network.counts.dropped_loops += counts.dropped_loops;
     network.counts.merged += counts.merged;
+    if (network.counts.ragged == 0 && counts.ragged > 0) {
+      network.counts.first_ragged_line = counts.first_ragged_line;
+      network.counts.ragged_name = counts.ragged_name;
+    }
+    network.counts.ragged += counts.ragged;
     // The vertex labels that sanitizing changed are counted at the merge, once each.
     network.counts.labels_changed +=
         counts.labels_changed -
