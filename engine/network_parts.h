@@ -41,13 +41,6 @@ struct NetworkParts {
   // pieces, whose vertices are counted once when the pieces are merged.
   bool note_changed_labels = false;
   std::vector<uint32_t> changed_labels[2];
-  // With `count_endpoints`, how many edges start at each vertex ([0][number - 1]) and end at each
-  // vertex of the second cells' set ([1]), and the bytes their values (each with its blank) and
-  // line information take: what the edge lines of a network file take can then be reckoned
-  // before they are written. A part that counts holds fewer than 2^32 rows.
-  bool count_endpoints = false;
-  std::vector<uint32_t> endpoint_counts[2];
-  uint64_t further_bytes = 0;
 };
 
 }  // namespace tabulink
