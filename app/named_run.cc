@@ -15,6 +15,7 @@
 #include "engine/number_text.h"
 #include "engine/platform/file.h"
 #include "engine/platform/path_identity.h"
+#include "engine/row_rules.h"
 #include "engine/run_error.h"
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
@@ -150,6 +151,7 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
   }
   const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].empty()) throw UsageError{messages::BlankOutputName(roles[i].rename)};
     if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
     if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
       // The network itself is told as the nine parameters tell it.
@@ -219,7 +221,8 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.sep_line = true;
   request.header = o.header;
   // Without a header the first row gives the table's width.
-  request.rows_ahead = o.inspect ? kJudgedRows : o.header ? 0 : 1;
+  // The first rows give the table's width without a header, and tell title lines above it.
+  request.rows_ahead = o.inspect ? kJudgedRows : kTitleLookRows;
   request.workbooks = true;
   request.sheet = o.sheet.value_or(std::string());
   return request;
@@ -291,8 +294,8 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
     out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   }
   const size_t first_data = has_header ? 1 : 0;
-  size_t columns = header.size();
-  for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
+  // The columns that the run takes: the header's, or the first row's.
+  const size_t columns = has_header ? header.size() : rows.empty() ? 0 : rows.front().cells.size();
   out << messages::InspectColumns(columns, has_header) << '\n';
   const size_t shown = std::min(rows.size(), first_data + kShownRows);
   for (size_t k = 0; k < columns; ++k) {
@@ -304,6 +307,26 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
       out << " " << (k < cells.size() ? cells[k] : std::string()) << " |";
     }
     out << "\n";
+  }
+  // What the run would refuse or cut: title lines above the table, or a longer row.
+  if (const TitleLines title = FindTitleLines(rows, table.sheet() != nullptr); title.skip > 0) {
+    out << messages::InspectNote(messages::TitleLinesText(title)) << '\n';
+  } else if (table.sheet() == nullptr && !rows.empty()) {
+    const int64_t blank_led = BlankLedCells(rows.front().cells);
+    for (size_t r = 1; r < rows.size(); ++r) {
+      const std::vector<std::string>& cells = rows[r].cells;
+      if (cells.size() <= columns) continue;
+      const auto width = static_cast<int64_t>(columns);
+      const auto count = static_cast<int64_t>(cells.size());
+      const std::string name = DelimiterInName(
+          count,
+          [&cells](int64_t k) { return std::string_view(cells[static_cast<size_t>(k - 1)]); },
+          width, blank_led, table.layout().separator);
+      out << messages::InspectNote("line " + std::to_string(rows[r].line) + ": " +
+                                   messages::RaggedRowText(count, width, has_header, name))
+          << '\n';
+      break;
+    }
   }
   out << std::flush;
 }

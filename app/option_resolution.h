@@ -27,6 +27,8 @@ struct TableColumns {
   // likely the wrong one: the error lists the others).
   const OpenedSheet* sheet = nullptr;
   std::string_view sheet_option;
+  // The first rows look like title lines above the table: why, with the --skip that helps.
+  std::string title_lines;
 };
 
 // Resolves a column given by number or header name (`option` names it in errors). Names match
