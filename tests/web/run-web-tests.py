@@ -314,6 +314,10 @@ CASES = [
      {"two-mode": True, "partition": ["3"], "vector": ["4"], "missing": "9", "legend": True},
      ["-s", "1", "-t", "2", "--two-mode", "--partition", "3", "--vector", "4", "--missing", "9",
       "--legend", "legend.legend.tsv"], True),
+    ("legend-alone.csv", b"a,b\nx,y\n", {"legend": True, "missing": "2"},
+     ["-s", "1", "-t", "2", "--missing", "2", "--legend", "legend-alone.legend.tsv"], False),
+    ("x-alone.csv", EDGES, {"vertices": ("x-alone-nodes.csv", NODES), "x": "4"},
+     ["-s", "1", "-t", "2", "--vertices", "x-alone-nodes.csv", "--key", "1", "--x", "4"], False),
     ("missing-refused.csv", b"person,club,dept\nann,chess,math\n",
      {"two-mode": True, "partition": ["3"], "missing": "x"},
      ["-s", "1", "-t", "2", "--two-mode", "--partition", "3", "--missing", "x"], False),
@@ -409,6 +413,13 @@ HINTS = [
     ("; give them or use --missing-xy=center",
      "; give them, or choose center for a vertex without coordinates"),
     ("--legend FILE lists all", "the table of the classes lists all"),
+    ("--missing needs --partition or --vector",
+     "a value for a vertex without one needs a partition or a vector: pick one, or empty the "
+     "field"),
+    ("--legend needs --partition", "a table of the classes needs a partition: pick one, or untick "
+     "it"),
+    ("coordinates need --x COL and --y COL (and --z COL only with both)",
+     "coordinates need the columns x and y (and z only with both): choose them"),
     ("\nTry 'tabulink --help' for more information.", ""),
 ]
 
