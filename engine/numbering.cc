@@ -47,7 +47,6 @@ void Numbering::Flush() {
   if (clashes_ != nullptr) WatchCells(first_before, second_before);
   if (!changed_.empty()) CountChanged(first_before, second_before);
   further_starts_[rows_] = further_.size();
-  if (parts_.count_endpoints) CountEndpoints();
   const auto record = [&](size_t r) {
     EdgeRecord edge;
     edge.from = two_mode ? numbers_[r] : numbers_[2 * r];
@@ -140,21 +139,6 @@ void Numbering::WatchCells(uint32_t first_seen, uint32_t second_seen) {
     }
   }
   quoted_.clear();
-}
-
-void Numbering::CountEndpoints() {
-  const bool two_mode = parts_.two_mode;
-  std::vector<uint32_t>& starts = parts_.endpoint_counts[0];
-  std::vector<uint32_t>& ends = parts_.endpoint_counts[1];
-  starts.resize(parts_.first.size());
-  ends.resize(two_mode ? parts_.second->size() : parts_.first.size());
-  uint64_t blanks = 0;
-  for (size_t r = 0; r < rows_; ++r) {
-    ++starts[(two_mode ? numbers_[r] : numbers_[2 * r]) - 1];
-    ++ends[(two_mode ? numbers_[kRows + r] : numbers_[2 * r + 1]) - 1];
-    blanks += value_sizes_[r] > 0 ? 1 : 0;
-  }
-  parts_.further_bytes += further_.size() + blanks;
 }
 
 void Numbering::CountChanged(uint32_t first_before, uint32_t second_before) {

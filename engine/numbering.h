@@ -105,8 +105,6 @@ class Numbering {
   // Tells the observer of the vertices that the batch created, in row order: a number above the
   // highest one seen so far is new, since a dictionary numbers its names as it meets them.
   void TellNewVertices(uint32_t first_seen, uint32_t second_seen);
-  // The batch's share of the parts' endpoint counts (NetworkParts::count_endpoints).
-  void CountEndpoints();
   // Numbers above the count before the flush are new; the first cell to give one created it.
   void CountChanged(uint32_t first_before, uint32_t second_before);
   // Tells the label watch of every cell of the batch, in row order.

@@ -133,8 +133,10 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   // Sanitized labels are watched for names that they would write alike; a range leaves every
   // name with a double quote, the one side of any such pair, to the one-thread pass.
   std::optional<LabelClashes> clashes;
-  if (rules.sanitize && !rules.range) clashes.emplace(rules.fold);
-  LabelClashes* const watch = clashes ? &*clashes : nullptr;
+  if (rules.sanitize && !rules.range && !parts.label_clashes) clashes.emplace(rules.fold);
+  LabelClashes* const watch = parts.label_clashes ? parts.label_clashes.get()
+                              : clashes              ? &*clashes
+                                                     : nullptr;
   if (options.relations.column > 0 ||
       (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop)) {
     if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>(rules.fold);

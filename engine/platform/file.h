@@ -40,6 +40,10 @@ class Descriptor {
   // Writes all `size` bytes at `offset` of a file that can seek; threads may write one file at
   // once, and where the file position is afterwards is not said.
   void WriteAllAt(uint64_t offset, const char* data, size_t size, const std::string& name) const;
+  // Asks the system to start writing the `size` bytes at `offset` to the disk, without waiting,
+  // so that a later Sync has less left to wait for. A hint: where the system has no such call, or
+  // it fails, nothing happens.
+  void StartWriteback(uint64_t offset, size_t size) const noexcept;
   // The size of a regular file; none for anything else (a pipe, a terminal, a device).
   std::optional<uint64_t> RegularFileSize(const std::string& name) const;
 

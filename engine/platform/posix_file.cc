@@ -62,6 +62,16 @@ void Descriptor::WriteAllAt(uint64_t offset, const char* data, size_t size,
   }
 }
 
+void Descriptor::StartWriteback(uint64_t offset, size_t size) const noexcept {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  sync_file_range(number_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                  SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)size;
+#endif
+}
+
 std::optional<uint64_t> Descriptor::RegularFileSize(const std::string& name) const {
   struct stat st;
   if (fstat(number_, &st) != 0) throw IoError(errno, name);

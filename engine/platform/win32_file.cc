@@ -250,6 +250,9 @@ void Descriptor::WriteAllAt(uint64_t offset, const char* data, size_t size,
   }
 }
 
+// Windows writes the cached pages back on its own schedule; FlushFileBuffers would wait.
+void Descriptor::StartWriteback(uint64_t, size_t) const noexcept {}
+
 std::optional<uint64_t> Descriptor::RegularFileSize(const std::string& name) const {
   const HANDLE handle = HandleOf(*this);
   if (GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
