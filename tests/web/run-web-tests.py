@@ -340,6 +340,11 @@ CASES = [
       "vertex-encoding": "cp1252", "label": "2"},
      ["-s", "1", "-t", "2", "--vertices", "nodes-ansi-v.csv",
       "--vertex-encoding", "cp1252", "--key", "1", "--label", "2"], True),
+    ("vertex-spaces.csv", b"a,b\nx,y\n",
+     {"vertices": ("vertex-spaces.txt", b"id label\nx Ex\ny Why\n"), "vertex-delimiter": "space",
+      "label": "2"},
+     ["-s", "1", "-t", "2", "--vertices", "vertex-spaces.txt", "--vertex-delimiter", "space",
+      "--key", "1", "--label", "2"], True),
     # One workbook holding both tables, chosen twice on the page.
     ("both.xlsx", (TOP / "tests/data/workbooks/book.xlsx").read_bytes(),
      {"vertices": ("both.xlsx", None), "vertex-sheet": "2", "partition": ["2"]},
@@ -366,7 +371,7 @@ NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).displ
 
 # The controls that the tests set before the preview of the table, or with it.
 READING = ("delimiter", "encoding", "sheet", "skip", "quotes", "trim", "vertices", "vertex-sheet",
-           "vertex-encoding")
+           "vertex-delimiter", "vertex-encoding")
 
 
 def set_controls(browser, controls):
@@ -478,7 +483,7 @@ def check_case(browser, url, program, work, case):
             vertex_path.write_bytes(vertices[1])
         browser.set_file(vertex_path, "#vertices")
         browser.wait_for(VERTICES_READ, "the vertex table's preview")
-        for reading in ("vertex-sheet", "vertex-encoding"):
+        for reading in ("vertex-sheet", "vertex-delimiter", "vertex-encoding"):
             if reading in controls:
                 browser.evaluate(f"{{ const s = document.getElementById('{reading}');"
                                  f" s.value = '{controls[reading]}';"
