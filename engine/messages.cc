@@ -592,6 +592,10 @@ std::string OutputIsFolder(std::string_view rename) {
   return "is a folder, not a file; give " + std::string(rename) + " another name";
 }
 
+std::string BlankOutputName(std::string_view option) {
+  return "the name given to " + std::string(option) + " is blank; give a file name";
+}
+
 std::string FolderMissing(std::string_view folder) {
   return "the folder " + Quoted(folder) + " does not exist";
 }

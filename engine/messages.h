@@ -274,6 +274,8 @@ std::string OutputIsTable(std::string_view file, std::string_view option, std::s
 // What an output's or a table's name leads to, after "tabulink: NAME: ".
 inline constexpr std::string_view kFolderNotTable = "is a folder, not a table";
 std::string OutputIsFolder(std::string_view rename);
+// An output name of blanks alone.
+std::string BlankOutputName(std::string_view option);
 std::string FolderMissing(std::string_view folder);
 std::string NotAFolder(std::string_view folder);
 std::string FolderRefusesFiles(std::string_view folder);
