@@ -116,6 +116,9 @@ class EdgeSpool {
 
   // Ends the writing; the reader is valid while the spool lives.
   Reader ReadBack() { return Reader(file_.Rewind()); }
+  // Ends the writing before ReadBack, giving the writing buffer's memory back now: for spools that
+  // wait for their reading among many.
+  void EndWriting() { file_.writer().ReleaseBuffer(); }
 
  private:
   static constexpr size_t kShortText = 16;  // fits bits 0-4 of the head

@@ -2,6 +2,7 @@
 #include "engine/row_pass.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,8 +117,9 @@ class RelationSink final : public EdgeSink {
 // relation, its merger or the spool.
 class JoinedRows {
  public:
-  JoinedRows(NetworkParts& parts, const RunOptions& options, VertexObserver* observer)
-      : parts_(parts), join_(parts, options, observer), route_(parts, options) {}
+  JoinedRows(NetworkParts& parts, const RunOptions& options, VertexObserver* observer,
+             LabelClashes* clashes)
+      : parts_(parts), join_(parts, options, observer), route_(parts, options), clashes_(clashes) {}
 
   // False when the row is dropped: a name its vertex table lacks (--unknown=drop).
   bool Add(const RuledRow& ruled, const Fields& fields, int64_t line) {
@@ -130,6 +132,12 @@ class JoinedRows {
     }
     parts_.counts.labels_changed += (ruled.first_changed && first_new ? 1 : 0) +
                                     (ruled.second_changed && second_new ? 1 : 0);
+    if (clashes_ != nullptr) {
+      clashes_->Cell(0, record.from, first_new, ruled.first,
+                     ruled.first_quoted ? &ruled.first_name : nullptr, line);
+      clashes_->Cell(parts_.two_mode ? 1 : 0, record.to, second_new, ruled.second,
+                     ruled.second_quoted ? &ruled.second_name : nullptr, line);
+    }
     record.has_value = ruled.has_value;
     record.value = ruled.value;
     record.info = ruled.info;
@@ -149,6 +157,7 @@ class JoinedRows {
   NetworkParts& parts_;
   VertexJoin join_;
   EdgeRoute route_;
+  LabelClashes* clashes_;
 };
 
 // The row pass under the row rules of the named-option command line (command-line mode).
@@ -164,8 +173,15 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   std::unique_ptr<JoinedRows> join;
   std::unique_ptr<VertexJoin> added;
   std::unique_ptr<AddedVertices> added_watcher;
+  // Sanitized labels are watched for names that they would write alike; a range leaves every
+  // name with a double quote, the one side of any such pair, to the one-thread pass.
+  std::optional<LabelClashes> clashes;
+  if (rules.sanitize && !rules.range && !parts.label_clashes) clashes.emplace(rules.fold);
+  LabelClashes* const watch = parts.label_clashes ? parts.label_clashes.get()
+                              : clashes              ? &*clashes
+                                                     : nullptr;
   if (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop) {
-    join = std::make_unique<JoinedRows>(parts, options, observer);
+    join = std::make_unique<JoinedRows>(parts, options, observer, watch);
   } else if (options.vertices.any()) {
     added = std::make_unique<VertexJoin>(parts, options, nullptr);
     added_watcher = std::make_unique<AddedVertices>(*added);
@@ -178,6 +194,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   EdgeSink* sink = merging ? &merger : nullptr;
   if (relations) sink = relations.get();
   Numbering numbering(parts, watcher, sink);
+  numbering.WatchLabels(watch);
   table.OnBufferMove([&numbering, &feedback, &parts] {
     numbering.Flush();
     feedback.RowsRead(parts.counts.rows, false);
@@ -199,9 +216,18 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       continue;
     }
     ++counts.rows;
-    if (rules.row_width > 0 && fields.count() > rules.row_width) {
-      throw BadRowError(table.line(),
-                        messages::RaggedRowText(fields.count(), rules.row_width, rules.header));
+    if (rules.row_width > 0 && fields.count() > rules.row_width) [[unlikely]] {
+      std::string name = DelimiterInName(fields, rules.row_width, rules.header_blank_led,
+                                         options.layout.separator);
+      if (!rules.ragged) {
+        throw BadRowError(table.line(),
+                          messages::RaggedRowText(fields.count(), rules.row_width, rules.header,
+                                                  name, rules.title_lines));
+      }
+      if (counts.ragged++ == 0) {
+        counts.first_ragged_line = table.line();
+        counts.ragged_name = std::move(name);
+      }
     }
     switch (judge.Judge(fields, table.RowIsClean(), table.line(), ruled)) {
       case RowVerdict::kDroppedEmpty:
@@ -214,6 +240,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
         break;
     }
     counts.labels_changed += ruled.info_changes;
+    if (rules.range && (ruled.first_quoted || ruled.second_quoted)) throw NeedsOnePass{};
     if (join) {
       if (!join->Add(ruled, fields, table.line())) ++counts.dropped_unknown;
       continue;
@@ -223,7 +250,9 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     numbering.Add(ruled.first, ruled.second, stable, ruled.has_value, ruled.value, ruled.info);
     if (ruled.first_changed) numbering.MarkChanged(false);
     if (ruled.second_changed) numbering.MarkChanged(true);
-    if (summing) numbering.AddLine(table.line());
+    if (ruled.first_quoted) numbering.MarkQuoted(false, ruled.first_name);
+    if (ruled.second_quoted) numbering.MarkQuoted(true, ruled.second_name);
+    if (summing || watch != nullptr) numbering.AddLine(table.line());
     if (watcher != nullptr) numbering.AddValues(fields, table.FieldsInBuffer(), table.line());
     if (numbering.full()) numbering.Flush();
   }

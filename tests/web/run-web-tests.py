@@ -620,6 +620,39 @@ def check_option_words(browser, url, program, work):
           f"(not on the page: {' '.join(left)})")
 
 
+def check_vertex_table_clash(browser, url, work):
+    """A vertex table named as the table but another file: the page asks for another name (the
+    command line in one folder could not have both); without the vertex table the run goes ahead,
+    and the partitions come from the table's columns again."""
+    for folder, data in (("edges", b"a,b,c\nx,y,1\n"), ("nodes", b"id,c\nx,1\ny,2\n")):
+        (work / folder).mkdir()
+        (work / folder / "same.csv").write_bytes(data)
+    browser.load(url)
+    browser.set_file(work / "edges" / "same.csv")
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    browser.set_file(work / "nodes" / "same.csv", "#vertices")
+    browser.wait_for(VERTICES_READ, "the vertex table's preview")
+    sides = browser.evaluate("[...document.getElementById('partition').options].map(o => o.text)")
+    browser.evaluate("document.getElementById('convert').click()")
+    error = browser.wait_for("shownError()", "the error")
+    if (error != "The vertex table and the table are both named same.csv: rename one of them (the "
+                 "command line would read one file for both)." or sides != ["1: id", "2: c"]):
+        raise Failure(f"same.csv: the page says {error!r}, offers the partitions {sides}")
+    browser.evaluate("document.getElementById('vertices-clear').click()")
+    state = browser.evaluate(
+        "({sides: [...document.getElementById('partition').options].map(o => o.text),"
+        " hidden: document.getElementById('vertex-details').hidden,"
+        " convert: !document.getElementById('convert').disabled})")
+    if state != {"sides": ["1: a", "2: b", "3: c"], "hidden": True, "convert": True}:
+        raise Failure(f"same.csv: without the vertex table the page is in {state}")
+    browser.evaluate("document.getElementById('convert').click()")
+    browser.wait_for("document.getElementById('summary').textContent", "the summary")
+    command = browser.evaluate("document.getElementById('command').textContent")
+    if command != "tabulink same.csv -o same.net -s 1 -t 2":
+        raise Failure(f"same.csv: without the vertex table the page runs {command!r}")
+    print(f"ok same.csv: {error}")
+
+
 def check_unreadable(browser, url, work):
     """A table removed after it was chosen: an I/O error of the table, as on a disk, and no
     network."""
@@ -803,6 +836,7 @@ def main():
             check_no_requests(browser, server, page.name, url)
         check_detection_failure(browser, url, work)
         check_wrong_delimiter(browser, url, work)
+        check_vertex_table_clash(browser, url, work)
         check_unreadable(browser, url, work)
         check_cancel(browser, url, work)
         check_no_requests(browser, server, page.name, url)
