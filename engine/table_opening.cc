@@ -10,14 +10,27 @@
 
 #include "engine/file_io.h"
 #include "engine/messages.h"
+#include "engine/platform/threads.h"
 #include "engine/run_error.h"
 #include "engine/run_options.h"
+#include "engine/scheduler.h"
 #include "engine/table_reader.h"
 #include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 
 namespace {
+
+// Whether a run asked for `threads` may take more than one. A TABULINK_THREADS that does not read
+// is told by the run itself.
+bool MoreThanOneThread(int threads) {
+  try {
+    const int requested = RequestedThreads(threads);
+    return ThreadLimit() != 1 && (requested == 0 ? HardwareThreads() : requested) > 1;
+  } catch (const RunError&) {
+    return false;
+  }
+}
 
 std::unique_ptr<ByteSource> OpenRaw(const TableRequest& request) {
   if (request.standard_input) {
@@ -89,6 +102,7 @@ std::unique_ptr<OpenedTable> OpenedTable::Open(const TableRequest& request) {
   } else {
     workbook = WorkbookFile::FromStream(head_first->head(), head_first->raw(), request.path);
   }
+  workbook->book().UnpackAhead(MoreThanOneThread(request.threads));
   auto rows = std::make_unique<SheetRowSource>(workbook, request.sheet);
   OpenedSheet sheet{workbook, rows->sheet(), rows->empty_rows()};
   auto table = std::unique_ptr<OpenedTable>(new OpenedTable(request, std::move(rows)));

@@ -109,6 +109,12 @@ class OdsSheet : public SheetReader {
         return Emit(row);
       }
       if (finished_) return false;
+      // The common row, <table:table-row ...>, in one step.
+      if (Spellings() && xml_->OpenElement(row_name_, kTable, row_leaf_)) {
+        const uint64_t repeat = Repeat(row_leaf_.Attribute(rows_repeated_name_, "1"));
+        if (ReadRepeatedRow(row, repeat)) return Emit(row);
+        continue;
+      }
       const XmlReader::Token token = xml_->Next();
       if (token == XmlReader::Token::kEnd && xml_->depth() < table_depth_) {
         finished_ = true;
@@ -128,20 +134,26 @@ class OdsSheet : public SheetReader {
         continue;
       }
       const uint64_t repeat = Repeat(xml_->Attribute(kTable, "number-rows-repeated", "1"));
-      ReadRow(row);
-      if (!row.Settle()) {
-        next_row_ += static_cast<int64_t>(repeat);
-        continue;
-      }
-      if (repeat > 1) {
-        held_ = row;
-        repeats_left_ = repeat - 1;
-      }
-      return Emit(row);
+      if (ReadRepeatedRow(row, repeat)) return Emit(row);
     }
   }
 
  private:
+  // The row whose start tag was read last, written once for `repeat` rows; false when it has no
+  // text (the rows are counted).
+  bool ReadRepeatedRow(SheetRow& row, uint64_t repeat) {
+    ReadRow(row);
+    if (!row.Settle()) {
+      next_row_ += static_cast<int64_t>(repeat);
+      return false;
+    }
+    if (repeat > 1) {
+      held_ = row;
+      repeats_left_ = repeat - 1;
+    }
+    return true;
+  }
+
   bool Emit(SheetRow& row) {
     if (next_row_ > limits_.rows) {
       throw BadWorkbookError(
@@ -166,7 +178,14 @@ class OdsSheet : public SheetReader {
 
   // The qualified names of the elements and attributes that the one-step path of ReadRow
   // compares, as the part spells them where the reader is; false when a namespace has no prefix.
+  // Made anew when the namespace declarations change.
   bool Spellings() {
+    if (spellings_version_ == xml_->declarations_version()) return spellings_;
+    spellings_version_ = xml_->declarations_version();
+    spellings_ = MakeSpellings();
+    return spellings_;
+  }
+  bool MakeSpellings() {
     std::string_view table, office, text, calc;
     if (!xml_->PrefixOf(kTable, table) || !xml_->PrefixOf(kOffice, office) ||
         !xml_->PrefixOf(kText, text)) {
@@ -176,6 +195,8 @@ class OdsSheet : public SheetReader {
     const auto name = [](std::string_view prefix, std::string_view local) {
       return std::string(prefix) + ":" + std::string(local);
     };
+    row_name_ = name(table, "table-row");
+    rows_repeated_name_ = name(table, "number-rows-repeated");
     cell_name_ = name(table, "table-cell");
     paragraph_name_ = name(text, "p");
     repeat_name_ = name(table, "number-columns-repeated");
@@ -196,14 +217,11 @@ class OdsSheet : public SheetReader {
     const size_t outer = xml_->depth() - 1;
     uint64_t column = 0;  // from 0
     XmlReader::LeafElement leaf;
-    if (spellings_version_ != xml_->declarations_version()) {
-      spellings_ = Spellings();
-      spellings_version_ = xml_->declarations_version();
-    }
+    const bool spellings = Spellings();
     for (;;) {
       // The common cell, <table:table-cell ...><text:p>text</text:p></table:table-cell> or
       // <table:table-cell .../>, in one step.
-      if (spellings_ && xml_->Leaf(cell_name_, paragraph_name_, kTable, kText, leaf)) {
+      if (spellings && xml_->Leaf(cell_name_, paragraph_name_, kTable, kText, leaf)) {
         CellAttributes cell;
         uint64_t repeat = 1;
         for (size_t k = 0; k < leaf.attribute_count; ++k) {
@@ -241,6 +259,7 @@ class OdsSheet : public SheetReader {
         PlaceCell(row, first, column);
         continue;
       }
+      if (xml_->CloseElement()) break;
       const XmlReader::Token token = xml_->Next();
       if (token == XmlReader::Token::kEnd && xml_->depth() == outer) break;
       if (token != XmlReader::Token::kStart) continue;
@@ -311,6 +330,11 @@ class OdsSheet : public SheetReader {
     if (cell.error) {
       // Error values (#N/A, #DIV/0!) are empty cells.
     } else if (type == "float" || type == "percentage" || type == "currency") {
+      if (IsNumberText(cell.value)) {
+        text_.assign(cell.value);
+        text_plain_ = true;
+        return true;
+      }
       const std::optional<double> number = ParseStoredNumber(cell.value);
       if (number) value = NumberText(*number);
     } else if (type == "date") {
@@ -376,7 +400,8 @@ class OdsSheet : public SheetReader {
   // The spellings of the one-step path, made anew when the namespace declarations change.
   uint64_t spellings_version_ = UINT64_MAX;
   bool spellings_ = false;
-  std::string cell_name_, paragraph_name_, repeat_name_, formula_name_, type_name_,
+  XmlReader::LeafElement row_leaf_;
+  std::string row_name_, rows_repeated_name_, cell_name_, paragraph_name_, repeat_name_, formula_name_, type_name_,
       calc_type_name_, value_name_, date_name_, time_name_, boolean_name_, string_name_;
 };
 
@@ -433,7 +458,7 @@ class OdsBook : public Workbook {
   // returns a reader of its rows; with `all`, or when none is found, reads every table's name.
   std::unique_ptr<SheetReader> Find(std::string_view choice, size_t number, std::string& name,
                                     bool all) {
-    auto stream = archive_->Open(RequirePart(*archive_, kContent));
+    auto stream = MaybeAhead(archive_->Open(RequirePart(*archive_, kContent)));
     auto xml =
         std::make_unique<XmlReader>(*stream, Namespaces(), archive_->name(), std::string(kContent));
     std::vector<std::string> names;

@@ -7,6 +7,7 @@
 #include "engine/messages.h"
 #include "engine/run_error.h"
 #include "engine/workbook/book_parts.h"
+#include "engine/workbook/read_ahead.h"
 
 namespace tabulink {
 
@@ -125,6 +126,11 @@ std::unique_ptr<Workbook> Workbook::Open(RandomAccessSource& file, std::string n
     }
   }
   throw BadWorkbookError(name, std::string(messages::kNotAWorkbook));
+}
+
+std::unique_ptr<ByteSource> Workbook::MaybeAhead(std::unique_ptr<ByteSource> stream) const {
+  if (!unpack_ahead_) return stream;
+  return std::make_unique<ReadAheadSource>(std::move(stream));
 }
 
 SheetSize MeasureSheet(SheetReader& reader) {

@@ -132,6 +132,17 @@ class Workbook {
   // for an empty `choice`. nullptr when there is none; throws BadWorkbookError when the workbook
   // has no sheet at all. `name` receives the sheet's name.
   virtual std::unique_ptr<SheetReader> OpenSheet(std::string_view choice, std::string& name) = 0;
+
+  // Whether the sheets opened from now on are unpacked on a thread of their own, ahead of the
+  // reading of their rows (a run that may take more than one thread).
+  void UnpackAhead(bool on) { unpack_ahead_ = on; }
+
+ protected:
+  // `stream`, read ahead when UnpackAhead asked for it.
+  std::unique_ptr<ByteSource> MaybeAhead(std::unique_ptr<ByteSource> stream) const;
+
+ private:
+  bool unpack_ahead_ = false;
 };
 
 // The sizes of a sheet, for a listing: the rows with text, the last row and the widest row.

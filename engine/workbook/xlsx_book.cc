@@ -175,14 +175,16 @@ class XlsxBook;
 // them, and the rows are handed out from the spool with the covered cells emptied.
 class XlsxSheet : public SheetReader {
  public:
-  XlsxSheet(XlsxBook& book, const ZipEntry& part);
+  // The sheet in `part`, whose unpacked bytes `stream` gives.
+  XlsxSheet(XlsxBook& book, const ZipEntry& part, std::unique_ptr<ByteSource> stream);
   bool Next(SheetRow& row) override;
 
  private:
   // Reads the whole part: the rows into spool_, then the merged ranges.
   void SpoolRows();
   void ReadMerge();
-  bool ReadRow(SheetRow& row);
+  // The row whose start tag was read last, its attribute r `number_text`.
+  bool ReadRow(SheetRow& row, std::string_view number_text);
   void ReadCell(SheetRow& row, int64_t row_number, size_t column, std::string_view type,
                 uint64_t style);
   // The cell's text from what ReadCell, or the one-step path of ReadRow, found in it.
@@ -246,7 +248,8 @@ class XlsxBook : public Workbook {
     if (chosen == nullptr) return nullptr;
     name = chosen->name;
     LoadShared();
-    return std::make_unique<XlsxSheet>(*this, RequirePart(*archive_, chosen->part));
+    const ZipEntry& part = RequirePart(*archive_, chosen->part);
+    return std::make_unique<XlsxSheet>(*this, part, MaybeAhead(archive_->Open(part)));
   }
 
   ZipArchive& archive() { return *archive_; }
@@ -386,10 +389,10 @@ class XlsxBook : public Workbook {
   std::vector<DateKind> style_kinds_;  // of every cell format, by its index
 };
 
-XlsxSheet::XlsxSheet(XlsxBook& book, const ZipEntry& part)
+XlsxSheet::XlsxSheet(XlsxBook& book, const ZipEntry& part, std::unique_ptr<ByteSource> stream)
     : book_(book),
       part_name_(part.name),
-      stream_(book.archive().Open(part)),
+      stream_(std::move(stream)),
       xml_(*stream_, Namespaces(), book.archive().name(), part.name),
       spool_(book.shared_text()) {}
 
@@ -406,14 +409,20 @@ void XlsxSheet::SpoolRows() {
       ReadMerge();
     } else if (xml_.Is(kMain, "sheetData")) {
       const size_t outer = xml_.depth() - 1;
+      XmlReader::LeafElement row;
       for (;;) {
+        // The common row, <row r="7" ...>, in one step.
+        if (xml_.OpenElement("row", kMain, row)) {
+          if (ReadRow(scratch_, row.Attribute("r"))) spool_.Add(scratch_);
+          continue;
+        }
         token = xml_.Next();
         if (token == XmlReader::Token::kEnd && xml_.depth() == outer) break;
         if (token == XmlReader::Token::kEndOfDocument) xml_.Fail("the part ends inside its cells");
         if (token != XmlReader::Token::kStart) continue;
         if (!xml_.Is(kMain, "row")) {
           xml_.Skip();
-        } else if (ReadRow(scratch_)) {
+        } else if (ReadRow(scratch_, xml_.Attribute(XmlReader::kNoNamespace, "r"))) {
           spool_.Add(scratch_);
         }
       }
@@ -460,8 +469,7 @@ void XlsxSheet::NoValue(int64_t row_number, size_t column) {
   }
 }
 
-bool XlsxSheet::ReadRow(SheetRow& row) {
-  const std::string_view number_text = xml_.Attribute(XmlReader::kNoNamespace, "r");
+bool XlsxSheet::ReadRow(SheetRow& row, std::string_view number_text) {
   int64_t number = last_row_ + 1;
   if (!number_text.empty()) {
     uint64_t parsed = 0;
@@ -494,6 +502,7 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
                  leaf.child_text);
       continue;
     }
+    if (xml_.CloseElement()) break;
     const XmlReader::Token token = xml_.Next();
     if (token == XmlReader::Token::kEnd && xml_.depth() == outer) break;
     if (token == XmlReader::Token::kEndOfDocument) xml_.Fail("the part ends inside a row");
@@ -596,6 +605,11 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
     const std::optional<std::string> date = IsoDateText(value);
     row.Set(column - 1, date.has_value()) = date ? *date : std::string(value);
   } else {
+    const DateKind kind = book_.style_kind(style);
+    if (kind == DateKind::kNone && IsNumberText(value)) {
+      row.Set(column - 1, true).assign(value);
+      return;
+    }
     const std::optional<double> number = ParseStoredNumber(value);
     // Numbers and dates are written plainly; a stored text that is none may hold anything.
     std::string& cell = row.Set(column - 1, number.has_value());
@@ -603,7 +617,6 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
       cell = value;
       return;
     }
-    const DateKind kind = book_.style_kind(style);
     std::optional<std::string> text;
     if (kind != DateKind::kNone) text = SerialDateText(*number, kind, book_.date1904());
     if (!text) text = NumberText(*number);

@@ -388,12 +388,14 @@ int XmlReader::ElementNamespace(std::string_view qualified) const {
   const size_t colon = qualified.find(':');
   if (colon == std::string_view::npos) return Resolve({}, false);
   const std::string_view prefix = qualified.substr(0, colon);
-  if (prefix_version_ != declarations_version_ || prefix_ != prefix) {
-    prefix_ns_ = Resolve(prefix, false);
-    prefix_.assign(prefix);
-    prefix_version_ = declarations_version_;
+  for (const ResolvedPrefix& known : prefixes_) {
+    if (known.version == declarations_version_ && known.prefix == prefix) return known.ns;
   }
-  return prefix_ns_;
+  ResolvedPrefix& entry = prefixes_[next_prefix_++ % std::size(prefixes_)];
+  entry.ns = Resolve(prefix, false);
+  entry.prefix.assign(prefix);
+  entry.version = declarations_version_;
+  return entry.ns;
 }
 
 bool XmlReader::PrefixOf(int ns, std::string_view& prefix) const {
@@ -442,6 +444,27 @@ size_t PlainTagEnd(const char* data, size_t size) {
   return size;
 }
 
+// The offset in [data, data + size) of the first '<', '&' or CR, or `size` when there is none.
+size_t PlainTextEnd(const char* data, size_t size) {
+  size_t i = 0;
+#if TABULINK_SSE2_SCANS
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= size; i += 16) {
+    __m128i v;
+    std::memcpy(&v, data + i, sizeof v);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, cr))));
+    if (mask != 0) return i + static_cast<unsigned>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == '<' || data[i] == '&' || data[i] == '\r') return i;
+  }
+  return size;
+}
+
 bool SameBytes(const char* data, std::string_view text) {
   for (size_t k = 0; k < text.size(); ++k) {
     if (data[k] != text[k]) return false;
@@ -450,6 +473,75 @@ bool SameBytes(const char* data, std::string_view text) {
 }
 
 }  // namespace
+
+bool XmlReader::LeafAttributes(size_t& at, size_t& tag_end, LeafElement& leaf) {
+  const char* data = buffer_.data();
+  const size_t end = end_;
+  // The tag up to its '>', none of it a byte that needs decoding; then its attributes, each
+  // name="value" (a '>' in a value ends the tag early, and the tag does not parse).
+  tag_end = at + PlainTagEnd(data + at, end - at);
+  if (tag_end >= end) return false;
+  leaf.attribute_count = 0;
+  leaf.has_child = false;
+  for (;;) {
+    while (data[at] == ' ') ++at;
+    if (at == tag_end || (data[at] == '/' && at + 1 == tag_end)) break;
+    const size_t name_start = at;
+    while (data[at] != '=' && data[at] != ' ' && data[at] != '"' && at < tag_end) ++at;
+    if (at + 1 >= tag_end || data[at] != '=' || data[at + 1] != '"') return false;
+    if (leaf.attribute_count == std::size(leaf.attributes)) return false;
+    const std::string_view name(data + name_start, at - name_start);
+    if (name.empty() || name.starts_with("xmlns")) return false;
+    at += 2;
+    // Values are short: a loop, not a call.
+    size_t value_end = at;
+    while (value_end < tag_end && data[value_end] != '"') ++value_end;
+    if (value_end == tag_end) return false;
+    leaf.attributes[leaf.attribute_count++] = {name,
+                                               std::string_view(data + at, value_end - at)};
+    at = value_end + 1;
+    if (data[at] != ' ' && data[at] != '/' && at != tag_end) return false;
+  }
+  return true;
+}
+
+bool XmlReader::OpenElement(std::string_view element, int ns, LeafElement& leaf) {
+  if (pending_end_ || open_.empty() || open_.size() >= kDeepest) return false;
+  const char* data = buffer_.data();
+  size_t at = pos_;
+  if (end_ - at < element.size() + 3 || data[at] != '<' || !SameBytes(data + at + 1, element)) {
+    return false;
+  }
+  at += 1 + element.size();
+  if (data[at] != ' ' && data[at] != '>') return false;
+  if (ElementNamespace(element) != ns) return false;
+  size_t tag_end = 0;
+  if (!LeafAttributes(at, tag_end, leaf) || data[at] == '/') return false;
+  const size_t colon = element.find(':');
+  ns_ = ns;
+  local_ = colon == std::string_view::npos ? element : element.substr(colon + 1);
+  qualified_ = element;
+  attributes_.clear();
+  open_.push_back({names_.size(), element.size(), declarations_.size()});
+  names_ += element;
+  pos_ = tag_end + 1;
+  return true;
+}
+
+bool XmlReader::CloseElement() {
+  if (pending_end_ || open_.empty()) return false;
+  const Open& open = open_.back();
+  const size_t size = open.name_size + 3;  // "</" name ">"
+  if (end_ - pos_ < size) return false;
+  const char* data = buffer_.data() + pos_;
+  if (data[0] != '<' || data[1] != '/' || data[size - 1] != '>' ||
+      std::memcmp(data + 2, names_.data() + open.name_at, open.name_size) != 0) {
+    return false;
+  }
+  pos_ += size;
+  PopElement();
+  return true;
+}
 
 bool XmlReader::Leaf(std::string_view element, std::string_view child, int ns, int child_ns,
                      LeafElement& leaf) {
@@ -464,30 +556,8 @@ bool XmlReader::Leaf(std::string_view element, std::string_view child, int ns, i
   at += 1 + element.size();
   if (data[at] != ' ' && data[at] != '/' && data[at] != '>') return false;
   if (ElementNamespace(element) != ns) return false;
-  // The tag up to its '>', none of it a byte that needs decoding; then its attributes, each
-  // name="value" (a '>' in a value ends the tag early, and the tag does not parse).
-  const size_t tag_end = at + PlainTagEnd(data + at, end - at);
-  if (tag_end >= end) return false;
-  leaf.attribute_count = 0;
-  leaf.has_child = false;
-  for (;;) {
-    while (data[at] == ' ') ++at;
-    if (at == tag_end || (data[at] == '/' && at + 1 == tag_end)) break;
-    const size_t name_start = at;
-    while (data[at] != '=' && data[at] != ' ' && data[at] != '"' && at < tag_end) ++at;
-    if (at + 1 >= tag_end || data[at] != '=' || data[at + 1] != '"') return false;
-    if (leaf.attribute_count == std::size(leaf.attributes)) return false;
-    const std::string_view name(data + name_start, at - name_start);
-    if (name.empty() || name.starts_with("xmlns")) return false;
-    at += 2;
-    const void* quote = std::memchr(data + at, '"', tag_end - at);
-    if (quote == nullptr) return false;
-    const size_t value_end = static_cast<size_t>(static_cast<const char*>(quote) - data);
-    leaf.attributes[leaf.attribute_count++] = {name,
-                                               std::string_view(data + at, value_end - at)};
-    at = value_end + 1;
-    if (data[at] != ' ' && data[at] != '/' && at != tag_end) return false;
-  }
+  size_t tag_end = 0;
+  if (!LeafAttributes(at, tag_end, leaf)) return false;
   if (data[at] == '/') {
     if (at + 1 >= end || data[at + 1] != '>') return false;
     pos_ = at + 2;
@@ -500,13 +570,9 @@ bool XmlReader::Leaf(std::string_view element, std::string_view child, int ns, i
       !SameBytes(data + at + 1, child)) {
     return false;
   }
-  const void* lt = std::memchr(data + at + head, '<', end - at - head);
-  if (lt == nullptr) return false;
-  const size_t close = static_cast<size_t>(static_cast<const char*>(lt) - data);
+  const size_t close = at + head + PlainTextEnd(data + at + head, end - at - head);
+  if (close >= end || data[close] != '<') return false;
   const std::string_view text(data + at + head, close - at - head);
-  for (const char c : text) {
-    if (c == '&' || c == '\r') return false;
-  }
   // "</child></element>"
   const size_t tail = head + 1 + element.size() + 3;
   if (end - close < tail || data[close + 1] != '/' || !SameBytes(data + close + 2, child) ||

@@ -89,6 +89,14 @@ class XmlReader {
   // common cell.
   bool Leaf(std::string_view element, std::string_view child, int ns, int child_ns,
             LeafElement& leaf);
+  // Between tokens: when the next bytes, all in the buffer, are the start tag <element ...>
+  // (not <element/>), as Leaf reads one, reads it as the kStart of Next would (depth() counts it,
+  // name() is its local name) with its attributes in `leaf`, and returns true; else reads
+  // nothing. A fast path for rows.
+  bool OpenElement(std::string_view element, int ns, LeafElement& leaf);
+  // Between tokens: when the next bytes are the end tag of the innermost open element, reads it
+  // and returns true; else reads nothing.
+  bool CloseElement();
   // The prefix that names namespace `ns` where the reader is, or false when none does (or the
   // default namespace does).
   bool PrefixOf(int ns, std::string_view& prefix) const;
@@ -141,6 +149,9 @@ class XmlReader {
   Token EndTag(size_t end);
   Token Text();
   int Resolve(std::string_view prefix, bool attribute) const;
+  // Of Leaf and OpenElement: reads the attributes of the start tag whose name ends before `at`,
+  // up to its '>' (into `tag_end`); false when the tag cannot be read so.
+  bool LeafAttributes(size_t& at, size_t& tag_end, LeafElement& leaf);
   // The namespace of an element's qualified name, as Resolve gives it.
   int ElementNamespace(std::string_view qualified) const;
   int IdOf(std::string_view uri) const;
@@ -169,10 +180,15 @@ class XmlReader {
   uint64_t declarations_version_ = 0;
   mutable uint64_t default_version_ = UINT64_MAX;
   mutable int default_ns_ = kNoNamespace;
-  // The last prefix resolved for an element in one step, while the declarations are as they were.
-  mutable uint64_t prefix_version_ = UINT64_MAX;
-  mutable std::string prefix_;
-  mutable int prefix_ns_ = kNoNamespace;
+  // The last prefixes resolved for elements read in one step, while the declarations are as they
+  // were (a cell and its paragraph have two).
+  struct ResolvedPrefix {
+    uint64_t version = UINT64_MAX;
+    std::string prefix;
+    int ns = kNoNamespace;
+  };
+  mutable ResolvedPrefix prefixes_[4];
+  mutable size_t next_prefix_ = 0;
   std::deque<std::string> attribute_scratch_;  // a deque: growing it moves no string
   std::vector<Declaration> declarations_;
   std::vector<Open> open_;

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +22,7 @@
 #include "engine/table_opening.h"
 #include "engine/workbook/cell_text.h"
 #include "engine/workbook/inflate.h"
+#include "engine/workbook/read_ahead.h"
 #include "engine/workbook/sheet_source.h"
 #include "engine/workbook/xml_reader.h"
 #include "engine/workbook/zip_archive.h"
@@ -220,6 +226,66 @@ TEST(WorkbookTest, MergedRangesListedAfterManyRowsEmptyWhatTheyCover) {
   EXPECT_EQ(ErrorOf([&] { formulas->Next(row); }),
             "4: the formula in cell A4 was saved without its value; open the workbook in a "
             "spreadsheet program, let it calculate and save it");
+}
+
+TEST(WorkbookTest, TheChecksumIsZlibsInPiecesOfAnySize) {
+  std::mt19937 random(7);
+  std::string data(70000, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  const auto zlib = [&](size_t from, size_t size) {
+    return static_cast<uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(data.data() + from), size));
+  };
+  for (size_t size = 0; size < 600; ++size) {
+    for (const size_t from : {size_t{0}, size_t{3}}) {
+      const size_t cut = size / 3;
+      const uint32_t crc = Crc32(Crc32(0, data.data() + from, cut), data.data() + from + cut,
+                                 size - cut);
+      ASSERT_EQ(crc, zlib(from, size)) << size << " from " << from;
+    }
+  }
+  EXPECT_EQ(Crc32(0, data.data() + 1, data.size() - 1), zlib(1, data.size() - 1));
+}
+
+// A stream of `data` that throws after it when `fails`.
+class FailingAfter : public ByteSource {
+ public:
+  FailingAfter(std::string data, bool fails) : data_(std::move(data)), fails_(fails) {}
+  size_t Read(char* buffer, size_t size) override {
+    const size_t n = std::min({size, data_.size() - at_, size_t{4093}});
+    if (n == 0 && fails_) throw BadWorkbookError("book.xlsx", "damaged");
+    std::memcpy(buffer, data_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  bool fails_;
+  size_t at_ = 0;
+};
+
+TEST(WorkbookTest, AStreamReadAheadGivesItsBytesThenItsError) {
+  std::string data(3 * 1048576 + 12345, '\0');
+  for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<char>(k * 7 + k / 1000);
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    ReadAheadSource ahead(std::make_unique<FailingAfter>(data, fails));
+    std::string got;
+    char buffer[70000];
+    const std::string error = ErrorOf([&] {
+      for (size_t n, k = 0; (n = ahead.Read(buffer, 1000 + (k * 7919) % 69000)) > 0; ++k) {
+        got.append(buffer, n);
+      }
+    });
+    EXPECT_TRUE(got == data) << got.size();
+    EXPECT_EQ(error, fails ? "book.xlsx: damaged" : "no error");
+  }
+  // Left before its end, it stops its thread.
+  ReadAheadSource left(std::make_unique<FailingAfter>(data, false));
+  char byte = 0;
+  EXPECT_EQ(left.Read(&byte, 1), 1u);
+  EXPECT_EQ(byte, data[0]);
 }
 
 TEST(WorkbookTest, SheetsByNameOrNumber) {
