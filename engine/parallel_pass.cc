@@ -426,15 +426,24 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
       }
     };
     Region region;
-    region.write = [each_edge](BufferedWriter& out) {
+    region.write = [each_edge, &network, c](BufferedWriter& out) {
       PajekWriter pajek(out);
       each_edge([&](uint64_t from, uint64_t to, const EdgeRecord& edge) {
         pajek.EdgeLine(from, to, edge);
       });
+      // The range's spool is read: the system drops its pages here, on this thread, not all at
+      // once when the run ends.
+      network.chunks[c].reset();
     };
     edges.push_back(std::move(region));
   }
 
+  // Once the vertices are written, the dictionaries' memory goes back, a dictionary a thread.
+  const auto drop_dictionaries = [&network, &scheduler] {
+    for (auto& set : network.dictionaries) {
+      scheduler.Run(set.size(), [&set](size_t d) { set[d].reset(); });
+    }
+  };
   const std::string head = Text(
       [&](PajekWriter& pajek) { pajek.VerticesLine(first_count, second_count, network.two_mode); });
   OutputFile output(output_path);
@@ -444,6 +453,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     BufferedWriter& out = output.writer();
     out.Write(head);
     for (Region& region : vertices) region.write(out);
+    drop_dictionaries();
     PajekWriter(out).DirectionLine(settings.Undirected());
     for (Region& region : edges) region.write(out);
     output.Commit();
@@ -458,6 +468,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   WriteRegionsAt(vertices, head.size(), out, name, scheduler);
   uint64_t offset = head.size();
   for (const Region& region : vertices) offset += region.size;
+  drop_dictionaries();
   done("vertices");
   const bool undirected = settings.Undirected();
   const std::string direction = Text([&](PajekWriter& pajek) { pajek.DirectionLine(undirected); });
