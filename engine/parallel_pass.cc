@@ -283,6 +283,11 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     network.dictionaries[set].resize(scheduler.Workers(count));
     network.sets[set].resize(count);
   }
+  // A thread's dictionaries start with room for the names of a few of its megabytes, so that
+  // they do not begin with the small tables that a short table needs (each step a new table).
+  const uint64_t table_bytes = count > 0 ? split.ranges.back().end - split.ranges.front().begin : 0;
+  const uint64_t expected_names =
+      std::min<uint64_t>(45000, table_bytes / scheduler.Workers(count) / 32);
   scheduler.RunOnWorkers(count, [&](size_t k, size_t worker) {
     const TableRange& range = split.ranges[k];
     auto parts = std::make_unique<NetworkParts>(options.two_mode, folding);
@@ -300,7 +305,7 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     } lend{held};
     for (int set = 0; set < sets; ++set) {
       std::unique_ptr<VertexDictionary>& own = network.dictionaries[set][worker];
-      if (!own) own = std::make_unique<VertexDictionary>(folding);
+      if (!own) own = std::make_unique<VertexDictionary>(folding, expected_names);
       held[set]->Swap(*own);
       lend.own[set] = own.get();
       network.sets[set][k] = {own.get(), held[set]->End(), {}};
@@ -426,14 +431,11 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
       }
     };
     Region region;
-    region.write = [each_edge, &network, c](BufferedWriter& out) {
+    region.write = [each_edge](BufferedWriter& out) {
       PajekWriter pajek(out);
       each_edge([&](uint64_t from, uint64_t to, const EdgeRecord& edge) {
         pajek.EdgeLine(from, to, edge);
       });
-      // The range's spool is read: the system drops its pages here, on this thread, not all at
-      // once when the run ends.
-      network.chunks[c].reset();
     };
     edges.push_back(std::move(region));
   }
