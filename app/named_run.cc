@@ -151,6 +151,7 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
   }
   const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].empty()) throw UsageError{messages::BlankOutputName(roles[i].rename)};
     if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
     if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
       // The network itself is told as the nine parameters tell it.

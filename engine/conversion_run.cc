@@ -381,6 +381,10 @@ std::unique_ptr<Gathered> Gather(OpenedTable& input, const RunOptions& options,
         *sources.tables[set], vertices.tables[set], side_columns, options.rules);
     gathered->tables[set]->Seed(set == 0 ? parts.first : *parts.second);
     parts.counts.labels_changed += gathered->tables[set]->changed();
+    if (options.rules.sanitize) {
+      if (!parts.label_clashes) parts.label_clashes = std::make_unique<LabelClashes>(options.rules.fold);
+      gathered->tables[set]->TellKeys(*parts.label_clashes, set);
+    }
   }
   // With vertex tables the side files take their values from the tables' rows, not the edges'.
   VertexObserver* const observer = vertices.any() ? nullptr : ObserverOf(records);

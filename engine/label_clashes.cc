@@ -22,8 +22,8 @@ std::string NameWithBlanks(std::string_view cell) {
 }
 
 void LabelClashes::Keep(int set, uint32_t number, std::string_view name, bool quoted,
-                        int64_t line) {
-  first_[set][number] = First{std::string(name), line};
+                        int64_t line, bool in_table) {
+  first_[set][number] = First{std::string(name), line, in_table};
   if (!quoted) return;
   std::vector<bool>& flags = quoted_[set];
   if (flags.size() <= number) flags.resize(std::max<size_t>(number + 1, flags.size() * 2));
@@ -36,7 +36,8 @@ void LabelClashes::Check(int set, uint32_t number, std::string_view name, int64_
   if (found == first_[set].end()) return;
   const std::string& first = found->second.name;
   if (fold_ ? EqualFoldedAscii(first, name) : first == name) return;
-  throw BadRowError(line, messages::LabelClashText(first, found->second.line, name));
+  throw BadRowError(line, messages::LabelClashText(first, found->second.line, name,
+                                                   found->second.in_table ? table_[set] : ""));
 }
 
 }  // namespace tabulink

@@ -40,6 +40,17 @@ class LabelClashes {
     }
   }
 
+  // Vertex `number` of set `set` is the key of row `line` of the vertex table `table`: `label` and
+  // `quoted` as for Cell. A clash with it names the table.
+  void TableKey(int set, uint32_t number, std::string_view label, const std::string* quoted,
+                int64_t line, const std::string& table) {
+    table_[set] = table;
+    if (quoted != nullptr || label.find('\'') != std::string_view::npos) {
+      Keep(set, number, quoted != nullptr ? std::string_view(*quoted) : label, quoted != nullptr,
+           line, true);
+    }
+  }
+
   // Whether a vertex's first name held a double quote, so that every cell reaching a vertex must
   // be told.
   bool any_quoted() const { return !quoted_[0].empty() || !quoted_[1].empty(); }
@@ -48,18 +59,21 @@ class LabelClashes {
   struct First {
     std::string name;  // NameWithBlanks of the first cell
     int64_t line = 0;
+    bool in_table = false;  // a key of the set's vertex table
   };
   bool Quoted(int set, uint32_t number) const {
     const std::vector<bool>& quoted = quoted_[set];
     return number < quoted.size() && quoted[number];
   }
-  void Keep(int set, uint32_t number, std::string_view name, bool quoted, int64_t line);
+  void Keep(int set, uint32_t number, std::string_view name, bool quoted, int64_t line,
+            bool in_table = false);
   void Check(int set, uint32_t number, std::string_view name, int64_t line) const;
 
   bool fold_;
   std::unordered_map<uint32_t, First> first_[2];
   // The vertices whose first name held a double quote, by number.
   std::vector<bool> quoted_[2];
+  std::string table_[2];  // the vertex tables' names
 };
 
 }  // namespace tabulink

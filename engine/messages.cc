@@ -396,10 +396,14 @@ std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::strin
          "read every row by its first fields";
 }
 
-std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second) {
+std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second,
+                           std::string_view first_table) {
   std::string label(first);
   for (char& c : label) c = c == '"' ? '\'' : c;
-  return "the names " + Quoted(first) + " (line " + std::to_string(first_line) + ") and " +
+  const std::string where = first_table.empty() ? "line " + std::to_string(first_line)
+                                                : std::string(first_table) + " line " +
+                                                      std::to_string(first_line);
+  return "the names " + Quoted(first) + " (" + where + ") and " +
          Quoted(second) + " would both be written as the label \"" + label +
          "\" (a label cannot hold a double quote) and become one vertex; spell them alike in the "
          "table, or give --quotes=strip to drop quotes and apostrophes from every name";
@@ -586,6 +590,10 @@ std::string OutputIsTable(std::string_view file, std::string_view option, std::s
 
 std::string OutputIsFolder(std::string_view rename) {
   return "is a folder, not a file; give " + std::string(rename) + " another name";
+}
+
+std::string BlankOutputName(std::string_view option) {
+  return "the name given to " + std::string(option) + " is blank; give a file name";
 }
 
 std::string FolderMissing(std::string_view folder) {

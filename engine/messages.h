@@ -167,7 +167,9 @@ std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::strin
                           std::string_view title = {});
 // Two names, `first` at `first_line` and `second` at the line of the error, that labels would
 // write alike: a label cannot hold a double quote.
-std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second);
+// `first_table`: the vertex table that holds `first` as a key, when it is one.
+std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second,
+                           std::string_view first_table = {});
 // A header row `row` (its cells joined by the delimiter) of numbers only, above rows whose names
 // are numbers too: a header, or the first edge? `line` is the row's.
 std::string NumericHeaderText(std::string_view row, int64_t line);
@@ -272,6 +274,8 @@ std::string OutputIsTable(std::string_view file, std::string_view option, std::s
 // What an output's or a table's name leads to, after "tabulink: NAME: ".
 inline constexpr std::string_view kFolderNotTable = "is a folder, not a table";
 std::string OutputIsFolder(std::string_view rename);
+// An output name of blanks alone.
+std::string BlankOutputName(std::string_view option);
 std::string FolderMissing(std::string_view folder);
 std::string NotAFolder(std::string_view folder);
 std::string FolderRefusesFiles(std::string_view folder);

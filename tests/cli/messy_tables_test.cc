@@ -603,6 +603,22 @@ TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
   }
 }
 
+// A vertex table's key and an edge name that labels would write alike are two names too.
+TEST_F(MessyTablesTest, AVertexTablesKeyAndAnEdgeNameThatLabelsWriteAlike) {
+  WriteFile(work_ / "nodes.csv", "id,group\nO'Brien,1\nx,2\n");
+  const Result r = Run({"-", "--vertices", "nodes.csv", "-q"}, "a,b\nx,\"O\"\"Brien\"\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "tabulink: -:2: the names 'O'Brien' (nodes.csv line 2) and 'O\"Brien' would both be "
+            "written as the label \"O'Brien\" (a label cannot hold a double quote) and become one "
+            "vertex; spell them alike in the table, or give --quotes=strip to drop quotes and "
+            "apostrophes from every name\n");
+  const Result joined = Run({"-", "--vertices", "nodes.csv", "-q"}, "a,b\nx,O'brien\n");
+  EXPECT_EQ(joined.status, 0);
+  EXPECT_EQ(joined.out, "*Vertices 2\r\n1 \"O'Brien\"\r\n2 \"x\"\r\n*Edges\r\n2 1\r\n");
+}
+
 // A table longer than what is read ahead (64 KiB), with LF and CR LF by turns and a CR as the
 // last byte of the first 64 KiB, which the decoding holds back: every row arrives once.
 TEST_F(MessyTablesTest, ALongTableWithMixedLineEndsLosesNoRow) {
