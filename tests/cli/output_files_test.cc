@@ -211,6 +211,29 @@ TEST_F(OutputFilesTest, APipeWithoutAReaderEndsTheRunQuietly) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(Snapshot(), before);
   }
+  // Started with SIGPIPE ignored, as the starter asks, the run reports the write instead.
+  if (!Windows()) {
+    ignore_sigpipe_ = true;
+    const struct {
+      std::vector<std::string> args;
+      std::string err;
+    } told[] = {
+        {{"t.csv", "-o", "-"},
+         "tabulink: standard output: the pipe was closed by its reader before everything was "
+         "written\n"},
+        {{"t.csv", "-", "comma", "1", "2", "0", "1", "1", "1"}, "I/O error 32 (standard output)\n"},
+        {{"t.csv", "--inspect"},
+         "tabulink: writing to standard output failed; the text there is incomplete\n"},
+    };
+    for (const auto& c : told) {
+      SCOPED_TRACE(::testing::PrintToString(c.args));
+      const Result r = RunProgram(c.args, "", false);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(Snapshot(), before);
+    }
+    ignore_sigpipe_ = false;
+  }
   stdout_reader_gone_ = false;
 }
 
