@@ -51,13 +51,75 @@ bool Abort(RunFeedback& feedback, const std::string& error) {
   return false;
 }
 
-// Rows numbered as they come (vertex tables, relations), each handed to its relation, its merger
-// or the spool.
+// Numbered edge records on to their relation (the only one without relations), through the
+// relation's merger when duplicates merge, or to the spool.
+class EdgeRoute {
+ public:
+  EdgeRoute(NetworkParts& parts, const RunOptions& options) : parts_(parts), options_(options) {}
+
+  void Take(uint32_t relation, const EdgeRecord& record) {
+    if (options_.rules.duplicates != DuplicatePolicy::kKeep) {
+      // Pairs merge within their relation: a merger for each.
+      while (mergers_.size() <= relation) {
+        mergers_.push_back(std::make_unique<EdgeMerger>(
+            options_.rules.duplicates, !parts_.two_mode && options_.undirected));
+      }
+      mergers_[relation]->Take(&record, 1);
+    } else if (parts_.relations) {
+      parts_.relations->Append(relation, record);
+    } else {
+      parts_.edges.Append(record);
+    }
+  }
+
+  // After the last row: the merged edges in place.
+  void Finish() {
+    for (uint32_t r = 0; r < mergers_.size(); ++r) {
+      parts_.counts.merged += mergers_[r]->merged();
+      if (parts_.relations) {
+        mergers_[r]->WriteTo(*parts_.relations, r);
+      } else {
+        mergers_[r]->WriteTo(parts_.edges);
+      }
+    }
+  }
+
+ private:
+  NetworkParts& parts_;
+  const RunOptions& options_;
+  std::vector<std::unique_ptr<EdgeMerger>> mergers_;  // by relation
+};
+
+// The records of a run with relations that numbers in batches: the rows' relations wait in row
+// order, as the records come.
+class RelationSink final : public EdgeSink {
+ public:
+  RelationSink(NetworkParts& parts, const RunOptions& options) : route_(parts, options) {}
+
+  void Row(uint32_t relation) { relations_.push_back(relation); }
+  void Take(const EdgeRecord* edges, size_t count) override {
+    for (size_t i = 0; i < count; ++i) route_.Take(relations_[taken_ + i], edges[i]);
+    taken_ += count;
+    if (taken_ == relations_.size()) {
+      relations_.clear();
+      taken_ = 0;
+    }
+  }
+  void Finish() { route_.Finish(); }
+
+ private:
+  EdgeRoute route_;
+  std::vector<uint32_t> relations_;
+  size_t taken_ = 0;
+};
+
+// Rows numbered as they come (a name that a vertex table lacks drops its row), each handed to its
+// relation, its merger or the spool.
 class JoinedRows {
  public:
   JoinedRows(NetworkParts& parts, const RunOptions& options, VertexObserver* observer,
              LabelClashes* clashes)
-      : parts_(parts), options_(options), join_(parts, options, observer), clashes_(clashes) {}
+      : parts_(parts), join_(parts, options, observer), route_(parts, options), clashes_(clashes) {}
 
   // False when the row is dropped: a name its vertex table lacks (--unknown=drop).
   bool Add(const RuledRow& ruled, const Fields& fields, int64_t line) {
@@ -80,19 +142,7 @@ class JoinedRows {
     record.value = ruled.value;
     record.info = ruled.info;
     record.line = line;
-    const uint32_t relation = parts_.relations ? parts_.relations->Of(ruled.relation) : 0;
-    if (options_.rules.duplicates != DuplicatePolicy::kKeep) {
-      // Pairs merge within their relation: a merger for each.
-      while (mergers_.size() <= relation) {
-        mergers_.push_back(std::make_unique<EdgeMerger>(
-            options_.rules.duplicates, !parts_.two_mode && options_.undirected));
-      }
-      mergers_[relation]->Take(&record, 1);
-    } else if (parts_.relations) {
-      parts_.relations->Append(relation, record);
-    } else {
-      parts_.edges.Append(record);
-    }
+    route_.Take(parts_.relations ? parts_.relations->Of(ruled.relation) : 0, record);
     return true;
   }
 
@@ -100,22 +150,14 @@ class JoinedRows {
   // edges in place.
   void Finish() {
     join_.Finish();
-    for (uint32_t r = 0; r < mergers_.size(); ++r) {
-      parts_.counts.merged += mergers_[r]->merged();
-      if (parts_.relations) {
-        mergers_[r]->WriteTo(*parts_.relations, r);
-      } else {
-        mergers_[r]->WriteTo(parts_.edges);
-      }
-    }
+    route_.Finish();
   }
 
  private:
   NetworkParts& parts_;
-  const RunOptions& options_;
   VertexJoin join_;
+  EdgeRoute route_;
   LabelClashes* clashes_;
-  std::vector<std::unique_ptr<EdgeMerger>> mergers_;  // by relation
 };
 
 // The row pass under the row rules of the named-option command line (command-line mode).
@@ -125,8 +167,9 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
   const bool summing = rules.duplicates == DuplicatePolicy::kSum;  // a sum's error names its line
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
-  // Relations, and names that a vertex table lacks dropped, number each row's names as it comes;
-  // the other runs with vertex tables number in batches and hear of the vertices added.
+  // Names that a vertex table lacks dropped, each row's names are numbered as it comes; the other
+  // runs with vertex tables number in batches and hear of the vertices added.
+  if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>(rules.fold);
   std::unique_ptr<JoinedRows> join;
   std::unique_ptr<VertexJoin> added;
   std::unique_ptr<AddedVertices> added_watcher;
@@ -137,18 +180,20 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   LabelClashes* const watch = parts.label_clashes ? parts.label_clashes.get()
                               : clashes              ? &*clashes
                                                      : nullptr;
-  if (options.relations.column > 0 ||
-      (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop)) {
-    if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>(rules.fold);
+  if (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop) {
     join = std::make_unique<JoinedRows>(parts, options, observer, watch);
   } else if (options.vertices.any()) {
     added = std::make_unique<VertexJoin>(parts, options, nullptr);
     added_watcher = std::make_unique<AddedVertices>(*added);
   }
+  std::unique_ptr<RelationSink> relations;
+  if (parts.relations && !join) relations = std::make_unique<RelationSink>(parts, options);
   // The side files take each vertex's first row, merged or not; with vertex tables they take the
   // tables' rows, and the pass hears only of the vertices added.
   VertexObserver* const watcher = added_watcher ? added_watcher.get() : observer;
-  Numbering numbering(parts, watcher, merging ? &merger : nullptr);
+  EdgeSink* sink = merging ? &merger : nullptr;
+  if (relations) sink = relations.get();
+  Numbering numbering(parts, watcher, sink);
   numbering.WatchLabels(watch);
   table.OnBufferMove([&numbering, &feedback, &parts] {
     numbering.Flush();
@@ -200,6 +245,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       if (!join->Add(ruled, fields, table.line())) ++counts.dropped_unknown;
       continue;
     }
+    if (relations) relations->Row(parts.relations->Of(ruled.relation));
     const bool stable = table.FieldsInBuffer() && !ruled.first_changed && !ruled.second_changed;
     numbering.Add(ruled.first, ruled.second, stable, ruled.has_value, ruled.value, ruled.info);
     if (ruled.first_changed) numbering.MarkChanged(false);
@@ -215,6 +261,8 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   if (added) added->Finish();
   if (join) {
     join->Finish();
+  } else if (relations) {
+    relations->Finish();
   } else if (merging) {
     counts.merged = merger.merged();
     merger.WriteTo(parts.edges);

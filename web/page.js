@@ -134,6 +134,11 @@ const kHints = [
   ['; give them or use --missing-xy=center',
     '; give them, or choose center for a vertex without coordinates'],
   ['--legend FILE lists all', 'the table of the classes lists all'],
+  ['--missing needs --partition or --vector',
+    'a value for a vertex without one needs a partition or a vector: pick one, or empty the field'],
+  ['--legend needs --partition', 'a table of the classes needs a partition: pick one, or untick it'],
+  ['coordinates need --x COL and --y COL (and --z COL only with both)',
+    'coordinates need the columns x and y (and z only with both): choose them'],
   ["\nTry 'tabulink --help' for more information.", ''],
 ];
 

@@ -314,6 +314,10 @@ CASES = [
      {"two-mode": True, "partition": ["3"], "vector": ["4"], "missing": "9", "legend": True},
      ["-s", "1", "-t", "2", "--two-mode", "--partition", "3", "--vector", "4", "--missing", "9",
       "--legend", "legend.legend.tsv"], True),
+    ("legend-alone.csv", b"a,b\nx,y\n", {"legend": True, "missing": "2"},
+     ["-s", "1", "-t", "2", "--missing", "2", "--legend", "legend-alone.legend.tsv"], False),
+    ("x-alone.csv", EDGES, {"vertices": ("x-alone-nodes.csv", NODES), "x": "4"},
+     ["-s", "1", "-t", "2", "--vertices", "x-alone-nodes.csv", "--key", "1", "--x", "4"], False),
     ("missing-refused.csv", b"person,club,dept\nann,chess,math\n",
      {"two-mode": True, "partition": ["3"], "missing": "x"},
      ["-s", "1", "-t", "2", "--two-mode", "--partition", "3", "--missing", "x"], False),
@@ -336,6 +340,11 @@ CASES = [
       "vertex-encoding": "cp1252", "label": "2"},
      ["-s", "1", "-t", "2", "--vertices", "nodes-ansi-v.csv",
       "--vertex-encoding", "cp1252", "--key", "1", "--label", "2"], True),
+    ("vertex-spaces.csv", b"a,b\nx,y\n",
+     {"vertices": ("vertex-spaces.txt", b"id label\nx Ex\ny Why\n"), "vertex-delimiter": "space",
+      "label": "2"},
+     ["-s", "1", "-t", "2", "--vertices", "vertex-spaces.txt", "--vertex-delimiter", "space",
+      "--key", "1", "--label", "2"], True),
     # One workbook holding both tables, chosen twice on the page.
     ("both.xlsx", (TOP / "tests/data/workbooks/book.xlsx").read_bytes(),
      {"vertices": ("both.xlsx", None), "vertex-sheet": "2", "partition": ["2"]},
@@ -362,7 +371,7 @@ NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).displ
 
 # The controls that the tests set before the preview of the table, or with it.
 READING = ("delimiter", "encoding", "sheet", "skip", "quotes", "trim", "vertices", "vertex-sheet",
-           "vertex-encoding")
+           "vertex-delimiter", "vertex-encoding")
 
 
 def set_controls(browser, controls):
@@ -409,6 +418,13 @@ HINTS = [
     ("; give them or use --missing-xy=center",
      "; give them, or choose center for a vertex without coordinates"),
     ("--legend FILE lists all", "the table of the classes lists all"),
+    ("--missing needs --partition or --vector",
+     "a value for a vertex without one needs a partition or a vector: pick one, or empty the "
+     "field"),
+    ("--legend needs --partition", "a table of the classes needs a partition: pick one, or untick "
+     "it"),
+    ("coordinates need --x COL and --y COL (and --z COL only with both)",
+     "coordinates need the columns x and y (and z only with both): choose them"),
     ("\nTry 'tabulink --help' for more information.", ""),
 ]
 
@@ -467,7 +483,7 @@ def check_case(browser, url, program, work, case):
             vertex_path.write_bytes(vertices[1])
         browser.set_file(vertex_path, "#vertices")
         browser.wait_for(VERTICES_READ, "the vertex table's preview")
-        for reading in ("vertex-sheet", "vertex-encoding"):
+        for reading in ("vertex-sheet", "vertex-delimiter", "vertex-encoding"):
             if reading in controls:
                 browser.evaluate(f"{{ const s = document.getElementById('{reading}');"
                                  f" s.value = '{controls[reading]}';"
