@@ -89,16 +89,21 @@ TEST_F(OutputFilesTest, FoldersMissingFoldersAndSideFilesOnTheInputAreRefusedBef
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "nodir/legend.txt"},
        "tabulink: nodir/legend.txt: the folder 'nodir' does not exist\n"},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "t.csv"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 't.csv' (--legend) is the input table 't.csv'; give --legend another name\n"},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "link.csv"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'link.csv' (--legend) is the input table 't.csv'; give --legend another name\n",
        true},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "hard.csv"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'hard.csv' (--legend) is the input table 't.csv'; give --legend another name\n",
        true},
       {{"n.c.clu", "-o", "n.net", "--partition", "c"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'n.c.clu' (--partition c) is the input table 'n.c.clu'; give -o another name\n"},
       {{"t.csv", "-o", "h.net", "--partition", "c"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'h.c.clu' (--partition c) is the input table 't.csv'; give -o another name\n",
        true},
       {{"t.csv", "-o", "hard.csv"}, "tabulink: Error: The output file is the input file!\n", true},
