@@ -279,6 +279,9 @@ std::string BlankOutputName(std::string_view option);
 std::string FolderMissing(std::string_view folder);
 std::string NotAFolder(std::string_view folder);
 std::string FolderRefusesFiles(std::string_view folder);
+// A write to a pipe whose reader had gone, after "tabulink: NAME: ".
+inline constexpr std::string_view kPipeClosed =
+    "the pipe was closed by its reader before everything was written";
 // --help, --version or --inspect could not write all of their text.
 inline constexpr std::string_view kStandardOutputFailed =
     "writing to standard output failed; the text there is incomplete";
