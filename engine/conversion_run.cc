@@ -236,8 +236,20 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
   request.range_size = std::min<uint64_t>(request.range_size, uint64_t{1} << 31);
   const TableSplit split = SplitTable(file, size, request, scheduler);
   if (options.threads.phase_done) options.threads.phase_done("split");
-  ChunkedNetwork network =
-      ReadEdgesInParallel(file, split, options, progress, scheduler, check_utf8);
+  std::optional<ChunkedNetwork> read;
+  try {
+    read.emplace(ReadEdgesInParallel(file, split, options, progress, scheduler, check_utf8));
+  } catch (const RunError&) {
+    // A sum beyond the range of a double at an earlier row than the error would stop the
+    // one-thread pass first: that pass tells which.
+    if (options.rules.active && options.rules.duplicates == DuplicatePolicy::kSum) {
+      return std::nullopt;
+    }
+    throw;
+  }
+  ChunkedNetwork& network = *read;
+  // A sum beyond the range of a double: the one-thread pass names its row.
+  if (network.pairs && !network.pairs->complete()) return std::nullopt;
   // FindDataStart found the header, when there is one.
   network.counts.header_read = options.rules.active && options.rules.header;
   if (options.rules.active && network.edges == 0) {

@@ -103,6 +103,7 @@ void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
   edge.info_size = static_cast<uint32_t>(record.info.size());
   text_ += weight;
   text_ += record.info;
+  if (keep_lines_) first_lines_.push_back(record.line);
   slots_[slot] = ++count_;
   if (size_t{count_} * 2 > slots_.size()) Grow();
 }
@@ -118,51 +119,50 @@ void EdgeMerger::Grow() {
   }
 }
 
-template <class Out>
-void EdgeMerger::Write(Out&& out) const {
-  std::string value;
-  for (uint32_t i = 0; i < count_; ++i) {
-    const Edge& edge = At(i);
-    const std::string_view weight = std::string_view(text_).substr(edge.text_at, edge.weight_size);
-    EdgeRecord record;
-    record.from = edge.from;
-    record.to = edge.to;
-    if (policy_ == DuplicatePolicy::kCount) {
-      value = std::to_string(edge.rows);
-      record.has_value = true;
-    } else if (!weight.empty()) {
-      // A weight that nothing merged into is written as it was read.
-      if (edge.rows > 1) {
-        Weight merged;
-        merged.integer = edge.integer != 0;
-        if (merged.integer) {
-          merged.whole = edge.whole;
-        } else {
-          merged.real = edge.real;
-        }
-        value = FormatWeight(merged);
+EdgeRecord EdgeMerger::RecordAt(uint32_t index, std::string& value) const {
+  const Edge& edge = At(index);
+  const std::string_view weight = std::string_view(text_).substr(edge.text_at, edge.weight_size);
+  EdgeRecord record;
+  record.from = edge.from;
+  record.to = edge.to;
+  if (policy_ == DuplicatePolicy::kCount) {
+    value = std::to_string(edge.rows);
+    record.has_value = true;
+    record.value = value;
+  } else if (!weight.empty()) {
+    // A weight that nothing merged into is written as it was read.
+    if (edge.rows > 1) {
+      Weight merged;
+      merged.integer = edge.integer != 0;
+      if (merged.integer) {
+        merged.whole = edge.whole;
       } else {
-        value = weight;
+        merged.real = edge.real;
       }
-      record.has_value = true;
+      value = FormatWeight(merged);
+      record.value = value;
+    } else {
+      record.value = weight;
     }
-    record.value = record.has_value ? std::string_view(value) : std::string_view();
-    record.info = std::string_view(text_).substr(edge.text_at + edge.weight_size, edge.info_size);
-    out(record);
+    record.has_value = true;
   }
+  record.info = std::string_view(text_).substr(edge.text_at + edge.weight_size, edge.info_size);
+  return record;
 }
 
 void EdgeMerger::WriteTo(EdgeSpool& spool) const {
-  Write([&spool](const EdgeRecord& record) { spool.Append(record); });
+  std::string value;
+  for (uint32_t i = 0; i < count_; ++i) spool.Append(RecordAt(i, value));
 }
 
 void EdgeMerger::WriteTo(RelationEdges& relations, uint32_t relation) const {
-  Write([&](const EdgeRecord& record) { relations.Append(relation, record); });
+  std::string value;
+  for (uint32_t i = 0; i < count_; ++i) relations.Append(relation, RecordAt(i, value));
 }
 
 size_t EdgeMerger::bytes() const {
   return slots_.capacity() * sizeof(uint32_t) + blocks_.size() * (sizeof(Edge) << kBlockBits) +
-         text_.capacity();
+         text_.capacity() + first_lines_.capacity() * sizeof(int64_t);
 }
 
 }  // namespace tabulink

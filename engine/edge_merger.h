@@ -40,6 +40,15 @@ class EdgeMerger final : public EdgeSink {
   size_t pairs() const { return count_; }
   size_t bytes() const;
 
+  // Keeps the `line` of each pair's first record from now on (before the first Take), for
+  // FirstLine.
+  void KeepFirstLines() { keep_lines_ = true; }
+  int64_t FirstLine(uint32_t index) const { return first_lines_[index]; }
+  const std::vector<int64_t>& FirstLines() const { return first_lines_; }
+  // The merged edge `index` (from 0, in the order of first rows) as WriteTo writes it; its value
+  // may lie in `value`, which must outlive the record's use.
+  EdgeRecord RecordAt(uint32_t index, std::string& value) const;
+
  private:
   struct Edge {
     uint32_t from;
@@ -67,9 +76,6 @@ class EdgeMerger final : public EdgeSink {
     return blocks_[index >> kBlockBits][index & ((1u << kBlockBits) - 1)];
   }
   void Add(const EdgeRecord& record, uint64_t key, size_t slot);
-  // Calls `out(record)` for every merged edge.
-  template <class Out>
-  void Write(Out&& out) const;
   void Grow();
 
   DuplicatePolicy policy_;
@@ -80,6 +86,8 @@ class EdgeMerger final : public EdgeSink {
   uint32_t count_ = 0;
   std::string text_;
   int64_t merged_ = 0;
+  bool keep_lines_ = false;
+  std::vector<int64_t> first_lines_;  // with keep_lines_
 };
 
 }  // namespace tabulink

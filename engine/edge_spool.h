@@ -116,6 +116,22 @@ class EdgeSpool {
 
   // Ends the writing; the reader is valid while the spool lives.
   Reader ReadBack() { return Reader(file_.Rewind()); }
+  // Ends the writing for readers by position (SharedBytes), any number at once on any threads.
+  void EndWriting() { file_.EndWriting(); }
+  // The spool's bytes from its start, read by position: a Reader over one reads the records back.
+  class SharedBytes : public ByteSource {
+   public:
+    explicit SharedBytes(const EdgeSpool& spool) : spool_(spool) {}
+    size_t Read(char* buffer, size_t size) override {
+      const size_t got = spool_.file_.ReadAt(at_, buffer, size);
+      at_ += got;
+      return got;
+    }
+
+   private:
+    const EdgeSpool& spool_;
+    uint64_t at_ = 0;
+  };
 
  private:
   static constexpr size_t kShortText = 16;  // fits bits 0-4 of the head

@@ -122,6 +122,12 @@ class TemporaryFile {
   BufferedWriter& writer() { return writer_; }
   // Flushes what was written and makes the file readable from its start.
   ByteSource& Rewind();
+  // Flushes what was written; ReadAt then reads by position, which leaves the file position alone,
+  // so that several threads may read the file at once.
+  void EndWriting() { writer_.Flush(); }
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size) const {
+    return file_.descriptor().ReadAt(offset, buffer, size, name_);
+  }
 
  private:
   class Reader;

@@ -148,7 +148,6 @@ void WriteRegionsAt(std::vector<Region>& regions, uint64_t offset, Descriptor ou
 
 bool ParallelPassApplies(const RunOptions& options) {
   if (options.mode != RunMode::kCommandLine || !options.side.empty()) return false;
-  if (options.rules.active && options.rules.duplicates != DuplicatePolicy::kKeep) return false;
   // Vertex tables number their rows first, relations keep an edge list each.
   if (options.vertices.any() || options.relations.column != 0) return false;
   if (options.layout.quotes == QuoteRule::kCsv && options.layout.separator.size() != 1) {
@@ -172,6 +171,9 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
   RunOptions range_options = options;
   range_options.rules.header_skipped = true;
   range_options.top_lines = 0;
+  // Duplicates are merged after the ranges, from their spools of every row.
+  const bool merging = options.rules.active && options.rules.duplicates != DuplicatePolicy::kKeep;
+  range_options.rules.duplicates = DuplicatePolicy::kKeep;
   SharedProgress progress(feedback);
   const size_t count = split.ranges.size();
   network.chunks.resize(count);
@@ -194,7 +196,7 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     const TableRange& range = split.ranges[k];
     auto parts = std::make_unique<NetworkParts>(options.two_mode, folding);
     parts->note_changed_labels = true;
-    parts->count_endpoints = true;
+    parts->count_endpoints = !merging;
     CountedRange bytes(source, range, progress);
     std::optional<DecodedSource> checked;
     if (check_utf8) checked.emplace(DecodedSource::Utf8Range(bytes, range.first_line));
@@ -244,6 +246,14 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     }
   }
   phase_done("merge");
+  if (merging) {
+    network.pairs = std::make_unique<PairShards>(
+        network.chunks, *network.first, network.two_mode ? *network.second : *network.first,
+        options.rules.duplicates, !options.two_mode && options.undirected, scheduler);
+    network.edges = network.pairs->pairs();
+    network.counts.merged = network.pairs->merged();
+    phase_done("pairs");
+  }
   feedback.InputBytesRead(split.data_end);
   feedback.RowsRead(network.counts.rows, true);
   return network;
@@ -289,6 +299,17 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   if (network.two_mode) add_vertices(*network.second, true, first_count);
   std::vector<Region> edges;
   for (size_t c = 0; c < count; ++c) {
+    if (network.pairs) {
+      // The merged pairs whose first rows lie in the chunk.
+      const PairShards& pairs = *network.pairs;
+      Region region;
+      region.measure = [&pairs, c, shift] { return pairs.ChunkLinesSize(c, shift); };
+      region.write = [&pairs, c, shift](BufferedWriter& out) {
+        pairs.WriteChunkLines(c, shift, out);
+      };
+      edges.push_back(std::move(region));
+      continue;
+    }
     EdgeSpool& spool = network.chunks[c]->edges;
     const std::vector<uint32_t>& from_map = network.first->Map(c);
     const std::vector<uint32_t>& to_map = targets.Map(c);
@@ -304,10 +325,10 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
         line(uint64_t{from_map[edge.from - 1]}, to_map[edge.to - 1] + shift, edge);
       }
     };
+    Region region;
     // The lines' lengths from how often each vertex starts and ends an edge, without reading the
     // spool.
     const NetworkParts& parts = *network.chunks[c];
-    Region region;
     region.measure = [&parts, &from_map, &to_map, shift] {
       uint64_t size =
           parts.further_bytes + static_cast<uint64_t>(parts.edges.count()) * (1 + kLineEnd.size());
