@@ -10,7 +10,6 @@
 namespace tabulink {
 namespace {
 constexpr size_t kBlock = size_t{1} << 20;
-constexpr size_t kLongestHead = 28;  // two numbers of 4 bytes and two varints of at most 10
 }  // namespace
 
 EdgeSpool::EdgeSpool() = default;

@@ -102,6 +102,22 @@ class EdgeSpool {
     ~Reader();
     // False after the last record. The record's texts stay valid until the next call.
     bool Next(EdgeRecord& edge);
+    // Passes over the next record as Next would read it; false after the last one.
+    bool Skip() {
+      if (end_ - pos_ < kLongestHead && !Ensure(kLongestHead) && pos_ == end_) return false;
+      if (end_ - pos_ < kShortHead) {
+        EdgeRecord edge;
+        return Next(edge);
+      }
+      const unsigned head = static_cast<unsigned char>(buffer_[pos_ + 8]);
+      const size_t length = 9 + (head >= kSplit ? 1 : 0) + (head & 0x1F);
+      if (head >= kLong || end_ - pos_ < length) {
+        EdgeRecord edge;
+        return Next(edge);
+      }
+      pos_ += length;
+      return true;
+    }
 
    private:
     bool Ensure(size_t bytes);
@@ -136,6 +152,7 @@ class EdgeSpool {
  private:
   static constexpr size_t kShortText = 16;  // fits bits 0-4 of the head
   static constexpr size_t kShortHead = 10;
+  static constexpr size_t kLongestHead = 28;  // two numbers of 4 bytes and two varints of at most 10
   static constexpr unsigned kAllInfo = 0x00;
   static constexpr unsigned kAllValue = 0x20;
   static constexpr unsigned kSplit = 0x40;

@@ -84,6 +84,29 @@ PairShards::PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks,
     shards_.push_back(std::make_unique<EdgeMerger>(policy, unordered));
     shards_.back()->KeepFirstLines();
   }
+  // Each chunk's rows dealt to the shards once, a byte a row, so that a shard passes over the rows
+  // of the others without looking up their numbers.
+  std::vector<std::vector<uint8_t>> shard_of(chunks.size());
+  scheduler.Run(chunks.size(), [&](size_t c) {
+    const EdgeSpool& spool = chunks[c]->edges;
+    const std::vector<uint32_t>& from_map = first.Map(c);
+    const std::vector<uint32_t>& to_map = targets.Map(c);
+    std::vector<uint8_t>& shard = shard_of[c];
+    shard.resize(static_cast<size_t>(spool.count()));
+    EdgeSpool::SharedBytes bytes(spool);
+    EdgeSpool::Reader records(bytes);
+    EdgeRecord edge;
+    size_t record = 0;
+    for (; records.Next(edge); ++record) {
+      if (edge.from < 1 || edge.from > from_map.size() || edge.to < 1 ||
+          edge.to > to_map.size() || record == shard.size()) {
+        throw RunError(ErrorKind::kDamagedTemporary);
+      }
+      shard[record] = static_cast<uint8_t>(
+          ShardOf(from_map[edge.from - 1], to_map[edge.to - 1], unordered, count));
+    }
+    if (record != shard.size()) throw RunError(ErrorKind::kDamagedTemporary);
+  });
   std::atomic<bool> beyond_range{false};
   scheduler.Run(count, [&](size_t s) {
     EdgeMerger& merger = *shards_[s];
@@ -91,24 +114,22 @@ PairShards::PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks,
     try {
       for (size_t c = 0; c < chunks.size() && !beyond_range.load(std::memory_order_relaxed);
            ++c) {
-        const EdgeSpool& spool = chunks[c]->edges;
         const std::vector<uint32_t>& from_map = first.Map(c);
         const std::vector<uint32_t>& to_map = targets.Map(c);
-        EdgeSpool::SharedBytes bytes(spool);
+        const std::vector<uint8_t>& shard = shard_of[c];
+        EdgeSpool::SharedBytes bytes(chunks[c]->edges);
         EdgeSpool::Reader records(bytes);
         EdgeRecord edge;
-        uint32_t record = 0;
-        for (; records.Next(edge); ++record) {
-          if (edge.from < 1 || edge.from > from_map.size() || edge.to < 1 ||
-              edge.to > to_map.size()) {
-            throw RunError(ErrorKind::kDamagedTemporary);
+        // The spool reads back as the dealing read it: as many records, within the maps.
+        for (size_t record = 0; record < shard.size(); ++record) {
+          if (shard[record] != s) {
+            if (!records.Skip()) throw RunError(ErrorKind::kDamagedTemporary);
+            continue;
           }
-          const uint32_t from = from_map[edge.from - 1];
-          const uint32_t to = to_map[edge.to - 1];
-          if (ShardOf(from, to, unordered, count) != s) continue;
-          batch.Add(edge, from, to, static_cast<int64_t>(Position(c, record)));
+          if (!records.Next(edge)) throw RunError(ErrorKind::kDamagedTemporary);
+          batch.Add(edge, from_map[edge.from - 1], to_map[edge.to - 1],
+                    static_cast<int64_t>(Position(c, static_cast<uint32_t>(record))));
         }
-        if (record != spool.count()) throw RunError(ErrorKind::kDamagedTemporary);
       }
       batch.Flush();
     } catch (const RunError& error) {
@@ -162,11 +183,22 @@ void PairShards::ForEachOfChunk(size_t chunk, Line&& line) const {
 }
 
 uint64_t PairShards::ChunkLinesSize(size_t chunk, uint64_t shift) const {
+  // The sizes do not depend on the order: each shard's run of the chunk's pairs on its own.
+  const auto begin = static_cast<int64_t>(Position(chunk, 0));
+  const auto end = static_cast<int64_t>(Position(chunk + 1, 0));
   uint64_t size = 0;
-  ForEachOfChunk(chunk, [&size, shift](const EdgeRecord& edge) {
-    size += Digits(edge.from) + 1 + Digits(edge.to + shift) +
-            (edge.has_value ? 1 + edge.value.size() : 0) + edge.info.size() + kLineEnd.size();
-  });
+  std::string value;
+  for (const auto& merger : shards_) {
+    const std::vector<int64_t>& lines = merger->FirstLines();
+    const auto from = std::lower_bound(lines.begin(), lines.end(), begin);
+    const auto to = std::lower_bound(from, lines.end(), end);
+    for (auto at = static_cast<uint32_t>(from - lines.begin());
+         at < static_cast<uint32_t>(to - lines.begin()); ++at) {
+      const EdgeRecord edge = merger->RecordAt(at, value);
+      size += Digits(edge.from) + 1 + Digits(edge.to + shift) +
+              (edge.has_value ? 1 + edge.value.size() : 0) + edge.info.size() + kLineEnd.size();
+    }
+  }
   return size;
 }
 

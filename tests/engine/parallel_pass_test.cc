@@ -39,6 +39,8 @@ struct Variant {
   bool fold = true;
   bool header = true;
   int64_t top_lines = 0;
+  DuplicatePolicy duplicates = DuplicatePolicy::kKeep;
+  bool undirected = true;
 };
 
 const Variant kVariants[] = {
@@ -52,7 +54,21 @@ const Variant kVariants[] = {
     {"nine parameters", false},
     {"nine parameters two-mode, two top lines", false, 0, true, EmptyPolicy::kReplace,
      LoopPolicy::kKeep, true, false, 2},
+    {.name = "named, duplicates summed", .named = true, .duplicates = DuplicatePolicy::kSum},
+    {.name = "named two-mode, maxima of duplicates",
+     .named = true,
+     .two_mode = true,
+     .empty = EmptyPolicy::kDrop,
+     .duplicates = DuplicatePolicy::kMax},
+    {.name = "named directed, duplicates counted, exact names",
+     .named = true,
+     .fold = false,
+     .duplicates = DuplicatePolicy::kCount,
+     .undirected = false},
 };
+
+// The variants that merge duplicates.
+const Variant* const kMerging[] = {&kVariants[7], &kVariants[8], &kVariants[9]};
 
 class ParallelPassTest : public testing::RunFolderTest {
  protected:
@@ -80,6 +96,8 @@ class ParallelPassTest : public testing::RunFolderTest {
       options.rules.weights = WeightRule::kNumber;
       options.rules.append = {{"at ", 0}, {"", 1}};
       options.rules.row_width = variant.row_width;
+      options.rules.duplicates = variant.duplicates;
+      options.undirected = variant.undirected;
       if (variant.row_width > 0) options.layout.max_fields = Fields::kMaxFields;
     } else {
       options.layout.quotes = QuoteRule::kStrip;
@@ -136,6 +154,7 @@ class ParallelPassTest : public testing::RunFolderTest {
         EXPECT_EQ(many.totals.counts.dropped_empty, one.totals.counts.dropped_empty);
         EXPECT_EQ(many.totals.counts.dropped_loops, one.totals.counts.dropped_loops);
         EXPECT_EQ(many.totals.counts.labels_changed, one.totals.counts.labels_changed);
+        EXPECT_EQ(many.totals.counts.merged, one.totals.counts.merged);
       }
     }
   }
@@ -205,6 +224,33 @@ TEST_F(ParallelPassTest, SameOutputOnAnyNumberOfThreads) {
   }
 }
 
+// Pairs that come back in later ranges, in either order, with weights whose sums and maxima depend
+// on the order of the rows: the same folds as on one thread, the edges at their first rows.
+TEST_F(ParallelPassTest, DuplicatesMergedOnAnyNumberOfThreads) {
+  const TableCase tables[] = {
+      {"WeightsWhoseSumsDependOnTheirOrder",
+       "from,to,w\n" + Numbered("a#,b,0.1\nb,a#,0.2\nc,d,1e16\nd,c,1\nc,d,1\na#,b,0.3\n", 7) +
+           Numbered("x#,y#,9007199254740993\ny#,x#,-2.5\nc,d,3\n", 4)},
+      {"IntegersThatOverflowIntoDoubles",
+       "from,to,w\n" + Numbered("p,q,9223372036854775807\nq,p,1\np,q,-5\ns#,t,7\n", 5)},
+      {"MaximaOfEqualValues", "from,to,w\n" + Numbered("a,b,2\nb,a,2.0\na,b,+2\na#,c,-0\n", 6)},
+      {"SumBeyondRangeInALateRange",
+       "from,to,w\n" + Numbered("a#,b#,1\n", 8) + "x,y,1e308\n" + Numbered("a#,b#,1\n", 4) +
+           "y,x,1e308\n" + Numbered("c#,d#,2\n", 4)},
+      {"SumBeyondRangeBeforeABadRow",
+       "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) + "x,y,1e308\n" +
+           Numbered("a#,b#,1\n", 6) + "q,,1\n"},
+      {"BadRowBeforeASumBeyondRange",
+       "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) + "q,,1\n" +
+           Numbered("a#,b#,1\n", 6) + "x,y,1e308\n"},
+      {"OnePairOnly", "from,to,w\n" + Numbered("a,b,1.5\nb,a,2\n", 30)},
+  };
+  for (const TableCase& table : tables) {
+    SCOPED_TRACE(table.name);
+    for (const Variant* variant : kMerging) ExpectSameOnThreads(table.table, *variant);
+  }
+}
+
 // Random tables over the bytes the rules care about, with rows of names that repeat.
 TEST_F(ParallelPassTest, RandomTables) {
   std::mt19937 random(17);
@@ -235,6 +281,7 @@ TEST_F(ParallelPassTest, ManyChunks) {
   ExpectSameOnThreads(table, kVariants[0], {4096});
   ExpectSameOnThreads(table, kVariants[2], {4096});
   ExpectSameOnThreads(table, kVariants[5], {4096});
+  for (const Variant* variant : kMerging) ExpectSameOnThreads(table, *variant, {4096});
   // Past the rows that opening the table reads ahead: a byte that is no UTF-8, a NUL byte, a
   // byte order mark inside the table.
   std::string clean = "from,to,w\n";
