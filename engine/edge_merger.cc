@@ -17,7 +17,8 @@ constexpr int kFirstBits = 12;
 EdgeMerger::EdgeMerger(DuplicatePolicy policy, bool unordered)
     : policy_(policy),
       unordered_(unordered),
-      slots_(size_t{1} << kFirstBits, 0),
+      slots_(sizeof(uint32_t) << kFirstBits),
+      slot_count_(size_t{1} << kFirstBits),
       shift_(64 - kFirstBits) {}
 
 uint64_t EdgeMerger::Key(uint32_t from, uint32_t to) const {
@@ -41,10 +42,15 @@ void EdgeMerger::Take(const EdgeRecord* edges, size_t count) {
     for (size_t i = 0; i < n; ++i) {
       keys[i] = Key(edges[start + i].from, edges[start + i].to);
       slots[i] = SlotOf(keys[i]);
-      __builtin_prefetch(slots_.data() + slots[i]);
+      __builtin_prefetch(Slots() + slots[i]);
     }
     for (size_t i = 0; i < n; ++i) {
-      if (const uint32_t held = slots_[slots[i]]; held != 0) __builtin_prefetch(&At(held - 1));
+      if (const uint32_t held = Slots()[slots[i]]; held != 0) {
+        // An edge may straddle two cache lines: both are fetched.
+        const char* const edge = reinterpret_cast<const char*>(&At(held - 1));
+        __builtin_prefetch(edge);
+        __builtin_prefetch(edge + sizeof(Edge) - 1);
+      }
     }
     for (size_t i = 0; i < n; ++i) Add(edges[start + i], keys[i], slots[i]);
   }
@@ -52,10 +58,11 @@ void EdgeMerger::Take(const EdgeRecord* edges, size_t count) {
 
 void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
   const std::string_view weight = record.has_value ? record.value : std::string_view();
-  const size_t mask = slots_.size() - 1;
+  uint32_t* const slots = Slots();
+  const size_t mask = slot_count_ - 1;
   slot = SlotOf(key);  // the table may have grown since the slot was fetched
-  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    Edge& edge = At(slots_[slot] - 1);
+  for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+    Edge& edge = At(slots[slot] - 1);
     if (Key(edge.from, edge.to) != key) continue;
     ++merged_;
     if (policy_ == DuplicatePolicy::kCount) {
@@ -89,8 +96,10 @@ void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
     }
     return;
   }
-  if ((count_ >> kBlockBits) == blocks_.size()) {
-    blocks_.push_back(std::make_unique<Edge[]>(size_t{1} << kBlockBits));
+  if (count_ == capacity_) {
+    const size_t grown = capacity_ == 0 ? kFirstEdges : 2 * capacity_;
+    edges_.Grow(grown * sizeof(Edge));
+    capacity_ = grown;
   }
   Edge& edge = At(count_);
   edge.from = record.from;
@@ -104,18 +113,25 @@ void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
   text_ += weight;
   text_ += record.info;
   if (keep_lines_) first_lines_.push_back(record.line);
-  slots_[slot] = ++count_;
-  if (size_t{count_} * 2 > slots_.size()) Grow();
+  slots[slot] = ++count_;
+  if (size_t{count_} * 2 > slot_count_) Grow();
 }
 
 void EdgeMerger::Grow() {
-  slots_.assign(slots_.size() * 2, 0);
+  slot_count_ *= 2;
+  slots_ = PageBlock(slot_count_ * sizeof(uint32_t));  // zeroed: every slot free
   --shift_;
-  const size_t mask = slots_.size() - 1;
+  uint32_t* const slots = Slots();
+  const size_t mask = slot_count_ - 1;
+  // The edges are read in order; their new slots, spread over the table, are fetched ahead.
+  constexpr uint32_t kAhead = 16;
   for (uint32_t i = 0; i < count_; ++i) {
+    if (i + kAhead < count_) {
+      __builtin_prefetch(slots + SlotOf(Key(At(i + kAhead).from, At(i + kAhead).to)), 1);
+    }
     size_t slot = SlotOf(Key(At(i).from, At(i).to));
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = i + 1;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = i + 1;
   }
 }
 
@@ -161,8 +177,8 @@ void EdgeMerger::WriteTo(RelationEdges& relations, uint32_t relation) const {
 }
 
 size_t EdgeMerger::bytes() const {
-  return slots_.capacity() * sizeof(uint32_t) + blocks_.size() * (sizeof(Edge) << kBlockBits) +
-         text_.capacity() + first_lines_.capacity() * sizeof(int64_t);
+  return slot_count_ * sizeof(uint32_t) + size_t{count_} * sizeof(Edge) + text_.capacity() +
+         first_lines_.capacity() * sizeof(int64_t);
 }
 
 }  // namespace tabulink

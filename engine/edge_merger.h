@@ -11,6 +11,7 @@
 
 #include "engine/edge_spool.h"
 #include "engine/numbering.h"
+#include "engine/platform/page_memory.h"
 #include "engine/relation_edges.h"
 #include "engine/run_options.h"
 #include "engine/weight.h"
@@ -64,25 +65,28 @@ class EdgeMerger final : public EdgeSink {
     uint32_t integer : 1;
     uint32_t info_size;
   };
-  // Edges live in blocks that never move, so that growing copies nothing and holds no second copy.
-  static constexpr size_t kBlockBits = 16;
+  // The edges lie in one block of pages whose pages move when it grows (GrowPages), so that
+  // growing copies nothing and holds no second copy; the block and the table of slots are marked
+  // for huge pages, which takes most page-table walks off the random accesses.
+  static constexpr size_t kFirstEdges = size_t{1} << 16;
 
   uint64_t Key(uint32_t from, uint32_t to) const;
   size_t SlotOf(uint64_t key) const;
-  Edge& At(uint32_t index) {
-    return blocks_[index >> kBlockBits][index & ((1u << kBlockBits) - 1)];
-  }
+  Edge& At(uint32_t index) { return reinterpret_cast<Edge*>(edges_.get())[index]; }
   const Edge& At(uint32_t index) const {
-    return blocks_[index >> kBlockBits][index & ((1u << kBlockBits) - 1)];
+    return reinterpret_cast<const Edge*>(edges_.get())[index];
   }
+  uint32_t* Slots() const { return reinterpret_cast<uint32_t*>(slots_.get()); }
   void Add(const EdgeRecord& record, uint64_t key, size_t slot);
   void Grow();
 
   DuplicatePolicy policy_;
   bool unordered_;
-  std::vector<uint32_t> slots_;  // 1 + the index of an edge, or 0 for a free slot
-  int shift_;                    // 64 less the number of bits of the table's size
-  std::vector<std::unique_ptr<Edge[]>> blocks_;
+  PageBlock slots_;  // 1 + the index of an edge, or 0 for a free slot
+  size_t slot_count_;
+  int shift_;  // 64 less the number of bits of the table's size
+  PageBlock edges_;
+  size_t capacity_ = 0;  // edges that edges_ holds
   uint32_t count_ = 0;
   std::string text_;
   int64_t merged_ = 0;
