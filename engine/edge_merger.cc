@@ -65,20 +65,12 @@ void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
     Edge& edge = At(slots[slot] - 1);
     if (Key(edge.from, edge.to) != key) continue;
     ++merged_;
-    if (policy_ == DuplicatePolicy::kCount) {
-      ++edge.rows;
-      return;
-    }
-    // The first row's weight is read as a number only once another row merges into it.
-    Weight value;
-    if (edge.rows == 1) {
-      value = WeightValue(std::string_view(text_).substr(edge.text_at, edge.weight_size));
-    } else {
-      value.integer = edge.integer != 0;
-      value.whole = edge.integer != 0 ? edge.whole : 0;
-      value.real = edge.integer != 0 ? 0 : edge.real;
-    }
     ++edge.rows;
+    if (policy_ == DuplicatePolicy::kCount) return;
+    Weight value;
+    value.integer = edge.integer != 0;
+    value.whole = edge.integer != 0 ? edge.whole : 0;
+    value.real = edge.integer != 0 ? 0 : edge.real;
     if (policy_ == DuplicatePolicy::kSum) {
       value = AddWeights(value, WeightValue(weight));
       // Checked weights are finite: an infinite sum overflowed at this row.
@@ -99,17 +91,27 @@ void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
   if (count_ == capacity_) {
     const size_t grown = capacity_ == 0 ? kFirstEdges : 2 * capacity_;
     edges_.Grow(grown * sizeof(Edge));
+    texts_.Grow(grown * sizeof(Texts));
     capacity_ = grown;
   }
   Edge& edge = At(count_);
   edge.from = record.from;
   edge.to = record.to;
   edge.rows = 1;
-  edge.whole = 0;
-  edge.text_at = text_.size();
-  edge.weight_size = static_cast<uint32_t>(weight.size()) & 0x7FFFFFFF;
-  edge.integer = 1;
-  edge.info_size = static_cast<uint32_t>(record.info.size());
+  // The first weight is read now, so that a row merging into it later reads no text.
+  if (policy_ != DuplicatePolicy::kCount) {
+    const Weight value = WeightValue(weight);
+    edge.integer = value.integer ? 1 : 0;
+    if (value.integer) {
+      edge.whole = value.whole;
+    } else {
+      edge.real = value.real;
+    }
+  }
+  Texts& texts = TextsAt(count_);
+  texts.at = text_.size();
+  texts.weight_size = static_cast<uint32_t>(weight.size());
+  texts.info_size = static_cast<uint32_t>(record.info.size());
   text_ += weight;
   text_ += record.info;
   if (keep_lines_) first_lines_.push_back(record.line);
@@ -137,7 +139,8 @@ void EdgeMerger::Grow() {
 
 EdgeRecord EdgeMerger::RecordAt(uint32_t index, std::string& value) const {
   const Edge& edge = At(index);
-  const std::string_view weight = std::string_view(text_).substr(edge.text_at, edge.weight_size);
+  const Texts& texts = TextsAt(index);
+  const std::string_view weight = std::string_view(text_).substr(texts.at, texts.weight_size);
   EdgeRecord record;
   record.from = edge.from;
   record.to = edge.to;
@@ -162,7 +165,7 @@ EdgeRecord EdgeMerger::RecordAt(uint32_t index, std::string& value) const {
     }
     record.has_value = true;
   }
-  record.info = std::string_view(text_).substr(edge.text_at + edge.weight_size, edge.info_size);
+  record.info = std::string_view(text_).substr(texts.at + texts.weight_size, texts.info_size);
   return record;
 }
 
@@ -177,7 +180,8 @@ void EdgeMerger::WriteTo(RelationEdges& relations, uint32_t relation) const {
 }
 
 size_t EdgeMerger::bytes() const {
-  return slot_count_ * sizeof(uint32_t) + size_t{count_} * sizeof(Edge) + text_.capacity() +
+  return slot_count_ * sizeof(uint32_t) + size_t{count_} * (sizeof(Edge) + sizeof(Texts)) +
+         text_.capacity() +
          first_lines_.capacity() * sizeof(int64_t);
 }
 

@@ -20,8 +20,8 @@ namespace tabulink {
 
 // Keeps the merged edges in memory until the row pass ends: an open-addressing table of the pairs
 // and one record a pair, the first row's weight and line information in one text, so that the
-// memory follows the number of distinct pairs (40 bytes each, 8 to 16 in the table, and their
-// text), not of rows.
+// memory follows the number of distinct pairs (24 bytes each, 16 for where their texts lie, 8 to
+// 16 in the table, and the text), not of rows.
 class EdgeMerger final : public EdgeSink {
  public:
   // `unordered`: a pair and its reverse are one pair (an undirected 1-mode network).
@@ -51,23 +51,27 @@ class EdgeMerger final : public EdgeSink {
   EdgeRecord RecordAt(uint32_t index, std::string& value) const;
 
  private:
+  // What a merging row reads and changes, apart from what only writing reads (Texts), so that a
+  // row touches 24 bytes at random.
   struct Edge {
     uint32_t from;
     uint32_t to;
-    int64_t rows;
-    // The rows' sum or maximum, once a second row merged: `whole` while `integer`, else `real`.
+    uint64_t rows : 63;
+    uint64_t integer : 1;  // `whole` holds the value, else `real`
+    // The first row's weight, then the rows' sum or maximum (sum and max only).
     union {
       int64_t whole;
       double real;
     };
-    size_t text_at;  // the first row's weight, then its line information, in text_
-    uint32_t weight_size : 31;
-    uint32_t integer : 1;
+  };
+  struct Texts {
+    size_t at;  // the first row's weight, then its line information, in text_
+    uint32_t weight_size;
     uint32_t info_size;
   };
-  // The edges lie in one block of pages whose pages move when it grows (GrowPages), so that
-  // growing copies nothing and holds no second copy; the block and the table of slots are marked
-  // for huge pages, which takes most page-table walks off the random accesses.
+  // The edges and their texts lie in blocks of pages whose pages move when they grow (GrowPages),
+  // so that growing copies nothing and holds no second copy; the edges and the table of slots are
+  // marked for huge pages, which takes most page-table walks off the random accesses.
   static constexpr size_t kFirstEdges = size_t{1} << 16;
 
   uint64_t Key(uint32_t from, uint32_t to) const;
@@ -77,6 +81,10 @@ class EdgeMerger final : public EdgeSink {
     return reinterpret_cast<const Edge*>(edges_.get())[index];
   }
   uint32_t* Slots() const { return reinterpret_cast<uint32_t*>(slots_.get()); }
+  Texts& TextsAt(uint32_t index) { return reinterpret_cast<Texts*>(texts_.get())[index]; }
+  const Texts& TextsAt(uint32_t index) const {
+    return reinterpret_cast<const Texts*>(texts_.get())[index];
+  }
   void Add(const EdgeRecord& record, uint64_t key, size_t slot);
   void Grow();
 
@@ -86,7 +94,8 @@ class EdgeMerger final : public EdgeSink {
   size_t slot_count_;
   int shift_;  // 64 less the number of bits of the table's size
   PageBlock edges_;
-  size_t capacity_ = 0;  // edges that edges_ holds
+  PageBlock texts_;
+  size_t capacity_ = 0;  // edges that edges_ and texts_ hold
   uint32_t count_ = 0;
   std::string text_;
   int64_t merged_ = 0;
