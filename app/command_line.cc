@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
 
+#include <cerrno>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,13 +38,15 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
   if (IsNamedOptionForm(parameters)) {
     return RunNamedOptions(parameters, out, err, progress_columns);
   }
-  // A closed pipe on standard output is a write error to report, not a silent end.
+  // A write to a closed pipe fails, so that the run removes what it made before it ends.
   ReportBrokenPipesAsWriteErrors();
   CommandLineSettings settings(parameters);
   StderrFeedback feedback(err);
   try {
     return CreateNetwork(settings, feedback, RunMode::kCommandLine) == RunOutcome::kWritten ? 0 : 1;
   } catch (const RunError& error) {
+    // A pipe whose reader has gone wants no more, not even a message.
+    if (error.kind() == ErrorKind::kFile && error.code() == EPIPE) return EndAfterBrokenPipe();
     feedback.ErrorBox(messages::ErrorText(error));
     return 1;
   }

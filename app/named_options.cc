@@ -2,6 +2,7 @@
 #include "app/named_options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 #include <string_view>
 
@@ -30,17 +31,22 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
   std::string shown_input;
   try {
     options = ParseNamedOptions(parameters);
+    int status = 0;
     if (options.help) {
-      out << HelpText() << std::flush;
-      return 0;
+      out << HelpText();
+    } else if (options.version) {
+      out << "Tabulink " << kVersion << '\n';
+    } else {
+      // A conversion's writes to a closed pipe fail, so that it removes what it made before it
+      // ends; --inspect makes nothing and ends at such a write, as other programs do.
+      if (!options.inspect) ReportBrokenPipesAsWriteErrors();
+      status = RunConversion(options, out, err, progress_columns, shown_input);
     }
-    if (options.version) {
-      out << "Tabulink " << kVersion << '\n' << std::flush;
-      return 0;
+    if (!(out << std::flush)) {
+      err << messages::kProgram << messages::kStandardOutputFailed << '\n' << std::flush;
+      return 1;
     }
-    // A closed pipe on standard output is a write error to report, not a silent end.
-    ReportBrokenPipesAsWriteErrors();
-    return RunConversion(options, out, err, progress_columns, shown_input);
+    return status;
   } catch (const UsageError& error) {
     err << messages::kProgram << error.message << '\n' << messages::kTryHelp << std::flush;
     return 2;
@@ -51,7 +57,12 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
         << '\n'
         << std::flush;
     return 1;
+  } catch (const Refusal& refusal) {
+    err << messages::kProgram << refusal.message << '\n' << std::flush;
+    return 1;
   } catch (const RunError& error) {
+    // A pipe whose reader has gone wants no more, not even a message.
+    if (error.kind() == ErrorKind::kFile && error.code() == EPIPE) return EndAfterBrokenPipe();
     // A table that cannot be read is told with its name, as a row is with its line; an error of
     // a vertex table names that table.
     const bool at_line = error.line() > 0 || error.kind() == ErrorKind::kBadTable;

@@ -95,27 +95,107 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool 
                                sheet != nullptr ? *sheet->empty_rows : 0, join);
 }
 
+// The option that names each of `count` outputs (as RunOutputNames lists them for `o`), and the
+// one that gives it another name: the project file or the networks, each side file in the order
+// given, the legend.
+struct OutputRole {
+  std::string option;
+  std::string rename;
+};
+std::vector<OutputRole> OutputRoles(const NamedOptions& o, size_t count) {
+  std::vector<OutputRole> roles;
+  const size_t legend = o.legend ? 1 : 0;
+  if (o.project) {
+    roles.push_back({"--project", o.project_path ? "--project" : "-o"});
+  } else {
+    const size_t networks = count - std::min(count, o.side.size() + legend);
+    for (size_t k = 0; k < networks; ++k) {
+      roles.push_back({o.split_relations ? "--split-relations" : "-o", "-o"});
+    }
+    for (const SideArgument& given : o.side) {
+      roles.push_back({given.kind == SideKind::kModePartition ? given.option
+                                                               : given.option + " " + given.columns,
+                       "-o"});
+    }
+  }
+  if (legend != 0) roles.push_back({"--legend", "--legend"});
+  roles.resize(count, {"-o", "-o"});
+  return roles;
+}
+
+// The folder that `file` names its file in, as given ("" for the current folder).
+std::string FolderOf(const std::string& file) {
+  std::string folder = file.substr(0, FileNameStart(file));
+  // Without the separators at its end, unless that leaves nothing ("/") or a drive ("C:\").
+  while (folder.size() > 1 && FileNameStart(folder) == folder.size() && folder.back() != ':' &&
+         folder[folder.size() - 2] != ':') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
 // Every file a run writes (`files`, as RunOutputNames lists them) must be distinct, none of them
 // the input, the file on standard input or a vertex table, and none a name that the system keeps
 // for a device. Names are compared as the system resolves them, so that "n.net" and "./n.net" (and
-// on Windows "N.NET") are one file.
+// on Windows "N.NET") are one file. Then each must be a file in a folder that exists, so that a run
+// does not read a whole table to find that it cannot write.
 void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
+  std::vector<OutputRole> roles = OutputRoles(o, files.size());
   // Standard output is no file of the run's.
-  files.erase(std::remove(files.begin(), files.end(), "-"), files.end());
+  for (size_t i = files.size(); i-- > 0;) {
+    if (files[i] != "-") continue;
+    files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+    roles.erase(roles.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
+    // The network itself is told by the text of the nine parameters' check.
+    const bool network = roles[i].option == "-o" || roles[i].option == "--project" ||
+                         roles[i].option == "--split-relations";
     if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
     if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
-      throw OutputIsInput{};
+      if (network) throw OutputIsInput{};
+      throw Refusal{messages::OutputIsTable(
+          files[i], roles[i].option,
+          from_stdin ? "the table on standard input" : "the input table " + messages::Quoted(o.input),
+          roles[i].rename)};
     }
     for (const auto* table : {&o.vertices, &o.vertices2}) {
-      if (*table && SameOutputPath(**table, files[i])) throw OutputIsInput{**table};
+      if (!*table || !SameOutputPath(**table, files[i])) continue;
+      if (network) throw OutputIsInput{**table};
+      throw Refusal{messages::OutputIsTable(files[i], roles[i].option,
+                                            "the vertex table " + messages::Quoted(**table),
+                                            roles[i].rename)};
     }
     for (size_t k = 0; k < i; ++k) {
       if (SameOutputPath(files[k], files[i])) {
-        throw UsageError{messages::OutputsClash(files[k], files[i])};
+        throw UsageError{
+            messages::OutputsClash(files[k], roles[k].option, files[i], roles[i].option)};
       }
     }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (KindOfPath(files[i]) == PathKind::kFolder) {
+      throw Refusal{files[i] + ": " + messages::OutputIsFolder(roles[i].rename)};
+    }
+    const std::string folder = FolderOf(files[i]);
+    if (folder.empty()) continue;
+    switch (KindOfPath(folder)) {
+      case PathKind::kNothing:
+        throw Refusal{files[i] + ": " + messages::FolderMissing(folder)};
+      case PathKind::kOther:
+        throw Refusal{files[i] + ": " + messages::NotAFolder(folder)};
+      case PathKind::kFolder:
+      case PathKind::kUnknown:
+        break;
+    }
+  }
+}
+
+// A table (the input, standard input or a vertex table) that is a folder: said so, by its name.
+void RefuseFolder(const RunError& error) {
+  if (error.kind() == ErrorKind::kFile && error.code() == EISDIR) {
+    throw Refusal{error.file() + ": " + std::string(messages::kFolderNotTable)};
   }
 }
 
@@ -255,6 +335,9 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
     opened = OpenedTable::Open(RequestOf(o));
   } catch (const UnknownSheet& unknown) {
     throw UsageError{messages::UnknownSheetText(unknown.wanted, o.input, unknown.sheets)};
+  } catch (const RunError& error) {
+    RefuseFolder(error);
+    throw;
   }
   OpenedTable& table = *opened;
   CheckKindOptions(o, table);
@@ -269,6 +352,7 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
     } catch (const UnknownSheet& unknown) {
       throw UsageError{messages::UnknownSheetText(unknown.wanted, path, unknown.sheets)};
     } catch (const RunError& error) {
+      RefuseFolder(error);
       // What the rows read ahead (detection, decoding) met is told at the vertex table's line.
       const bool table_error =
           error.kind() == ErrorKind::kBadTable || (error.line() > 0 && error.file().empty());
@@ -340,6 +424,17 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
                                 o.decimal_comma));
   }
   if (progress) progress->Clear();
+  // A warning is no summary: -q keeps it.
+  if (const std::optional<LabelTwice>& twice = totals.label_twice) {
+    const std::string& input = shown_input.empty() ? o.input : shown_input;
+    const auto file = [&](int end) -> const std::string& {
+      return twice->files[end].empty() ? input : twice->files[end];
+    };
+    err << messages::kProgram
+        << messages::LabelTwiceWarning(twice->label, twice->vertices[0], file(0), twice->lines[0],
+                                       twice->vertices[1], file(1), twice->lines[1], twice->more)
+        << '\n';
+  }
   const bool split = o.split_relations && !o.project;
   if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, split, side, table) << std::flush;
   return 0;

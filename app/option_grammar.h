@@ -25,6 +25,13 @@ struct OutputIsInput {
   std::string vertex_table;  // empty: the edge table
 };
 
+// A file that cannot serve as the command line asks (a folder as the table, an output whose
+// folder is missing, a side file that is the input): exit 1, nothing written. `message` follows
+// "tabulink: ".
+struct Refusal {
+  std::string message;
+};
+
 // How INPUT names standard input.
 inline constexpr std::string_view kStandardInputName = "-";
 

@@ -461,6 +461,11 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
         parts.vertex_lines = std::make_unique<VertexLines>(BuildVertexLines(
             options.vertices, tables, counts, parts.added_lines, dictionaries,
             options.side.decimal_mark));
+        // Keys and names differ from one another; labels from a column need not.
+        if (options.vertices.tables[0].label > 0 || options.vertices.tables[1].label > 0) {
+          totals.label_twice =
+              FindLabelTwice(*parts.vertex_lines, tables, counts, parts.added_lines, dictionaries);
+        }
       }
       if (records != nullptr && !records->Columns().empty()) {
         TellVertexRows(*records, tables, counts, parts.two_mode, options.side.decimal_mark);

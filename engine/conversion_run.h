@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/run_feedback.h"
+#include "engine/run_options.h"
 #include "engine/run_settings.h"
 #include "engine/table_opening.h"
 
@@ -44,6 +46,7 @@ struct RunTotals {
   RowCounts counts;
   std::vector<std::string> relations;  // with --relation, in their order
   uint64_t without_edges = 0;          // with vertex tables: vertices that no edge reaches
+  std::optional<LabelTwice> label_twice;  // with labels from a vertex table: two vertices' label
 };
 
 // The vertex tables of a run whose options ask for them (VertexOptions::active), each opened by the

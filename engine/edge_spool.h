@@ -139,7 +139,7 @@ class EdgeSpool {
    public:
     explicit SharedBytes(const EdgeSpool& spool) : spool_(spool) {}
     size_t Read(char* buffer, size_t size) override {
-      const size_t got = spool_.file_.ReadAt(at_, buffer, size);
+      const size_t got = spool_.file_.ReadPartAt(at_, buffer, size);
       at_ += got;
       return got;
     }

@@ -93,6 +93,17 @@ TemporaryFile::TemporaryFile(const std::string& folder)
 
 TemporaryFile::~TemporaryFile() = default;
 
+void TemporaryFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
+  writer_.Flush();
+  while (size > 0) {
+    const size_t got = file_.descriptor().ReadAt(offset, buffer, size, name_);
+    if (got == 0) throw IoError(EIO, name_);  // shorter than written
+    offset += got;
+    buffer += got;
+    size -= got;
+  }
+}
+
 ByteSource& TemporaryFile::Rewind() {
   writer_.Flush();
   file_.descriptor().Rewind(name_);

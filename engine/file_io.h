@@ -122,10 +122,14 @@ class TemporaryFile {
   BufferedWriter& writer() { return writer_; }
   // Flushes what was written and makes the file readable from its start.
   ByteSource& Rewind();
-  // Flushes what was written; ReadAt then reads by position, which leaves the file position alone,
-  // so that several threads may read the file at once.
+  // Flushes what was written and fills `buffer` with the `size` bytes from `offset` on, which must
+  // have been written.
+  void ReadAt(uint64_t offset, char* buffer, size_t size);
+  // Flushes what was written; ReadPartAt then reads by position and writes nothing, which leaves
+  // the file alone, so that several threads may read the file at once.
   void EndWriting() { writer_.Flush(); }
-  size_t ReadAt(uint64_t offset, char* buffer, size_t size) const {
+  // Up to `size` bytes from `offset` on, as many as the file holds there (0 at its end).
+  size_t ReadPartAt(uint64_t offset, char* buffer, size_t size) const {
     return file_.descriptor().ReadAt(offset, buffer, size, name_);
   }
 

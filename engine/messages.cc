@@ -528,9 +528,29 @@ std::string InvalidColumnPair(std::string_view value, std::string_view option) {
   return "invalid argument " + Quoted(value) + " for " + Quoted(option) + "; give COL or COL,COL2";
 }
 
-std::string OutputsClash(std::string_view first, std::string_view second) {
-  return "two outputs are the same file: " + Quoted(first) + " and " + Quoted(second) +
-         "; give --legend or -o another name";
+std::string OutputsClash(std::string_view first, std::string_view first_option,
+                         std::string_view second, std::string_view second_option) {
+  return "two outputs are the same file: " + Quoted(first) + " (" + std::string(first_option) +
+         ") and " + Quoted(second) + " (" + std::string(second_option) +
+         "); give --legend or -o another name";
+}
+
+std::string OutputIsTable(std::string_view file, std::string_view option, std::string_view table,
+                          std::string_view rename) {
+  return Quoted(file) + " (" + std::string(option) + ") is " + std::string(table) + "; give " +
+         std::string(rename) + " another name";
+}
+
+std::string OutputIsFolder(std::string_view rename) {
+  return "is a folder, not a file; give " + std::string(rename) + " another name";
+}
+
+std::string FolderMissing(std::string_view folder) {
+  return "the folder " + Quoted(folder) + " does not exist";
+}
+
+std::string NotAFolder(std::string_view folder) {
+  return Quoted(folder) + " is a file, not a folder";
 }
 
 std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }
@@ -693,6 +713,25 @@ std::string KeyTwiceText(std::string_view key, int64_t first_line, int64_t line)
   text += "' is given twice, on lines " + std::to_string(first_line) + " and " +
           std::to_string(line) + "; a vertex table holds every vertex once";
   return text;
+}
+
+std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::string_view first_file,
+                              int64_t first_line, uint64_t second, std::string_view second_file,
+                              int64_t second_line, int64_t more) {
+  const auto place = [](std::string_view file, int64_t line) {
+    return std::string(file) + ":" + std::to_string(line);
+  };
+  std::string text = place(second_file, second_line) + ": warning: vertices " +
+                     std::to_string(first) + " and " + std::to_string(second) +
+                     " are both labelled " + Quoted(label) + " (";
+  text += first_file == second_file
+              ? "lines " + std::to_string(first_line) + " and " + std::to_string(second_line)
+              : place(first_file, first_line) + " and " + place(second_file, second_line);
+  if (more > 0) {
+    text += "; " + (more == 1 ? std::string("1 more vertex repeats a label")
+                              : std::to_string(more) + " more vertices repeat a label");
+  }
+  return text + "); programs that read vertices by label (networkx) merge them";
 }
 
 std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more) {

@@ -81,6 +81,12 @@ std::string UnknownNameText(std::string_view name, std::string_view table, int64
 std::string BadCoordinateText(std::string_view value, std::string_view column, bool decimal_comma);
 std::string PartialCoordinatesText(std::string_view given, std::string_view empty);
 std::string NoCoordinatesText(std::string_view vertex, bool in_table);
+// Vertices `first` and `second` (numbers in the network) of one set with the same label, from
+// the rows or lines named by the files and lines; `more` other vertices repeat a label. The text
+// after "tabulink: ": "nodes.csv:5: warning: vertices 1 and 5 are both labelled 'Ann Lee' ...".
+std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::string_view first_file,
+                              int64_t first_line, uint64_t second, std::string_view second_file,
+                              int64_t second_line, int64_t more);
 inline constexpr std::string_view kEmptyVertexTable =
     "the vertex table is empty; it needs a header row naming its columns, then a row a vertex";
 inline constexpr std::string_view kNoRelation =
@@ -234,7 +240,22 @@ std::string UnknownColumn(std::string_view value, std::string_view option, bool 
 std::string UnmatchedBrace(char brace, std::string_view text,
                            std::string_view option = "--append");
 std::string InvalidColumnPair(std::string_view value, std::string_view option);
-std::string OutputsClash(std::string_view first, std::string_view second);
+// Two outputs that are one file, each with the option that names it ("-o", "--partition c",
+// "--legend").
+std::string OutputsClash(std::string_view first, std::string_view first_option,
+                         std::string_view second, std::string_view second_option);
+// An output other than the network that is a table the run reads: `table` says which ("the input
+// table 't.csv'"); `rename` is the option that gives the output another name.
+std::string OutputIsTable(std::string_view file, std::string_view option, std::string_view table,
+                          std::string_view rename);
+// What an output's or a table's name leads to, after "tabulink: NAME: ".
+inline constexpr std::string_view kFolderNotTable = "is a folder, not a table";
+std::string OutputIsFolder(std::string_view rename);
+std::string FolderMissing(std::string_view folder);
+std::string NotAFolder(std::string_view folder);
+// --help, --version or --inspect could not write all of their text.
+inline constexpr std::string_view kStandardOutputFailed =
+    "writing to standard output failed; the text there is incomplete";
 // --inspect: "delimiter: comma (detected)", "quotes: csv", "columns: 3 (names from the header)".
 std::string InspectDelimiter(std::string_view separator, bool detected,
                              bool from_sep_line = false);
@@ -276,6 +297,7 @@ std::string LegendText(const SideLegend& legend);
 
 // How errors name the two files that have no name of their own.
 inline constexpr std::string_view kStandardOutput = "standard output";
+inline constexpr std::string_view kStandardInput = "standard input";
 std::string TemporaryFileIn(std::string_view folder);
 
 // The error of a TABULINK_THREADS that is no thread count.

@@ -48,7 +48,7 @@ void AssembleNetwork(NetworkParts& parts, RunSettings& settings, NetworkWriter& 
   const uint64_t shift = parts.two_mode ? first_count : 0;
   const bool undirected = settings.Undirected();
   if (parts.relations) {
-    const RelationEdges& relations = *parts.relations;
+    RelationEdges& relations = *parts.relations;
     const auto edge = [&](const EdgeRecord& record) {
       pajek.RecordLine(record, shift);
       progress.At(++line);

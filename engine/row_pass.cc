@@ -123,7 +123,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   std::unique_ptr<AddedVertices> added_watcher;
   if (options.relations.column > 0 ||
       (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop)) {
-    if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>();
+    if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>(rules.fold);
     join = std::make_unique<JoinedRows>(parts, options, observer);
   } else if (options.vertices.any()) {
     added = std::make_unique<VertexJoin>(parts, options, nullptr);

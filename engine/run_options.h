@@ -130,6 +130,18 @@ struct RelationOptions {
   bool split = false;  // one network per relation instead of one multi-relational network
 };
 
+// Two vertices of one set whose lines carry the same label: Pajek tells them apart by number, but
+// programs that read vertices by label merge them.
+struct LabelTwice {
+  std::string label;
+  uint64_t vertices[2] = {0, 0};  // the first such pair's numbers in the network
+  // Where each comes from: its vertex table's name and row's line, or (an empty name) the edge
+  // table's line where its name first appears.
+  std::string files[2];
+  int64_t lines[2] = {0, 0};
+  int64_t more = 0;  // the other vertices whose label an earlier vertex of their set has
+};
+
 // What the row rules did, for the summary.
 struct RowCounts {
   int64_t rows = 0;  // data rows read (not the header, not blank rows)

@@ -20,7 +20,9 @@ namespace tabulink {
 namespace {
 
 std::unique_ptr<ByteSource> OpenRaw(const TableRequest& request) {
-  if (request.standard_input) return std::make_unique<StandardInputSource>("standard input");
+  if (request.standard_input) {
+    return std::make_unique<StandardInputSource>(std::string(messages::kStandardInput));
+  }
   return std::make_unique<InputFile>(request.path, request.regular_only);
 }
 

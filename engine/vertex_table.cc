@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/float_text.h"
 #include "engine/messages.h"
@@ -33,6 +34,15 @@ std::string FourDecimals(double value) {
   const std::string fraction = std::to_string(steps % 10000);
   text.append(4 - fraction.size(), '0');
   return text + fraction;
+}
+
+// Where `value` lies between `low` and `high`, from 0 to 1; 0.5 when they are equal. A range wider
+// than the largest number (-1.7e308 to 1.7e308) is measured in halves, which cannot overflow.
+double Share(double value, double low, double high) {
+  const double span = high - low;
+  if (!(span > 0)) return 0.5;
+  if (std::isfinite(span)) return (value - low) / span;
+  return (value / 2 - low / 2) / (high / 2 - low / 2);
 }
 
 }  // namespace
@@ -226,8 +236,7 @@ VertexLines BuildVertexLines(const VertexOptions& options, const VertexTable* co
             further += xyz[a][v]->text;
             continue;
           }
-          const double span = high[a] - low[a];
-          further += FourDecimals(span > 0 ? (xyz[a][v]->value - low[a]) / span : 0.5);
+          further += FourDecimals(Share(xyz[a][v]->value, low[a], high[a]));
         }
       }
       if (table != nullptr && i < table->size() && !table->columns().append.empty()) {
@@ -241,6 +250,47 @@ VertexLines BuildVertexLines(const VertexOptions& options, const VertexTable* co
     at += counts[set];
   }
   return lines;
+}
+
+std::optional<LabelTwice> FindLabelTwice(const VertexLines& lines,
+                                         const VertexTable* const tables[2],
+                                         const uint32_t counts[2],
+                                         const std::vector<int64_t> first_lines[2],
+                                         const VertexDictionary* const dictionaries[2]) {
+  std::optional<LabelTwice> found;
+  size_t at = 0;
+  for (int set = 0; set < 2; ++set) {
+    if (counts[set] == 0) continue;
+    const VertexTable* const table = tables[set];
+    const size_t rows = table != nullptr ? table->size() : 0;
+    const auto place = [&](uint32_t number, int end) {
+      found->vertices[end] = at + number;
+      if (number <= rows) {
+        found->files[end] = table->columns().name;
+        found->lines[end] = table->line(number - 1);
+      } else {
+        found->lines[end] = first_lines[set][number - 1 - rows];
+      }
+    };
+    std::unordered_map<std::string_view, uint32_t> seen;  // the first vertex of each label
+    seen.reserve(counts[set]);
+    dictionaries[set]->ForEachVertex([&](uint32_t number, std::string_view name) {
+      const std::string& own = lines.labels[at + number - 1];
+      const std::string_view label = own.empty() ? name : std::string_view(own);
+      const auto [first, added] = seen.try_emplace(label, number);
+      if (added) return;
+      if (found) {
+        ++found->more;
+        return;
+      }
+      found.emplace();
+      found->label = label;
+      place(first->second, 0);
+      place(number, 1);
+    });
+    at += counts[set];
+  }
+  return found;
 }
 
 void TellVertexRows(VertexObserver& observer, const VertexTable* const tables[2],

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,14 @@ struct VertexLines {
 VertexLines BuildVertexLines(const VertexOptions& options, const VertexTable* const tables[2],
                              const uint32_t counts[2], const std::vector<int64_t> first_lines[2],
                              const VertexDictionary* const dictionaries[2], DecimalMark mark);
+
+// The first vertex, by number, whose label on its line an earlier vertex of its set has; labels
+// are compared byte for byte, as written.
+std::optional<LabelTwice> FindLabelTwice(const VertexLines& lines,
+                                         const VertexTable* const tables[2],
+                                         const uint32_t counts[2],
+                                         const std::vector<int64_t> first_lines[2],
+                                         const VertexDictionary* const dictionaries[2]);
 
 // Tells `observer` (the side records) of every vertex in number order, with the values of its
 // vertex-table row (none for a vertex without one): a vertex of the second set of a 2-mode network

@@ -82,6 +82,11 @@ class File {
 // True when `path` names something that exists and is not a folder.
 bool FileExists(const std::string& path);
 
+// What a name leads to, after links: nothing, a folder, anything else (a file, a device, a FIFO),
+// or, where the system does not tell (no right to look), unknown.
+enum class PathKind { kNothing, kFolder, kOther, kUnknown };
+PathKind KindOfPath(const std::string& path);
+
 // The size of the regular file that `path` names, without opening it; none for anything else or
 // nothing.
 std::optional<uint64_t> RegularFileSizeOf(const std::string& path);
@@ -104,9 +109,15 @@ Descriptor StandardInput();
 // standard output then fails (EBADF) instead of landing in the run's own temporary file.
 void ReserveStandardDescriptors();
 
-// Makes a write to a pipe whose reader has gone fail with an error (EPIPE) that is reported,
-// instead of ending the process without a word.
+// Makes a write to a pipe whose reader has gone fail with an error (EPIPE), so that the run can
+// remove what it made before it ends, instead of the process ending at once.
 void ReportBrokenPipesAsWriteErrors();
+
+// Ends the process after a write to a pipe whose reader had gone (EPIPE), once the run has removed
+// what it made: as such a write ends a program that does not catch it, by SIGPIPE on POSIX (a
+// shell shows status 141). Where no signal does that (Windows), it returns the exit status to end
+// with: 1.
+int EndAfterBrokenPipe();
 
 // The folder for the run's temporary files: $TMPDIR, else /tmp; on Windows the user's temporary
 // folder (TMP, TEMP).

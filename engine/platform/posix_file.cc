@@ -100,6 +100,14 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+PathKind KindOfPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
+  }
+  return errno == ENOENT || errno == ENOTDIR ? PathKind::kNothing : PathKind::kUnknown;
+}
+
 std::optional<uint64_t> RegularFileSizeOf(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -134,6 +142,17 @@ void ReserveStandardDescriptors() {
 }
 
 void ReportBrokenPipesAsWriteErrors() { signal(SIGPIPE, SIG_IGN); }
+
+int EndAfterBrokenPipe() {
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGPIPE);
+  // A system whose default for SIGPIPE is not to end the process: the status a shell would show.
+  return 128 + SIGPIPE;
+}
 
 std::string TemporaryFolder() {
   const char* env = std::getenv("TMPDIR");

@@ -69,6 +69,7 @@ int ErrnoFromWin32(DWORD error) {
       return EBADF;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return EPIPE;
     case ERROR_NOT_SAME_DEVICE:
       return EXDEV;
@@ -290,6 +291,19 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+PathKind KindOfPath(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                   error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH ||
+                   error == ERROR_BAD_NET_NAME
+               ? PathKind::kNothing
+               : PathKind::kUnknown;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kOther;
+}
+
 std::optional<uint64_t> RegularFileSizeOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
@@ -332,6 +346,8 @@ Descriptor StandardOutput() { return DescriptorOf(GetStdHandle(STD_OUTPUT_HANDLE
 void ReserveStandardDescriptors() {}
 
 void ReportBrokenPipesAsWriteErrors() {}
+
+int EndAfterBrokenPipe() { return 1; }
 
 std::string TemporaryFolder() {
   wchar_t buffer[MAX_PATH + 2];

@@ -470,32 +470,36 @@ TEST_F(MessyTablesTest, AnOutputThatIsTheInputOrAnotherOutputIsRefused) {
   std::vector<Case> cases = {
       {{"-", "-o", "t.csv"}, true, 1, same_input},
       {{"-", "-o", "./sub/../t.csv"}, true, 1, same_input},
-      {{"-", "-o", "x.net", "--partition", "c", "--legend", "t.csv"}, true, 1, same_input},
+      {{"-", "-o", "x.net", "--partition", "c", "--legend", "t.csv"},
+       true,
+       1,
+       "tabulink: 't.csv' (--legend) is the table on standard input; give --legend another "
+       "name\n"},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "./n.net"},
        false,
        2,
-       "tabulink: two outputs are the same file: 'n.net' and './n.net'; give --legend or -o "
-       "another name\n" +
+       "tabulink: two outputs are the same file: 'n.net' (-o) and './n.net' (--legend); give "
+       "--legend or -o another name\n" +
            kTryHelp},
       {{"t.csv", "-o", "sub/../n.net", "--partition", "c", "--legend", "n.net"},
        false,
        2,
-       "tabulink: two outputs are the same file: 'sub/../n.net' and 'n.net'; give --legend or -o "
-       "another name\n" +
+       "tabulink: two outputs are the same file: 'sub/../n.net' (-o) and 'n.net' (--legend); "
+       "give --legend or -o another name\n" +
            kTryHelp},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "n.c.clu"},
        false,
        2,
-       "tabulink: two outputs are the same file: 'n.c.clu' and 'n.c.clu'; give --legend or -o "
-       "another name\n" +
+       "tabulink: two outputs are the same file: 'n.c.clu' (--partition c) and 'n.c.clu' "
+       "(--legend); give --legend or -o another name\n" +
            kTryHelp},
   };
   if (Windows()) {
     cases.push_back({{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "N.NET"},
                      false,
                      2,
-                     "tabulink: two outputs are the same file: 'n.net' and 'N.NET'; give --legend "
-                     "or -o another name\n" +
+                     "tabulink: two outputs are the same file: 'n.net' (-o) and 'N.NET' "
+                     "(--legend); give --legend or -o another name\n" +
                          kTryHelp});
     cases.push_back({{"t.csv", "-o", "T.CSV"}, false, 1, same_input});
     for (const char* device : {"nul", "NUL.net", "aux.txt", "con", "Prn.net", "lpt1", "COM9.x"}) {

@@ -561,11 +561,11 @@ TEST_F(NamedCliTest, SideFileErrorsChangeNothing) {
              "  3  department\n  4  coauthor department\n  5  age")},
       {{"-o", "out.net", "--partition", "3", "--legend", "out.net"},
        2,
-       usage("two outputs are the same file: 'out.net' and 'out.net'; give --legend or -o another "
-             "name")},
+       usage("two outputs are the same file: 'out.net' (-o) and 'out.net' (--legend); give "
+             "--legend or -o another name")},
       {{"-o", "x.net", "--partition", "3", "--legend", "co.csv"},
        1,
-       "tabulink: Error: The output file is the input file!\n"},
+       "tabulink: 'co.csv' (--legend) is the input table 'co.csv'; give --legend another name\n"},
       // A text where a number must be: told as a bad weight is, nothing written.
       {{"-o", "out.net", "--partition", "3", "--vector", "department"},
        1,
@@ -573,7 +573,7 @@ TEST_F(NamedCliTest, SideFileErrorsChangeNothing) {
       // An output that cannot be opened: the run stops before any file is touched.
       {{"-o", "out.net", "--partition", "3", "--vector", "age"},
        1,
-       "tabulink: File access denied (out.age.vec)\n"},
+       "tabulink: out.age.vec: is a folder, not a file; give -o another name\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -66,6 +66,12 @@ class ProgramTest : public ::testing::Test {
     }
     const fs::path out_file = root_ / "stdout";
     const fs::path err_file = root_ / "stderr";
+    // A pipe whose reader is gone before the program starts: its first write meets no reader.
+    int pipe_ends[2] = {-1, -1};
+    if (stdout_reader_gone_) {
+      EXPECT_EQ(pipe(pipe_ends), 0);
+      close(pipe_ends[0]);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(work_.c_str()) != 0) _exit(127);
@@ -74,7 +80,9 @@ class ProgramTest : public ::testing::Test {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       const int in = open(in_file.c_str(), O_RDONLY);
-      const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out = stdout_reader_gone_
+                          ? pipe_ends[1]
+                          : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(in, 0);
       dup2(out, 1);
@@ -90,11 +98,12 @@ class ProgramTest : public ::testing::Test {
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     ProgramResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(out_file);
+    result.out = stdout_reader_gone_ ? std::string() : ReadFile(out_file);
     result.err = ReadFile(err_file);
     return result;
   }
@@ -129,6 +138,8 @@ class ProgramTest : public ::testing::Test {
   std::filesystem::path work_;
   // When set, standard input reads this file instead of the `input` text.
   std::filesystem::path stdin_file_;
+  // When set, standard output is a pipe whose reader has gone.
+  bool stdout_reader_gone_ = false;
 
  private:
   std::string prefix_;

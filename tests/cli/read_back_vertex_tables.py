@@ -1,24 +1,40 @@
 # SPDX-License-Identifier: MIT
-"""A nodes table and an edges table converted as graph tools export them: the multi-relational
-network checked by a small parser of Pajek's sections, and the split networks read back with
-igraph (every vertex, isolated ones too, with its label and coordinates)."""
+"""The nodes table and the edges table of examples/, as graph tools export them, converted by the
+README's command: its summary line as the README shows it, the multi-relational network checked by
+a small parser of Pajek's sections, and the split networks read back with igraph (every vertex,
+isolated ones too, with its label and coordinates)."""
 import os
 import re
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
 
 import igraph
 
-tabulink = sys.argv[1]
+tabulink, source = os.path.abspath(sys.argv[1]), sys.argv[2]
 
-NODES = "Id,Label,group,x,y\n1,Ann Lee,Physics,10,20\n2,Bob Stone,Maths,30,40\n" \
-        "3,Carla Diaz,Physics,50,0\n4,Dev Patel,Chemistry,20,10\n5,Eve Kim,Maths,0,30\n"
-EDGES = "Source,Target,Weight,Type\n1,2,3,cites\n2,3,1,replies\n1,3,2,cites\n4,1,1,cites\n"
 LABELS = ["Ann Lee", "Bob Stone", "Carla Diaz", "Dev Patel", "Eve Kim"]
 X = [0.2, 0.6, 1.0, 0.4, 0.0]
 Y = [0.5, 1.0, 0.0, 0.25, 0.75]
 RELATIONS = {"cites": [(1, 2, 3.0), (1, 3, 2.0), (4, 1, 1.0)], "replies": [(2, 3, 1.0)]}
+
+
+def readme_command():
+    """The README's command for the pair in examples/ (its lines joined) and the summary line
+    shown below it."""
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    start = next(i for i, line in enumerate(lines)
+                 if line.startswith("    tabulink examples/edges.csv "))
+    command = ""
+    i = start
+    while lines[i].endswith("\\"):
+        command += lines[i][:-1]
+        i += 1
+    command += lines[i]
+    return shlex.split(command), lines[i + 1].strip()
 
 
 def parse_multi_relational(path):
@@ -55,25 +71,23 @@ def parse_multi_relational(path):
 
 
 with tempfile.TemporaryDirectory() as work:
-    nodes = os.path.join(work, "nodes.csv")
-    edges = os.path.join(work, "edges.csv")
-    with open(nodes, "w") as f:
-        f.write(NODES)
-    with open(edges, "w") as f:
-        f.write(EDGES)
-    common = [tabulink, edges, "-w", "Weight", "--vertices", nodes, "--label", "Label",
-              "--partition", "group", "--x", "x", "--y", "y", "--relation", "Type", "-q"]
-
-    net = os.path.join(work, "net.net")
-    subprocess.run(common + ["-o", net], check=True)
-    vertices, order, sections = parse_multi_relational(net)
+    shutil.copytree(os.path.join(source, "examples"), os.path.join(work, "examples"))
+    command, summary = readme_command()
+    assert command[0] == "tabulink", command
+    command[0] = tabulink
+    run = subprocess.run(command, cwd=work, capture_output=True, text=True, check=True)
+    assert run.stderr == summary + "\n", (run.stderr, summary)
+    vertices, order, sections = parse_multi_relational(os.path.join(work, "net.net"))
     assert [label for label, _ in vertices] == LABELS, vertices
     assert [xy[:2] for _, xy in vertices] == [[x, y] for x, y in zip(X, Y)], vertices
     assert order == ["cites", "replies"], order
     assert sections == RELATIONS, sections
+    with open(os.path.join(work, "net.group.clu"), "rb") as f:
+        assert f.read() == b"*Vertices 5\r\n1\r\n2\r\n1\r\n3\r\n2\r\n"
 
-    split = os.path.join(work, "split.net")
-    subprocess.run(common + ["-o", split, "--split-relations"], check=True)
+    split = list(command)
+    split[split.index("-o") + 1] = "split.net"
+    subprocess.run(split + ["--split-relations", "-q"], cwd=work, check=True)
     for relation, expected in RELATIONS.items():
         g = igraph.Graph.Read_Pajek(os.path.join(work, "split." + relation + ".net"))
         assert g.vcount() == 5, g.vcount()  # Eve Kim has no edge and is there all the same

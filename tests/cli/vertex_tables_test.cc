@@ -148,6 +148,31 @@ TEST_F(VertexTablesTest, KeysMatchAsNamesDoAndAreGivenOnce) {
   EXPECT_FALSE(fs::exists(work_ / "new.net"));
 }
 
+TEST_F(VertexTablesTest, LabelsGivenTwiceAreWarnedOf) {
+  // Each vertex keeps its number; the warning tells of the first pair and counts the others, with
+  // -q too, since it is no summary.
+  WriteFile(work_ / "n.csv", "Id,Label\n1,Ann Lee\n2,Bob\n3,Ann Lee\n4,Bob\n");
+  WriteFile(work_ / "e.csv", "Source,Target\n1,2\n3,4\n");
+  Result r = Run({"e.csv", "-o", "out.net", "-q", "--vertices", "n.csv", "--label", "Label"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "tabulink: n.csv:4: warning: vertices 1 and 3 are both labelled 'Ann Lee' (lines 2 and "
+            "4; 1 more vertex repeats a label); programs that read vertices by label (networkx) "
+            "merge them\n");
+  EXPECT_EQ(ReadFile(work_ / "out.net"),
+            "*Vertices 4\r\n1 \"Ann Lee\"\r\n2 \"Bob\"\r\n3 \"Ann Lee\"\r\n4 \"Bob\"\r\n"
+            "*Edges\r\n1 2\r\n3 4\r\n");
+  // A name added from the edges that is another vertex's label: the label is a key mistaken.
+  WriteFile(work_ / "n.csv", "Id,Label\n1,Ann Lee\n2,Bob\n");
+  WriteFile(work_ / "e.csv", "Source,Target\n1,2\n2,Ann Lee\n");
+  r = Run({"e.csv", "-o", "out.net", "--vertices", "n.csv", "--label", "Label", "--unknown=add"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "tabulink: e.csv:3: warning: vertices 1 and 3 are both labelled 'Ann Lee' (n.csv:2 and "
+            "e.csv:3); programs that read vertices by label (networkx) merge them\n"
+            "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ',' detected)\n");
+}
+
 TEST_F(VertexTablesTest, VertexTablesAreReadByTheEdgeTablesRules) {
   WriteFile(work_ / "e.csv", "a,b\n1,2\n");
   WriteFile(work_ / "ansi.csv", "id;name\n1;M\xFCller\n2;Ann\n");
@@ -279,6 +304,61 @@ TEST_F(VertexTablesTest, CoordinatesScaledUnscaledAndMissing) {
             "has all its coordinates or none\n");
 }
 
+TEST_F(VertexTablesTest, CoordinatesAtTheEndsOfTheRange) {
+  WriteFile(work_ / "abc.csv", "s,t\na,b\nb,c\n");
+  const struct {
+    std::vector<std::string> xy;  // the x and y cells of vertices a, b and c
+    std::vector<std::string> extra;
+    std::vector<std::string> written;  // their coordinates, or the one message of a refusal
+  } cases[] = {
+      // A range wider than the largest number is scaled as any other.
+      {{"-1.7e308,0", "1.7e308,1", "0,2"}, {}, {"0.0000 0.0000", "1.0000 0.5000", "0.5000 1.0000"}},
+      {{"-1.7976931348623157e308,-1e-300", "1.7976931348623157e308,1e-300",
+        "8.98846567431158e307,0"},
+       {},
+       {"0.0000 0.0000", "1.0000 1.0000", "0.7500 0.5000"}},
+      // All at one place: the middle of the axis.
+      {{"3,3", "3,3", "3,3"}, {}, {"0.5000 0.5000", "0.5000 0.5000", "0.5000 0.5000"}},
+      // A negative zero is zero; unscaled, it is written as given.
+      {{"-0,-0.0", "0,0", "2,-0"}, {}, {"0.0000 0.5000", "0.0000 0.5000", "1.0000 0.5000"}},
+      {{"-0,-0.0", "0,0", "2,-0"}, {"--no-scale"}, {"-0 -0.0", "0 0", "2 -0"}},
+      {{"1,1", "inf,2", "3,3"}, {}, {"t.csv:3: coordinate 'inf' in column 2 (x) is not a number"}},
+      {{"1,1", "2,2", "3,NaN"}, {}, {"t.csv:4: coordinate 'NaN' in column 3 (y) is not a number"}},
+      {{"-Infinity,1", "2,2", "3,3"},
+       {},
+       {"t.csv:2: coordinate '-Infinity' in column 2 (x) is not a number"}},
+      {{"1,1", "2,-1e309", "3,3"},
+       {},
+       {"t.csv:3: coordinate '-1e309' in column 3 (y) is beyond the range of a number (about "
+        "-1.8e308 to 1.8e308)"}},
+  };
+  const char* const ids[] = {"a", "b", "c"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xy[0] + " " + c.xy[1] + " " + c.xy[2]);
+    std::string table = "id,x,y\n";
+    for (int v = 0; v < 3; ++v) table += std::string(ids[v]) + "," + c.xy[v] + "\n";
+    WriteFile(work_ / "t.csv", table);
+    std::vector<std::string> args = {"abc.csv", "-o",  "t.net", "-q",  "--vertices",
+                                     "t.csv",   "--x", "x",     "--y", "y"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    fs::remove(work_ / "t.net");
+    const Result r = Run(args);
+    if (c.written.size() == 1) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "tabulink: " + c.written[0] + "\n");
+      EXPECT_FALSE(fs::exists(work_ / "t.net"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = "*Vertices 3\r\n";
+    for (int v = 0; v < 3; ++v) {
+      expected += std::to_string(v + 1) + " \"" + ids[v] + "\" " + c.written[v] +
+                  (c.extra.empty() ? " 0.5000" : "") + "\r\n";
+    }
+    EXPECT_EQ(ReadFile(work_ / "t.net"), expected + "*Edges\r\n1 2\r\n2 3\r\n");
+  }
+}
+
 TEST_F(VertexTablesTest, DuplicatesMergeWithinOneRelation) {
   WriteFile(work_ / "r.csv", "a,b,w,kind\nx,y,1,friend\nx,y,2,colleague\ny,x,4,friend\n");
   const Result r = Run({"r.csv", "-o", "r.net", "-w", "w", "--relation", "kind", "--duplicates",
@@ -296,6 +376,32 @@ TEST_F(VertexTablesTest, DuplicatesMergeWithinOneRelation) {
   EXPECT_EQ(u.err,
             "tabulink: 2 vertices, 2 edges from 3 rows (delimiter ',' detected); 1 duplicate "
             "merged; relations: 1 friend, 2 colleague\n");
+}
+
+TEST_F(VertexTablesTest, RelationValuesMatchAsNamesDo) {
+  // Trimmed, and a to z in any case, unless --fold none; a relation is named by its first spelling.
+  WriteFile(work_ / "f.csv", "a,b,kind\nx,y, Friend\ny,z,friend \ny,x,FRIEND\nz,x,colleague\n");
+  const struct {
+    std::vector<std::string> extra;
+    std::string edges;
+  } cases[] = {
+      {{}, "*Edges :1 \"Friend\"\r\n1 2\r\n2 3\r\n2 1\r\n*Edges :2 \"colleague\"\r\n3 1\r\n"},
+      // y,x merges with x,y: they are one relation.
+      {{"--duplicates", "count"},
+       "*Edges :1 \"Friend\"\r\n1 2 2\r\n2 3 1\r\n*Edges :2 \"colleague\"\r\n3 1 1\r\n"},
+      {{"--fold", "none"},
+       "*Edges :1 \"Friend\"\r\n1 2\r\n*Edges :2 \"friend\"\r\n2 3\r\n*Edges :3 \"FRIEND\"\r\n2 1\r\n"
+       "*Edges :4 \"colleague\"\r\n3 1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra.empty() ? "" : c.extra.back());
+    std::vector<std::string> args = {"f.csv", "-o", "f.net", "-q", "--relation", "kind"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(work_ / "f.net"),
+              "*Vertices 3\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"z\"\r\n" + c.edges);
+  }
 }
 
 TEST_F(VertexTablesTest, SplitRelationsAndTheProject) {
@@ -340,7 +446,8 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
       {{"edges.csv", "-o", "old.net", "--vertices", "nodes.csv", "--partition", "group", "--legend",
         "./nodes.csv"},
        1,
-       "tabulink: Error: The output file is the vertex table!\n"},
+       "tabulink: './nodes.csv' (--legend) is the vertex table 'nodes.csv'; give --legend another "
+       "name\n"},
       {{"edges.csv", "-o", "old.net", "--label", "Label"},
        2,
        "tabulink: --label needs --vertices FILE (a table of vertices)\n"},
@@ -384,6 +491,47 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
     EXPECT_EQ(ReadFile(work_ / "old.net"), "old");
     EXPECT_EQ(Files(), (std::vector<std::string>{"edges.csv", "empty.csv", "nodes.cites.net",
                                                  "nodes.csv", "old.net"}));
+  }
+}
+
+// Vertex tables and relations number in table order; a table of some megabytes, which plain runs
+// read on threads, gives the same files and summary on one thread and on four.
+TEST_F(VertexTablesTest, ThreadsGiveTheSameNetwork) {
+  std::string nodes = "Id,Label,x,y\n";
+  for (int i = 0; i < 1000; ++i) {
+    nodes += std::to_string(i) + ",V" + std::to_string(i % 997) + "," + std::to_string(i % 31) +
+             "," + std::to_string(i % 17) + "\n";
+  }
+  WriteFile(work_ / "n.csv", nodes);
+  std::string edges = "Source,Target,Weight,Type\n";
+  const char* const types[] = {"cites", "Replies", "replies", "quotes"};
+  for (int i = 0; edges.size() < (size_t{5} << 20); ++i) {
+    edges += std::to_string(i % 1201) + "," + std::to_string((i * 7) % 1000) + "," +
+             std::to_string(i % 9) + "," + types[i % 4] + "\n";
+  }
+  WriteFile(work_ / "e.csv", edges);
+  const std::vector<std::string> runs[] = {
+      {"--label", "Label", "--x", "x", "--y", "y", "--missing-xy", "center", "--unknown", "add",
+       "--partition", "Label"},
+      {"--relation", "Type", "--unknown", "drop", "--duplicates", "sum"},
+  };
+  for (const auto& extra : runs) {
+    SCOPED_TRACE(extra[0]);
+    std::string files[2];
+    std::string errs[2];
+    for (int t = 0; t < 2; ++t) {
+      std::vector<std::string> args = {"e.csv", "-o",        "t.net",
+                                       "-w",    "Weight",    "--vertices",
+                                       "n.csv", "--threads", t == 0 ? "1" : "4"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const Result r = Run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      errs[t] = r.err;
+      files[t] = ReadFile(work_ / "t.net");
+      if (fs::exists(work_ / "t.Label.clu")) files[t] += ReadFile(work_ / "t.Label.clu");
+    }
+    EXPECT_EQ(errs[1], errs[0]);
+    EXPECT_TRUE(files[1] == files[0]);
   }
 }
 

@@ -29,6 +29,8 @@ TEST(Win32PlatformTest, ErrorCodesReadAsThePosixTexts) {
       {ERROR_INVALID_NAME, "Invalid filename"},
       {ERROR_FILENAME_EXCED_RANGE, "Invalid filename"},
       {ERROR_BROKEN_PIPE, "I/O error 32"},  // EPIPE, as a closed pipe gives on POSIX
+      {ERROR_NO_DATA, "I/O error 32"},
+      {ERROR_PIPE_NOT_CONNECTED, "I/O error 32"},  // a pipe whose reader had gone before
       {ERROR_INVALID_HANDLE, "I/O error 9"},
       // Codes below the C library's errno range that are not named must not pass for one: 30 is
       // EROFS ("File access denied") there, ERROR_READ_FAULT here.
