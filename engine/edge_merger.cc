@@ -17,7 +17,7 @@ constexpr int kFirstBits = 12;
 EdgeMerger::EdgeMerger(DuplicatePolicy policy, bool unordered)
     : policy_(policy),
       unordered_(unordered),
-      slots_(sizeof(uint32_t) << kFirstBits),
+      slots_(sizeof(uint64_t) << kFirstBits),
       slot_count_(size_t{1} << kFirstBits),
       shift_(64 - kFirstBits) {}
 
@@ -26,9 +26,9 @@ uint64_t EdgeMerger::Key(uint32_t from, uint32_t to) const {
   return uint64_t{from} << 32 | to;
 }
 
-size_t EdgeMerger::SlotOf(uint64_t key) const {
+uint64_t EdgeMerger::Hash(uint64_t key) {
   // Fibonacci hashing: the high bits of the product spread neighbouring vertex numbers.
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15) >> shift_);
+  return key * 0x9E3779B97F4A7C15;
 }
 
 void EdgeMerger::Take(const EdgeRecord* edges, size_t count) {
@@ -36,33 +36,39 @@ void EdgeMerger::Take(const EdgeRecord* edges, size_t count) {
   // a table that grows meanwhile only makes a fetch useless.
   constexpr size_t kAhead = 256;
   uint64_t keys[kAhead];
-  size_t slots[kAhead];
+  uint64_t hashes[kAhead];
   for (size_t start = 0; start < count; start += kAhead) {
     const size_t n = count - start < kAhead ? count - start : kAhead;
+    const uint64_t* const slots = Slots();
     for (size_t i = 0; i < n; ++i) {
       keys[i] = Key(edges[start + i].from, edges[start + i].to);
-      slots[i] = SlotOf(keys[i]);
-      __builtin_prefetch(Slots() + slots[i]);
+      hashes[i] = Hash(keys[i]);
+      __builtin_prefetch(slots + (hashes[i] >> shift_));
     }
     for (size_t i = 0; i < n; ++i) {
-      if (const uint32_t held = Slots()[slots[i]]; held != 0) {
+      const uint64_t held = slots[hashes[i] >> shift_];
+      if ((held & kIndexBits) != 0 && held >> 32 == hashes[i] >> 32) {
         // An edge may straddle two cache lines: both are fetched.
-        const char* const edge = reinterpret_cast<const char*>(&At(held - 1));
+        const char* const edge =
+            reinterpret_cast<const char*>(&At(static_cast<uint32_t>(held & kIndexBits) - 1));
         __builtin_prefetch(edge);
         __builtin_prefetch(edge + sizeof(Edge) - 1);
       }
     }
-    for (size_t i = 0; i < n; ++i) Add(edges[start + i], keys[i], slots[i]);
+    for (size_t i = 0; i < n; ++i) Add(edges[start + i], keys[i], hashes[i]);
   }
 }
 
-void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
+void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, uint64_t hash) {
   const std::string_view weight = record.has_value ? record.value : std::string_view();
-  uint32_t* const slots = Slots();
+  uint64_t* const slots = Slots();
   const size_t mask = slot_count_ - 1;
-  slot = SlotOf(key);  // the table may have grown since the slot was fetched
+  const uint64_t tag = hash >> 32;
+  size_t slot = hash >> shift_;
   for (; slots[slot] != 0; slot = (slot + 1) & mask) {
-    Edge& edge = At(slots[slot] - 1);
+    // Another pair's slot is told by its hash, without reading its edge.
+    if (slots[slot] >> 32 != tag) continue;
+    Edge& edge = At(static_cast<uint32_t>(slots[slot] & kIndexBits) - 1);
     if (Key(edge.from, edge.to) != key) continue;
     ++merged_;
     ++edge.rows;
@@ -115,25 +121,35 @@ void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, size_t slot) {
   text_ += weight;
   text_ += record.info;
   if (keep_lines_) first_lines_.push_back(record.line);
-  slots[slot] = ++count_;
+  slots[slot] = tag << 32 | ++count_;
   if (size_t{count_} * 2 > slot_count_) Grow();
 }
 
 void EdgeMerger::Grow() {
+  const PageBlock old_block = std::move(slots_);
+  const uint64_t* const old = reinterpret_cast<const uint64_t*>(old_block.get());
+  const size_t old_count = slot_count_;
   slot_count_ *= 2;
-  slots_ = PageBlock(slot_count_ * sizeof(uint32_t));  // zeroed: every slot free
+  slots_ = PageBlock(slot_count_ * sizeof(uint64_t));  // zeroed: every slot free
   --shift_;
-  uint32_t* const slots = Slots();
+  uint64_t* const slots = Slots();
   const size_t mask = slot_count_ - 1;
-  // The edges are read in order; their new slots, spread over the table, are fetched ahead.
-  constexpr uint32_t kAhead = 16;
-  for (uint32_t i = 0; i < count_; ++i) {
-    if (i + kAhead < count_) {
-      __builtin_prefetch(slots + SlotOf(Key(At(i + kAhead).from, At(i + kAhead).to)), 1);
-    }
-    size_t slot = SlotOf(Key(At(i).from, At(i).to));
+  const auto put = [slots, mask](size_t slot, uint64_t held) {
     while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = i + 1;
+    slots[slot] = held;
+  };
+  const int bits = 64 - shift_;
+  if (bits <= 32) {
+    // A slot's hash bits tell its new slot: the old table is read in order and the new one written
+    // nearly in order, at twice the place.
+    for (size_t s = 0; s < old_count; ++s) {
+      if (old[s] != 0) put(static_cast<size_t>((old[s] >> 32) >> (32 - bits)), old[s]);
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < count_; ++i) {
+    const uint64_t hash = Hash(Key(At(i).from, At(i).to));
+    put(static_cast<size_t>(hash >> shift_), (hash >> 32) << 32 | (uint64_t{i} + 1));
   }
 }
 
@@ -180,9 +196,8 @@ void EdgeMerger::WriteTo(RelationEdges& relations, uint32_t relation) const {
 }
 
 size_t EdgeMerger::bytes() const {
-  return slot_count_ * sizeof(uint32_t) + size_t{count_} * (sizeof(Edge) + sizeof(Texts)) +
-         text_.capacity() +
-         first_lines_.capacity() * sizeof(int64_t);
+  return slot_count_ * sizeof(uint64_t) + size_t{count_} * (sizeof(Edge) + sizeof(Texts)) +
+         text_.capacity() + first_lines_.capacity() * sizeof(int64_t);
 }
 
 }  // namespace tabulink

@@ -20,8 +20,8 @@ namespace tabulink {
 
 // Keeps the merged edges in memory until the row pass ends: an open-addressing table of the pairs
 // and one record a pair, the first row's weight and line information in one text, so that the
-// memory follows the number of distinct pairs (24 bytes each, 16 for where their texts lie, 8 to
-// 16 in the table, and the text), not of rows.
+// memory follows the number of distinct pairs (24 bytes each, 16 for where their texts lie, 16 to
+// 32 in the table, and the text), not of rows.
 class EdgeMerger final : public EdgeSink {
  public:
   // `unordered`: a pair and its reverse are one pair (an undirected 1-mode network).
@@ -75,22 +75,24 @@ class EdgeMerger final : public EdgeSink {
   static constexpr size_t kFirstEdges = size_t{1} << 16;
 
   uint64_t Key(uint32_t from, uint32_t to) const;
-  size_t SlotOf(uint64_t key) const;
+  static uint64_t Hash(uint64_t key);
+  // A slot holds the high half of its pair's hash, then 1 + the index of its edge; 0: free.
+  static constexpr uint64_t kIndexBits = 0xFFFFFFFF;
   Edge& At(uint32_t index) { return reinterpret_cast<Edge*>(edges_.get())[index]; }
   const Edge& At(uint32_t index) const {
     return reinterpret_cast<const Edge*>(edges_.get())[index];
   }
-  uint32_t* Slots() const { return reinterpret_cast<uint32_t*>(slots_.get()); }
+  uint64_t* Slots() const { return reinterpret_cast<uint64_t*>(slots_.get()); }
   Texts& TextsAt(uint32_t index) { return reinterpret_cast<Texts*>(texts_.get())[index]; }
   const Texts& TextsAt(uint32_t index) const {
     return reinterpret_cast<const Texts*>(texts_.get())[index];
   }
-  void Add(const EdgeRecord& record, uint64_t key, size_t slot);
+  void Add(const EdgeRecord& record, uint64_t key, uint64_t hash);
   void Grow();
 
   DuplicatePolicy policy_;
   bool unordered_;
-  PageBlock slots_;  // 1 + the index of an edge, or 0 for a free slot
+  PageBlock slots_;
   size_t slot_count_;
   int shift_;  // 64 less the number of bits of the table's size
   PageBlock edges_;

@@ -152,7 +152,8 @@ class EdgeSpool {
  private:
   static constexpr size_t kShortText = 16;  // fits bits 0-4 of the head
   static constexpr size_t kShortHead = 10;
-  static constexpr size_t kLongestHead = 28;  // two numbers of 4 bytes and two varints of at most 10
+  // Two numbers of 4 bytes and two varints of at most 10.
+  static constexpr size_t kLongestHead = 28;
   static constexpr unsigned kAllInfo = 0x00;
   static constexpr unsigned kAllValue = 0x20;
   static constexpr unsigned kSplit = 0x40;

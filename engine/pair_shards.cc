@@ -98,8 +98,8 @@ PairShards::PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks,
     EdgeRecord edge;
     size_t record = 0;
     for (; records.Next(edge); ++record) {
-      if (edge.from < 1 || edge.from > from_map.size() || edge.to < 1 ||
-          edge.to > to_map.size() || record == shard.size()) {
+      if (edge.from < 1 || edge.from > from_map.size() || edge.to < 1 || edge.to > to_map.size() ||
+          record == shard.size()) {
         throw RunError(ErrorKind::kDamagedTemporary);
       }
       shard[record] = static_cast<uint8_t>(
@@ -112,8 +112,7 @@ PairShards::PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks,
     EdgeMerger& merger = *shards_[s];
     ShardBatch batch(merger);
     try {
-      for (size_t c = 0; c < chunks.size() && !beyond_range.load(std::memory_order_relaxed);
-           ++c) {
+      for (size_t c = 0; c < chunks.size() && !beyond_range.load(std::memory_order_relaxed); ++c) {
         const std::vector<uint32_t>& from_map = first.Map(c);
         const std::vector<uint32_t>& to_map = targets.Map(c);
         const std::vector<uint8_t>& shard = shard_of[c];

@@ -55,6 +55,11 @@ const Variant kVariants[] = {
     {"nine parameters two-mode, two top lines", false, 0, true, EmptyPolicy::kReplace,
      LoopPolicy::kKeep, true, false, 2},
     {.name = "named, duplicates summed", .named = true, .duplicates = DuplicatePolicy::kSum},
+};
+
+// The variants that merge duplicates: the first of them is among the variants above as well.
+const Variant kMerging[] = {
+    kVariants[7],
     {.name = "named two-mode, maxima of duplicates",
      .named = true,
      .two_mode = true,
@@ -66,9 +71,6 @@ const Variant kVariants[] = {
      .duplicates = DuplicatePolicy::kCount,
      .undirected = false},
 };
-
-// The variants that merge duplicates.
-const Variant* const kMerging[] = {&kVariants[7], &kVariants[8], &kVariants[9]};
 
 class ParallelPassTest : public testing::RunFolderTest {
  protected:
@@ -234,20 +236,18 @@ TEST_F(ParallelPassTest, DuplicatesMergedOnAnyNumberOfThreads) {
       {"IntegersThatOverflowIntoDoubles",
        "from,to,w\n" + Numbered("p,q,9223372036854775807\nq,p,1\np,q,-5\ns#,t,7\n", 5)},
       {"MaximaOfEqualValues", "from,to,w\n" + Numbered("a,b,2\nb,a,2.0\na,b,+2\na#,c,-0\n", 6)},
-      {"SumBeyondRangeInALateRange",
-       "from,to,w\n" + Numbered("a#,b#,1\n", 8) + "x,y,1e308\n" + Numbered("a#,b#,1\n", 4) +
-           "y,x,1e308\n" + Numbered("c#,d#,2\n", 4)},
-      {"SumBeyondRangeBeforeABadRow",
-       "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) + "x,y,1e308\n" +
-           Numbered("a#,b#,1\n", 6) + "q,,1\n"},
-      {"BadRowBeforeASumBeyondRange",
-       "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) + "q,,1\n" +
-           Numbered("a#,b#,1\n", 6) + "x,y,1e308\n"},
+      {"SumBeyondRangeInALateRange", "from,to,w\n" + Numbered("a#,b#,1\n", 8) + "x,y,1e308\n" +
+                                         Numbered("a#,b#,1\n", 4) + "y,x,1e308\n" +
+                                         Numbered("c#,d#,2\n", 4)},
+      {"SumBeyondRangeBeforeABadRow", "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) +
+                                          "x,y,1e308\n" + Numbered("a#,b#,1\n", 6) + "q,,1\n"},
+      {"BadRowBeforeASumBeyondRange", "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) +
+                                          "q,,1\n" + Numbered("a#,b#,1\n", 6) + "x,y,1e308\n"},
       {"OnePairOnly", "from,to,w\n" + Numbered("a,b,1.5\nb,a,2\n", 30)},
   };
   for (const TableCase& table : tables) {
     SCOPED_TRACE(table.name);
-    for (const Variant* variant : kMerging) ExpectSameOnThreads(table.table, *variant);
+    for (const Variant& variant : kMerging) ExpectSameOnThreads(table.table, variant, {5, 64});
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(ParallelPassTest, ManyChunks) {
   ExpectSameOnThreads(table, kVariants[0], {4096});
   ExpectSameOnThreads(table, kVariants[2], {4096});
   ExpectSameOnThreads(table, kVariants[5], {4096});
-  for (const Variant* variant : kMerging) ExpectSameOnThreads(table, *variant, {4096});
+  for (const Variant& variant : kMerging) ExpectSameOnThreads(table, variant, {4096});
   // Past the rows that opening the table reads ahead: a byte that is no UTF-8, a NUL byte, a
   // byte order mark inside the table.
   std::string clean = "from,to,w\n";

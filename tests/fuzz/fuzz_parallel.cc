@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Duplicates merged (as the command line allows it, with checked weights), directed or not.
     static constexpr DuplicatePolicy kDuplicates[] = {DuplicatePolicy::kKeep, DuplicatePolicy::kSum,
-                                                      DuplicatePolicy::kCount, DuplicatePolicy::kMax};
+                                                      DuplicatePolicy::kCount,
+                                                      DuplicatePolicy::kMax};
     if (r.weights == WeightRule::kNumber) r.duplicates = kDuplicates[(data[2] >> 3) % 4];
     options.undirected = (data[2] & 32) == 0;
   } else {
