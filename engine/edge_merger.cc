@@ -21,6 +21,14 @@ EdgeMerger::EdgeMerger(DuplicatePolicy policy, bool unordered)
       slot_count_(size_t{1} << kFirstBits),
       shift_(64 - kFirstBits) {}
 
+void EdgeMerger::Reserve(size_t edges) {
+  if (edges <= capacity_) return;
+  edges_.Grow(edges * sizeof(Edge));
+  texts_.Grow(edges * sizeof(Texts));
+  capacity_ = edges;
+  if (keep_lines_) first_lines_.reserve(edges);
+}
+
 uint64_t EdgeMerger::Key(uint32_t from, uint32_t to) const {
   if (unordered_ && to < from) std::swap(from, to);
   return uint64_t{from} << 32 | to;

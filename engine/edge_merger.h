@@ -41,6 +41,9 @@ class EdgeMerger final : public EdgeSink {
   size_t pairs() const { return count_; }
   size_t bytes() const;
 
+  // Room for `edges` edges before the first Take, when at most that many are to come: the memory
+  // is taken only as the edges fill it, and growing then moves no pages.
+  void Reserve(size_t edges);
   // Keeps the `line` of each pair's first record from now on (before the first Take), for
   // FirstLine.
   void KeepFirstLines() { keep_lines_ = true; }

@@ -31,6 +31,7 @@ bool EdgeSpool::Reader::Ensure(size_t bytes) {
     } else if (pos_ != 0) {
       std::memmove(buffer_.get(), buffer_.get() + pos_, have);
     }
+    passed_ += pos_;
     pos_ = 0;
     end_ = have;
     const size_t got = source_.Read(buffer_.get() + end_, capacity_ - end_);

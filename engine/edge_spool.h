@@ -17,6 +17,7 @@
 #include "engine/byte_scan.h"
 #include "engine/edge_record.h"
 #include "engine/file_io.h"
+#include "engine/run_error.h"
 
 namespace tabulink {
 
@@ -118,6 +119,17 @@ class EdgeSpool {
       pos_ += length;
       return true;
     }
+    // The bytes read back so far: where the next record starts.
+    uint64_t position() const { return passed_ + pos_; }
+    // Passes over the next `bytes` bytes, which must be whole records.
+    void SkipBytes(uint64_t bytes) {
+      while (bytes > end_ - pos_) {
+        bytes -= end_ - pos_;
+        pos_ = end_;
+        if (!Ensure(1)) throw RunError(ErrorKind::kDamagedTemporary);
+      }
+      pos_ += static_cast<size_t>(bytes);
+    }
 
    private:
     bool Ensure(size_t bytes);
@@ -128,6 +140,7 @@ class EdgeSpool {
     size_t capacity_;
     size_t pos_ = 0;
     size_t end_ = 0;
+    uint64_t passed_ = 0;  // the bytes before buffer_[0]
   };
 
   // Ends the writing; the reader is valid while the spool lives.

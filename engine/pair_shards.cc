@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <queue>
 #include <string>
 #include <utility>
@@ -84,47 +85,70 @@ PairShards::PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks,
     shards_.push_back(std::make_unique<EdgeMerger>(policy, unordered));
     shards_.back()->KeepFirstLines();
   }
-  // Each chunk's rows dealt to the shards once, a byte a row, so that a shard passes over the rows
-  // of the others without looking up their numbers.
+  // Each chunk's rows dealt to the shards once, a byte a row, with the size of each record in the
+  // spool (0: 256 bytes or more), so that a shard passes over the rows of the others without
+  // looking up their numbers, a stretch of them at a time.
   std::vector<std::vector<uint8_t>> shard_of(chunks.size());
+  std::vector<std::vector<uint8_t>> sizes(chunks.size());
   scheduler.Run(chunks.size(), [&](size_t c) {
     const EdgeSpool& spool = chunks[c]->edges;
     const std::vector<uint32_t>& from_map = first.Map(c);
     const std::vector<uint32_t>& to_map = targets.Map(c);
     std::vector<uint8_t>& shard = shard_of[c];
     shard.resize(static_cast<size_t>(spool.count()));
+    sizes[c].resize(shard.size());
     EdgeSpool::SharedBytes bytes(spool);
     EdgeSpool::Reader records(bytes);
     EdgeRecord edge;
     size_t record = 0;
-    for (; records.Next(edge); ++record) {
+    for (uint64_t at = 0; records.Next(edge); ++record) {
       if (edge.from < 1 || edge.from > from_map.size() || edge.to < 1 || edge.to > to_map.size() ||
           record == shard.size()) {
         throw RunError(ErrorKind::kDamagedTemporary);
       }
       shard[record] = static_cast<uint8_t>(
           ShardOf(from_map[edge.from - 1], to_map[edge.to - 1], unordered, count));
+      const uint64_t size = records.position() - std::exchange(at, records.position());
+      sizes[c][record] = size < 256 ? static_cast<uint8_t>(size) : 0;
     }
     if (record != shard.size()) throw RunError(ErrorKind::kDamagedTemporary);
   });
   std::atomic<bool> beyond_range{false};
   scheduler.Run(count, [&](size_t s) {
     EdgeMerger& merger = *shards_[s];
+    // As many edges as the shard has rows, at most: room for them saves moving the edges' pages
+    // as they grow, which holds up every thread's page faults meanwhile.
+    size_t rows = 0;
+    for (const std::vector<uint8_t>& shard : shard_of) {
+      rows += static_cast<size_t>(std::count(shard.begin(), shard.end(), static_cast<uint8_t>(s)));
+    }
+    merger.Reserve(rows);
     ShardBatch batch(merger);
     try {
       for (size_t c = 0; c < chunks.size() && !beyond_range.load(std::memory_order_relaxed); ++c) {
         const std::vector<uint32_t>& from_map = first.Map(c);
         const std::vector<uint32_t>& to_map = targets.Map(c);
-        const std::vector<uint8_t>& shard = shard_of[c];
+        const uint8_t* const shard = shard_of[c].data();
+        const uint8_t* const size = sizes[c].data();
+        const size_t count_of_chunk = shard_of[c].size();
         EdgeSpool::SharedBytes bytes(chunks[c]->edges);
         EdgeSpool::Reader records(bytes);
         EdgeRecord edge;
         // The spool reads back as the dealing read it: as many records, within the maps.
-        for (size_t record = 0; record < shard.size(); ++record) {
-          if (shard[record] != s) {
-            if (!records.Skip()) throw RunError(ErrorKind::kDamagedTemporary);
-            continue;
+        for (size_t record = 0; record < count_of_chunk; ++record) {
+          // The other shards' records up to this shard's next one, passed over at once unless
+          // one of them is long.
+          const size_t next = static_cast<size_t>(
+              std::find(shard + record, shard + count_of_chunk, static_cast<uint8_t>(s)) - shard);
+          if (std::find(size + record, size + next, uint8_t{0}) == size + next) {
+            records.SkipBytes(std::accumulate(size + record, size + next, uint64_t{0}));
+          } else {
+            for (size_t r = record; r < next; ++r) {
+              if (!records.Skip()) throw RunError(ErrorKind::kDamagedTemporary);
+            }
           }
+          record = next;
+          if (record == count_of_chunk) break;
           if (!records.Next(edge)) throw RunError(ErrorKind::kDamagedTemporary);
           batch.Add(edge, from_map[edge.from - 1], to_map[edge.to - 1],
                     static_cast<int64_t>(Position(c, static_cast<uint32_t>(record))));
