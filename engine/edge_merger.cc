@@ -51,10 +51,10 @@ void EdgeMerger::Take(const EdgeRecord* edges, size_t count) {
     for (size_t i = 0; i < n; ++i) {
       keys[i] = Key(edges[start + i].from, edges[start + i].to);
       hashes[i] = Hash(keys[i]);
-      __builtin_prefetch(slots + (hashes[i] >> shift_));
+      __builtin_prefetch(slots + static_cast<size_t>(hashes[i] >> shift_));
     }
     for (size_t i = 0; i < n; ++i) {
-      const uint64_t held = slots[hashes[i] >> shift_];
+      const uint64_t held = slots[static_cast<size_t>(hashes[i] >> shift_)];
       if ((held & kIndexBits) != 0 && held >> 32 == hashes[i] >> 32) {
         // An edge may straddle two cache lines: both are fetched.
         const char* const edge =
@@ -72,7 +72,7 @@ void EdgeMerger::Add(const EdgeRecord& record, uint64_t key, uint64_t hash) {
   uint64_t* const slots = Slots();
   const size_t mask = slot_count_ - 1;
   const uint64_t tag = hash >> 32;
-  size_t slot = hash >> shift_;
+  auto slot = static_cast<size_t>(hash >> shift_);
   for (; slots[slot] != 0; slot = (slot + 1) & mask) {
     // Another pair's slot is told by its hash, without reading its edge.
     if (slots[slot] >> 32 != tag) continue;
