@@ -15,6 +15,7 @@
 #include "engine/number_text.h"
 #include "engine/platform/file.h"
 #include "engine/platform/path_identity.h"
+#include "engine/row_rules.h"
 #include "engine/run_error.h"
 #include "engine/side_files.h"
 #include "engine/table_opening.h"
@@ -95,22 +96,23 @@ std::string Summary(const RunTotals& totals, bool two_mode, bool directed, bool 
                                sheet != nullptr ? *sheet->empty_rows : 0, join);
 }
 
-// The option that names each of `count` outputs (as RunOutputNames lists them for `o`), and the
-// one that gives it another name: the project file or the networks, each side file in the order
-// given, the legend.
+// The option that names each of `count` outputs (as RunOutputNames lists them for `o`), the one
+// that gives it another name, and whether it holds the network: the project file or the networks,
+// each side file in the order given, the legend.
 struct OutputRole {
   std::string option;
   std::string rename;
+  bool network = false;
 };
 std::vector<OutputRole> OutputRoles(const NamedOptions& o, size_t count) {
   std::vector<OutputRole> roles;
   const size_t legend = o.legend ? 1 : 0;
   if (o.project) {
-    roles.push_back({"--project", o.project_path ? "--project" : "-o"});
+    roles.push_back({"--project", o.project_path ? "--project" : "-o", true});
   } else {
     const size_t networks = count - std::min(count, o.side.size() + legend);
     for (size_t k = 0; k < networks; ++k) {
-      roles.push_back({o.split_relations ? "--split-relations" : "-o", "-o"});
+      roles.push_back({o.split_relations ? "--split-relations" : "-o", "-o", true});
     }
     for (const SideArgument& given : o.side) {
       roles.push_back({given.kind == SideKind::kModePartition ? given.option
@@ -119,7 +121,7 @@ std::vector<OutputRole> OutputRoles(const NamedOptions& o, size_t count) {
     }
   }
   if (legend != 0) roles.push_back({"--legend", "--legend"});
-  roles.resize(count, {"-o", "-o"});
+  roles.resize(count, {"-o", "-o", true});
   return roles;
 }
 
@@ -149,12 +151,11 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
   }
   const bool from_stdin = o.input == kStandardInputName;
   for (size_t i = 0; i < files.size(); ++i) {
-    // The network itself is told by the text of the nine parameters' check.
-    const bool network = roles[i].option == "-o" || roles[i].option == "--project" ||
-                         roles[i].option == "--split-relations";
+    if (files[i].empty()) throw UsageError{messages::BlankOutputName(roles[i].rename)};
     if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
     if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
-      if (network) throw OutputIsInput{};
+      // The network itself is told as the nine parameters tell it.
+      if (roles[i].network) throw OutputIsInput{};
       throw Refusal{messages::OutputIsTable(
           files[i], roles[i].option,
           from_stdin ? "the table on standard input" : "the input table " + messages::Quoted(o.input),
@@ -162,7 +163,7 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
     }
     for (const auto* table : {&o.vertices, &o.vertices2}) {
       if (!*table || !SameOutputPath(**table, files[i])) continue;
-      if (network) throw OutputIsInput{**table};
+      if (roles[i].network) throw OutputIsInput{**table};
       throw Refusal{messages::OutputIsTable(files[i], roles[i].option,
                                             "the vertex table " + messages::Quoted(**table),
                                             roles[i].rename)};
@@ -178,14 +179,20 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
     if (KindOfPath(files[i]) == PathKind::kFolder) {
       throw Refusal{files[i] + ": " + messages::OutputIsFolder(roles[i].rename)};
     }
-    const std::string folder = FolderOf(files[i]);
-    if (folder.empty()) continue;
+    const std::string given_folder = FolderOf(files[i]);
+    const std::string folder = given_folder.empty() ? "." : given_folder;
     switch (KindOfPath(folder)) {
       case PathKind::kNothing:
         throw Refusal{files[i] + ": " + messages::FolderMissing(folder)};
       case PathKind::kOther:
         throw Refusal{files[i] + ": " + messages::NotAFolder(folder)};
       case PathKind::kFolder:
+        // A new output is made in its folder. (One that exists may be a link to a file
+        // elsewhere, which is replaced there; opening it tells.)
+        if (KindOfPath(files[i]) == PathKind::kNothing && FolderRefusesNewFiles(folder)) {
+          throw Refusal{files[i] + ": " + messages::FolderRefusesFiles(folder)};
+        }
+        break;
       case PathKind::kUnknown:
         break;
     }
@@ -214,7 +221,8 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.sep_line = true;
   request.header = o.header;
   // Without a header the first row gives the table's width.
-  request.rows_ahead = o.inspect ? kJudgedRows : o.header ? 0 : 1;
+  // The first rows give the table's width without a header, and tell title lines above it.
+  request.rows_ahead = o.inspect ? kJudgedRows : kTitleLookRows;
   request.workbooks = true;
   request.sheet = o.sheet.value_or(std::string());
   return request;
@@ -286,8 +294,8 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
     out << messages::InspectQuotes(QuoteRuleName(o.quotes)) << '\n';
   }
   const size_t first_data = has_header ? 1 : 0;
-  size_t columns = header.size();
-  for (const PreviewRow& row : rows) columns = std::max(columns, row.cells.size());
+  // The columns that the run takes: the header's, or the first row's.
+  const size_t columns = has_header ? header.size() : rows.empty() ? 0 : rows.front().cells.size();
   out << messages::InspectColumns(columns, has_header) << '\n';
   const size_t shown = std::min(rows.size(), first_data + kShownRows);
   for (size_t k = 0; k < columns; ++k) {
@@ -299,6 +307,26 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
       out << " " << (k < cells.size() ? cells[k] : std::string()) << " |";
     }
     out << "\n";
+  }
+  // What the run would refuse or cut: title lines above the table, or a longer row.
+  if (const TitleLines title = FindTitleLines(rows, table.sheet() != nullptr); title.skip > 0) {
+    out << messages::InspectNote(messages::TitleLinesText(title)) << '\n';
+  } else if (table.sheet() == nullptr && !rows.empty()) {
+    const int64_t blank_led = BlankLedCells(rows.front().cells);
+    for (size_t r = 1; r < rows.size(); ++r) {
+      const std::vector<std::string>& cells = rows[r].cells;
+      if (cells.size() <= columns) continue;
+      const auto width = static_cast<int64_t>(columns);
+      const auto count = static_cast<int64_t>(cells.size());
+      const std::string name = DelimiterInName(
+          count,
+          [&cells](int64_t k) { return std::string_view(cells[static_cast<size_t>(k - 1)]); },
+          width, blank_led, table.layout().separator);
+      out << messages::InspectNote("line " + std::to_string(rows[r].line) + ": " +
+                                   messages::RaggedRowText(count, width, has_header, name))
+          << '\n';
+      break;
+    }
   }
   out << std::flush;
 }

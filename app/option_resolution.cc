@@ -9,6 +9,8 @@
 #include "engine/ascii_case.h"
 #include "engine/messages.h"
 #include "engine/number_text.h"
+#include "engine/row_rules.h"
+#include "engine/run_error.h"
 #include "engine/side_files.h"
 
 namespace tabulink {
@@ -69,7 +71,9 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
       throw UsageError{messages::ColumnNameWithoutHeader(value, option) + ColumnList(columns)};
     }
     if (named.empty()) {
-      throw UsageError{messages::UnknownColumn(value, option, false) + ColumnList(columns)};
+      throw UsageError{messages::UnknownColumn(value, option, false) +
+                       (columns.title_lines.empty() ? "" : "; " + columns.title_lines) +
+                       ColumnList(columns)};
     }
     return named.front();
   }
@@ -88,7 +92,7 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
   }
   if (!within) {
     throw UsageError{messages::PastLastColumn(value, option, columns.width, columns.whole_row,
-                                              columns.separator) +
+                                              columns.separator, columns.title_lines) +
                      ColumnList(columns)};
   }
   return n;
@@ -206,7 +210,36 @@ TableColumns ColumnsOf(const OpenedTable& table, bool have_header) {
     columns.whole_row = table.rows_ahead().front().cells.front();
     columns.separator = table.layout().separator;
   }
+  if (const TitleLines title = FindTitleLines(table.rows_ahead(), table.sheet() != nullptr);
+      title.skip > 0) {
+    columns.title_lines = messages::TitleLinesText(title);
+  }
   return columns;
+}
+
+// A header of numbers only above rows whose name cells are numbers too reads as well as data: the
+// run does not guess which it is.
+void CheckNumericHeader(const OpenedTable& table, int64_t first, int64_t second, DecimalMark mark) {
+  const std::vector<PreviewRow>& rows = table.rows_ahead();
+  if (rows.size() < 2) return;
+  const std::vector<std::string>& header = rows.front().cells;
+  const auto number = [mark](std::string_view cell) {
+    return !Trim(cell).empty() && NormalizeNumber(cell, mark).has_value();
+  };
+  if (header.empty() || !std::all_of(header.begin(), header.end(), number)) return;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string>& cells = rows[r].cells;
+    for (const int64_t column : {first, second}) {
+      const auto index = static_cast<size_t>(column - 1);
+      if (index >= cells.size() || !number(cells[index])) return;
+    }
+  }
+  std::string row;
+  const std::string separator = table.sheet() != nullptr ? "," : table.layout().separator;
+  for (size_t k = 0; k < header.size(); ++k) row += (k == 0 ? "" : separator) + header[k];
+  throw RunError(ErrorKind::kBadTable, 0, table.name(),
+                 messages::NumericHeaderText(row, rows.front().line))
+      .AtLine(rows.front().line);
 }
 
 // The columns of vertex table `set` (0: --vertices, 1: --vertices2).
@@ -249,6 +282,14 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   options.undirected = !o.directed;
   options.first_column = ResolveColumn(o.source, "--source", columns, o.columns_given);
   options.second_column = ResolveColumn(o.target, "--target", columns, o.columns_given);
+  if (options.first_column == options.second_column) {
+    throw UsageError{
+        messages::SameSourceAndTarget(messages::ColumnText(options.first_column, header)) +
+        ColumnList(columns)};
+  }
+  if (o.header) {
+    CheckNumericHeader(table, options.first_column, options.second_column, Mark(o));
+  }
   if (o.weight) {
     options.format.value = ValueKind::kField;
     options.format.value_column = ResolveColumn(*o.weight, "--weight", columns);
@@ -267,6 +308,7 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
                                     : WeightRule::kNumber;
   if (o.append) rules.append = ParseTemplate(*o.append, columns);
   rules.column_names = header;
+  rules.title_lines = columns.title_lines;
   int64_t needed =
       std::max({options.first_column, options.second_column, options.format.value_column});
   for (const TemplatePiece& piece : rules.append) needed = std::max(needed, piece.column);
@@ -281,10 +323,13 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   // have the cells they have.
   const bool text = table.sheet() == nullptr;
   rules.delimited = text;
-  if (!o.ragged && text && columns.width > 0) {
+  if (text && columns.width > 0) {
     // Every field is split, so that a longer row shows as one.
     rules.row_width = columns.width;
+    rules.ragged = o.ragged;
     options.layout.max_fields = Fields::kMaxFields;
+    rules.header_blank_led = BlankLedCells(
+        o.header || table.rows_ahead().empty() ? header : table.rows_ahead().front().cells);
   }
   if (vertex_tables == nullptr || vertex_tables[0] == nullptr) {
     options.side = ResolveSide(o, columns, &columns);

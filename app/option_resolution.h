@@ -23,6 +23,8 @@ struct TableColumns {
   // whole, for the advice to use another.
   std::string whole_row;
   std::string separator;
+  // The first rows look like title lines above the table: why, with the --skip that helps.
+  std::string title_lines;
 };
 
 // Resolves a column given by number or header name (`option` names it in errors). Names match

@@ -128,7 +128,8 @@ constexpr OptionSpec kSpecs[] = {
      .apply = [](NamedOptions& o, Value, Option) { o.header = false; }},
     {.name = "ragged",
      .help = "accept rows with more fields than the header (or, without\n"
-             "one, the first row); default: such a row stops the run",
+             "one, the first row), cut to its width and counted in the\n"
+             "summary; default: such a row stops the run",
      .apply = [](NamedOptions& o, Value, Option) { o.ragged = true; }},
     {.name = "source",
      .short_name = 's',

@@ -54,6 +54,13 @@ class BufferedWriter {
   }
   // Hands the buffered bytes to the sink.
   void Flush();
+  // Flushes and gives the buffer's memory back, for a writer that is done: nothing may be written
+  // after it.
+  void ReleaseBuffer() {
+    Flush();
+    buffer_.reset();
+    capacity_ = 0;
+  }
 
  private:
   void WriteSlow(std::string_view bytes);

@@ -228,26 +228,36 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
   request.first_line = data->line;
   request.range_size = options.threads.range_size;
   if (request.range_size == 0) {
+    // A few ranges a thread, taken in turn as threads come free, so that a thread that the
+    // system holds back, or whose ranges take longer, does not hold up the others. Each thread
+    // numbers all its ranges in one dictionary, so they keep no more names than one range would.
+    // Every range keeps a temporary file open until the output is written: at most 256 ranges,
+    // or one a thread.
+    constexpr uint64_t kRangesPerThread = 4;
+    constexpr uint64_t kMostRanges = 256;
+    const auto thread_count = static_cast<uint64_t>(threads);
+    const uint64_t ranges =
+        std::max(thread_count, std::min(thread_count * kRangesPerThread, kMostRanges));
     const uint64_t rest = size > data->offset ? size - data->offset : 0;
-    request.range_size =
-        std::max<uint64_t>(uint64_t{1} << 20, rest / static_cast<uint64_t>(threads) + 1);
+    request.range_size = std::max<uint64_t>(uint64_t{1} << 20, rest / ranges + 1);
   }
   // A range then holds fewer than 2^32 rows, as the parts' counts need.
   request.range_size = std::min<uint64_t>(request.range_size, uint64_t{1} << 31);
   const TableSplit split = SplitTable(file, size, request, scheduler);
   if (options.threads.phase_done) options.threads.phase_done("split");
-  std::optional<ChunkedNetwork> read;
+  ChunkedNetwork network;
   try {
-    read.emplace(ReadEdgesInParallel(file, split, options, progress, scheduler, check_utf8));
+    network = ReadEdgesInParallel(file, split, options, progress, scheduler, check_utf8);
+  } catch (const NeedsOnePass&) {
+    return std::nullopt;  // a name with a double quote: the table is read again on one thread
   } catch (const RunError&) {
-    // A sum beyond the range of a double at an earlier row than the error would stop the
-    // one-thread pass first: that pass tells which.
+    // Under --duplicates=sum a sum beyond the range of a double at an earlier row than the error
+    // would stop the one-thread pass first: that pass tells which.
     if (options.rules.active && options.rules.duplicates == DuplicatePolicy::kSum) {
       return std::nullopt;
     }
     throw;
   }
-  ChunkedNetwork& network = *read;
   // A sum beyond the range of a double: the one-thread pass names its row.
   if (network.pairs && !network.pairs->complete()) return std::nullopt;
   // FindDataStart found the header, when there is one.
@@ -380,6 +390,10 @@ std::unique_ptr<Gathered> Gather(OpenedTable& input, const RunOptions& options,
         *sources.tables[set], vertices.tables[set], side_columns, options.rules);
     gathered->tables[set]->Seed(set == 0 ? parts.first : *parts.second);
     parts.counts.labels_changed += gathered->tables[set]->changed();
+    if (options.rules.sanitize) {
+      if (!parts.label_clashes) parts.label_clashes = std::make_unique<LabelClashes>(options.rules.fold);
+      gathered->tables[set]->TellKeys(*parts.label_clashes, set);
+    }
   }
   // With vertex tables the side files take their values from the tables' rows, not the edges'.
   VertexObserver* const observer = vertices.any() ? nullptr : ObserverOf(records);

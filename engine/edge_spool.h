@@ -145,9 +145,11 @@ class EdgeSpool {
 
   // Ends the writing; the reader is valid while the spool lives.
   Reader ReadBack() { return Reader(file_.Rewind()); }
-  // Ends the writing for readers by position (SharedBytes), any number at once on any threads.
-  void EndWriting() { file_.EndWriting(); }
-  // The spool's bytes from its start, read by position: a Reader over one reads the records back.
+  // Ends the writing before ReadBack or SharedBytes, giving the writing buffer's memory back now:
+  // for spools that wait for their reading among many.
+  void EndWriting() { file_.writer().ReleaseBuffer(); }
+  // The spool's bytes from its start, read by position after EndWriting: a Reader over one reads
+  // the records back, and any number of them may read at once on any threads.
   class SharedBytes : public ByteSource {
    public:
     explicit SharedBytes(const EdgeSpool& spool) : spool_(spool) {}

@@ -210,6 +210,17 @@ std::string BadWeightText(std::string_view weight, std::string_view column, bool
   return text;
 }
 
+std::string SplitTextWeightText(std::string_view weight, std::string_view column) {
+  std::string text = "weight '";
+  text += weight;
+  text += "' in column ";
+  text += column;
+  text +=
+      " holds a blank, which makes two values of it on the edge line; a weight copied by "
+      "--weights=text must be one word (remove the blanks from such cells)";
+  return text;
+}
+
 std::string SumBeyondRangeText(std::string_view weight) {
   std::string text = "the sum of the weights of this row's pair, with its weight '";
   text += weight;
@@ -369,11 +380,40 @@ std::string OneFieldRowText(std::string_view row, std::string_view separator) {
   return "this row has one field: " + OneFieldText(row, separator);
 }
 
-std::string RaggedRowText(int64_t fields, int64_t width, bool header) {
-  return "this row has " + std::to_string(fields) + " fields, the " +
-         (header ? "header " : "first row ") + std::to_string(width) +
+std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name,
+                          std::string_view title) {
+  std::string text = "this row has " + std::to_string(fields) + " fields, the " +
+                     (header ? "header " : "first row ") + std::to_string(width);
+  if (!title.empty()) return text + "; " + std::string(title);
+  if (!name.empty()) {
+    return text + ": " + Quoted(name) +
+           " looks like a name with the delimiter in it; quote such names (\"" + std::string(name) +
+           "\"), or save the table with another delimiter and give it with -d (--ragged would "
+           "cut such names)";
+  }
+  return text +
          " (a cell with the delimiter in it, unquoted?); quote such cells, or give --ragged to "
          "read every row by its first fields";
+}
+
+std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second,
+                           std::string_view first_table) {
+  std::string label(first);
+  for (char& c : label) c = c == '"' ? '\'' : c;
+  const std::string where = first_table.empty() ? "line " + std::to_string(first_line)
+                                                : std::string(first_table) + " line " +
+                                                      std::to_string(first_line);
+  return "the names " + Quoted(first) + " (" + where + ") and " +
+         Quoted(second) + " would both be written as the label \"" + label +
+         "\" (a label cannot hold a double quote) and become one vertex; spell them alike in the "
+         "table, or give --quotes=strip to drop quotes and apostrophes from every name";
+}
+
+std::string NumericHeaderText(std::string_view row, int64_t line) {
+  return "the first row, " + Quoted(row) +
+         ", holds only numbers, as the names below it do: is it a header, or the first edge? "
+         "give --no-header if it is data, or --skip " +
+         std::to_string(line) + " --no-header to skip it as a header";
 }
 
 std::string NothingToConvertText(const RowCounts& counts) {
@@ -479,6 +519,11 @@ std::string InvalidColumn(std::string_view value, std::string_view option) {
   return "invalid column " + Quoted(value) + " for " + Quoted(option) + "; columns count from 1";
 }
 
+std::string SameSourceAndTarget(std::string_view column) {
+  return "'--source' and '--target' name the same column, " + std::string(column) +
+         ", so that every row would join a name to itself; give two different columns";
+}
+
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option) {
   return "column " + Quoted(value) + " for " + Quoted(option) +
          " is a name, but --no-header gives the columns no names";
@@ -508,9 +553,11 @@ std::string NumberAndName(std::string_view value, std::string_view option, int64
 }
 
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
-                           std::string_view whole_row, std::string_view separator) {
+                           std::string_view whole_row, std::string_view separator,
+                           std::string_view title) {
   std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
                      " is past the last column: the table has " + std::to_string(width);
+  if (!title.empty()) return text + "; " + std::string(title);
   if (width == 1 && !separator.empty()) text += ", as " + OneFieldText(whole_row, separator);
   return text;
 }
@@ -545,6 +592,10 @@ std::string OutputIsFolder(std::string_view rename) {
   return "is a folder, not a file; give " + std::string(rename) + " another name";
 }
 
+std::string BlankOutputName(std::string_view option) {
+  return "the name given to " + std::string(option) + " is blank; give a file name";
+}
+
 std::string FolderMissing(std::string_view folder) {
   return "the folder " + Quoted(folder) + " does not exist";
 }
@@ -553,7 +604,14 @@ std::string NotAFolder(std::string_view folder) {
   return Quoted(folder) + " is a file, not a folder";
 }
 
+std::string FolderRefusesFiles(std::string_view folder) {
+  return "File access denied: no file can be made in the folder " + Quoted(folder) +
+         "; write elsewhere";
+}
+
 std::string InspectWhy(std::string_view why) { return "why: " + std::string(why); }
+
+std::string InspectNote(std::string_view note) { return "note: " + std::string(note); }
 
 std::string InspectDelimiter(std::string_view separator, bool detected, bool from_sep_line) {
   return "delimiter: " + DelimiterName(separator) +
@@ -669,6 +727,17 @@ std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mo
     text += ")";
   }
   if (c.merged > 0) text += "; " + Plural(c.merged, "duplicate", "duplicates") + " merged";
+  if (c.ragged > 0) {
+    text += "; " + Plural(c.ragged, "row", "rows") + " cut to the " +
+            (c.header_read ? "header's" : "first row's") + " width by --ragged (" +
+            (c.ragged == 1 ? "line " : "the first at line ") + std::to_string(c.first_ragged_line);
+    if (!c.ragged_name.empty()) {
+      text += ": " + Quoted(c.ragged_name) +
+              " looks like a name with the delimiter in it; quote such names, or use another "
+              "delimiter and -d instead";
+    }
+    text += ")";
+  }
   if (join.without_edges > 0) {
     text += "; " + Plural(static_cast<int64_t>(join.without_edges), "vertex", "vertices") +
             " without edges";
@@ -806,8 +875,23 @@ std::string DelimiterName(std::string_view separator) {
   return Quoted(separator);
 }
 
-std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified) {
+std::string TitleLinesText(const TitleLines& title, std::string_view separator) {
+  std::string text =
+      title.rows == 1
+          ? "the first row has " +
+                Plural(static_cast<int64_t>(title.title_fields), "field", "fields") + " and the " +
+                std::to_string(title.rows_below) + " rows below it " + std::to_string(title.fields)
+          : "the first " + std::to_string(title.rows) +
+                " rows have other numbers of fields than the " + std::to_string(title.rows_below) +
+                " rows below them (" + std::to_string(title.fields) + ")";
+  if (!separator.empty()) text += " with " + DelimiterName(separator);
+  return text + ": a title above the table? use --skip " + std::to_string(title.skip);
+}
+
+std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified,
+                            const TitleLines& title, std::string_view title_separator) {
   std::string text = "cannot detect the delimiter: ";
+  if (qualified.empty() && title.skip > 0) return text + TitleLinesText(title, title_separator);
   if (qualified.empty()) {
     return text +
            "none of comma, semicolon, tab and pipe splits the first rows into the same number of "

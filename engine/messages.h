@@ -9,6 +9,7 @@
 
 #include "engine/run_options.h"
 #include "engine/side_options.h"
+#include "engine/table_preview.h"
 
 namespace tabulink {
 class RunError;
@@ -70,6 +71,8 @@ std::string ColumnText(int64_t column, const std::vector<std::string>& header);
 std::string EmptyCellText(std::string_view column);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
+// A weight copied by --weights=text that holds a blank, which would split it on the edge line.
+std::string SplitTextWeightText(std::string_view weight, std::string_view column);
 // --duplicates=sum: the row whose weight `weight` took its pair's sum beyond the range of a double.
 std::string SumBeyondRangeText(std::string_view weight);
 std::string BadVectorText(std::string_view value, std::string_view column, bool decimal_comma);
@@ -157,8 +160,19 @@ std::string FormulaWithoutValue(std::string_view cell);
 std::string OneFieldText(std::string_view row, std::string_view separator);
 // "this row has one field: " and OneFieldText.
 std::string OneFieldRowText(std::string_view row, std::string_view separator);
-// A data row with `fields` fields where the header (or without one the first row) has `width`.
-std::string RaggedRowText(int64_t fields, int64_t width, bool header);
+// A data row with `fields` fields where the header (or without one the first row) has `width`;
+// `name`: the name with the delimiter in it that the row seems to hold (DelimiterInName), if any.
+// `title`: TitleLinesText of the rows read ahead, when they look like title lines above the table.
+std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name = {},
+                          std::string_view title = {});
+// Two names, `first` at `first_line` and `second` at the line of the error, that labels would
+// write alike: a label cannot hold a double quote.
+// `first_table`: the vertex table that holds `first` as a key, when it is one.
+std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second,
+                           std::string_view first_table = {});
+// A header row `row` (its cells joined by the delimiter) of numbers only, above rows whose names
+// are numbers too: a header, or the first edge? `line` is the row's.
+std::string NumericHeaderText(std::string_view row, int64_t line);
 // A run under the row rules that would write a network without edges: why.
 std::string NothingToConvertText(const RowCounts& counts);
 
@@ -174,7 +188,12 @@ std::string ContradictedMarkText(std::string_view marked);
 std::string DelimiterName(std::string_view separator);
 // Why the delimiter could not be detected: `qualified` are the candidates that split every row
 // looked at alike, each with its number of fields; none, or two and more.
-std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified);
+// With title lines found (`title.skip` > 0) and no candidate qualified, the advice is --skip.
+std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified,
+                            const TitleLines& title = {}, std::string_view title_separator = {});
+// Title lines above the table, and --skip: "the first row has 1 field and the 3 rows below it 3
+// with comma: a title above the table? use --skip 2".
+std::string TitleLinesText(const TitleLines& title, std::string_view separator = {});
 // The delimiter in the summary line: "delimiter ',' detected", "delimiter tab from -d".
 // "delimiter ';' from the sep= line" when the table's first line named it.
 std::string SummaryDelimiterText(std::string_view separator, bool detected,
@@ -232,9 +251,13 @@ std::string NumberAndName(std::string_view value, std::string_view option, int64
                           int64_t named);
 // A number past the table's `width`; with a width of 1 and a `separator` (a text table), why
 // (`whole_row` and its `separator`).
+// `title`, when not empty, says why instead (TitleLinesText).
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
-                           std::string_view whole_row, std::string_view separator);
+                           std::string_view whole_row, std::string_view separator,
+                           std::string_view title = {});
 std::string InvalidColumn(std::string_view value, std::string_view option);
+// --source and --target naming one column (`column` as ColumnText gives it).
+std::string SameSourceAndTarget(std::string_view column);
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
 std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
 std::string UnmatchedBrace(char brace, std::string_view text,
@@ -251,8 +274,11 @@ std::string OutputIsTable(std::string_view file, std::string_view option, std::s
 // What an output's or a table's name leads to, after "tabulink: NAME: ".
 inline constexpr std::string_view kFolderNotTable = "is a folder, not a table";
 std::string OutputIsFolder(std::string_view rename);
+// An output name of blanks alone.
+std::string BlankOutputName(std::string_view option);
 std::string FolderMissing(std::string_view folder);
 std::string NotAFolder(std::string_view folder);
+std::string FolderRefusesFiles(std::string_view folder);
 // --help, --version or --inspect could not write all of their text.
 inline constexpr std::string_view kStandardOutputFailed =
     "writing to standard output failed; the text there is incomplete";
@@ -265,6 +291,8 @@ std::string SepLineClash(std::string_view sep_line, std::string_view option);
 std::string InspectWhy(std::string_view why);
 std::string InspectQuotes(std::string_view rule);
 std::string InspectColumns(size_t columns, bool header);
+// "note: ..." below the columns: what the run would refuse or cut.
+std::string InspectNote(std::string_view note);
 // --inspect of a workbook: "  1  Edges  8 rows with text, 5 columns (the last is row 11)" for
 // sheet `number`, and "sheet: Edges" for the one read.
 std::string InspectSheet(size_t number, std::string_view name, int64_t rows, int64_t last_row,

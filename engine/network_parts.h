@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/edge_spool.h"
+#include "engine/label_clashes.h"
 #include "engine/relation_edges.h"
 #include "engine/run_options.h"
 #include "engine/vertex_dictionary.h"
@@ -32,18 +33,14 @@ struct NetworkParts {
   // rows first appears; and the vertex lines' labels and further text, once built.
   std::vector<int64_t> added_lines[2];
   std::unique_ptr<VertexLines> vertex_lines;
+  // The names that labels would write alike, told of the vertex tables' keys (the row pass makes
+  // its own without tables).
+  std::unique_ptr<LabelClashes> label_clashes;
   // With `note_changed_labels`, the numbers of the vertices whose labels sanitizing changed, of the
   // first set and of the second (besides counts.labels_changed): for parts of a table read in
   // pieces, whose vertices are counted once when the pieces are merged.
   bool note_changed_labels = false;
   std::vector<uint32_t> changed_labels[2];
-  // With `count_endpoints`, how many edges start at each vertex ([0][number - 1]) and end at each
-  // vertex of the second cells' set ([1]), and the bytes their values (each with its blank) and
-  // line information take: what the edge lines of a network file take can then be reckoned
-  // before they are written. A part that counts holds fewer than 2^32 rows.
-  bool count_endpoints = false;
-  std::vector<uint32_t> endpoint_counts[2];
-  uint64_t further_bytes = 0;
 };
 
 }  // namespace tabulink

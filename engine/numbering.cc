@@ -44,9 +44,9 @@ void Numbering::Flush() {
     parts_.first.FindOrAddAll(views_, 2 * rows_, numbers_);
   }
   if (observer_ != nullptr) TellNewVertices(first_before, second_before);
+  if (clashes_ != nullptr) WatchCells(first_before, second_before);
   if (!changed_.empty()) CountChanged(first_before, second_before);
   further_starts_[rows_] = further_.size();
-  if (parts_.count_endpoints) CountEndpoints();
   const auto record = [&](size_t r) {
     EdgeRecord edge;
     edge.from = two_mode ? numbers_[r] : numbers_[2 * r];
@@ -99,19 +99,46 @@ void Numbering::TellNewVertices(uint32_t first_seen, uint32_t second_seen) {
   }
 }
 
-void Numbering::CountEndpoints() {
+void Numbering::WatchCells(uint32_t first_seen, uint32_t second_seen) {
   const bool two_mode = parts_.two_mode;
-  std::vector<uint32_t>& starts = parts_.endpoint_counts[0];
-  std::vector<uint32_t>& ends = parts_.endpoint_counts[1];
-  starts.resize(parts_.first.size());
-  ends.resize(two_mode ? parts_.second->size() : parts_.first.size());
-  uint64_t blanks = 0;
-  for (size_t r = 0; r < rows_; ++r) {
-    ++starts[(two_mode ? numbers_[r] : numbers_[2 * r]) - 1];
-    ++ends[(two_mode ? numbers_[kRows + r] : numbers_[2 * r + 1]) - 1];
-    blanks += value_sizes_[r] > 0 ? 1 : 0;
+  if (quoted_.empty() && !clashes_->any_quoted()) {
+    // Without a name with a double quote only the labels of new vertices matter, and only those
+    // with an apostrophe.
+    const auto watch_new = [&](const std::string_view* views, const uint32_t* numbers, size_t count,
+                               uint32_t seen, int set, size_t step) {
+      for (size_t k = 0; k < count; ++k) {
+        if (numbers[k] <= seen) continue;
+        seen = numbers[k];
+        if (views[k].find('\'') != std::string_view::npos) {
+          clashes_->Cell(set, seen, true, views[k], nullptr, lines_[k / step]);
+        }
+      }
+    };
+    if (two_mode) {
+      watch_new(views_, numbers_, rows_, first_seen, 0, 1);
+      watch_new(views_ + kRows, numbers_ + kRows, rows_, second_seen, 1, 1);
+    } else {
+      watch_new(views_, numbers_, 2 * rows_, first_seen, 0, 2);
+    }
+    return;
   }
-  parts_.further_bytes += further_.size() + blanks;
+  size_t next_quoted = 0;
+  for (size_t r = 0; r < rows_; ++r) {
+    for (size_t second = 0; second < 2; ++second) {
+      const size_t index = two_mode ? second * kRows + r : 2 * r + second;
+      const uint32_t number = numbers_[index];
+      uint32_t& seen = two_mode && second == 1 ? second_seen : first_seen;
+      const bool created = number > seen;
+      if (created) seen = number;
+      const std::string* quoted = nullptr;
+      if (next_quoted < quoted_.size() && quoted_[next_quoted].cell == 2 * r + second) {
+        quoted = &quoted_[next_quoted++].name;
+      }
+      clashes_->Cell(two_mode ? static_cast<int>(second) : 0, number, created, views_[index],
+                     quoted, lines_[r]);
+    }
+  }
+  quoted_.clear();
 }
 
 void Numbering::CountChanged(uint32_t first_before, uint32_t second_before) {

@@ -14,6 +14,7 @@
 #include "engine/edge_record.h"
 #include "engine/edge_spool.h"
 #include "engine/field_splitter.h"
+#include "engine/label_clashes.h"
 #include "engine/network_parts.h"
 
 namespace tabulink {
@@ -89,6 +90,13 @@ class Numbering {
     changed_.push_back(parts_.two_mode ? (second ? kRows + row : row) : 2 * row + (second ? 1 : 0));
   }
   int64_t labels_changed() const { return labels_changed_; }
+  // Watch the labels of the rows for names that they would write alike (`clashes` outlives the
+  // numbering); the rows then need their lines (AddLine).
+  void WatchLabels(LabelClashes* clashes) { clashes_ = clashes; }
+  // The last row's first or second cell held a double quote: its name as NameWithBlanks gives it.
+  void MarkQuoted(bool second, std::string_view name) {
+    quoted_.push_back({(rows_ - 1) * 2 + (second ? 1 : 0), std::string(name)});
+  }
 
   // Numbers the rows taken and hands their records to the sink.
   void Flush();
@@ -97,10 +105,10 @@ class Numbering {
   // Tells the observer of the vertices that the batch created, in row order: a number above the
   // highest one seen so far is new, since a dictionary numbers its names as it meets them.
   void TellNewVertices(uint32_t first_seen, uint32_t second_seen);
-  // The batch's share of the parts' endpoint counts (NetworkParts::count_endpoints).
-  void CountEndpoints();
   // Numbers above the count before the flush are new; the first cell to give one created it.
   void CountChanged(uint32_t first_before, uint32_t second_before);
+  // Tells the label watch of every cell of the batch, in row order.
+  void WatchCells(uint32_t first_before, uint32_t second_before);
   // The view gets its size now and its data at the flush, when `copied_` no longer moves.
   void Copy(size_t index, std::string_view cell) {
     copies_.emplace_back(index, copied_.size());
@@ -127,6 +135,12 @@ class Numbering {
   int64_t lines_[kRows] = {};
   std::vector<size_t> changed_;
   int64_t labels_changed_ = 0;
+  LabelClashes* clashes_ = nullptr;
+  struct QuotedCell {
+    size_t cell;  // 2 * row, + 1 for the second cell
+    std::string name;
+  };
+  std::vector<QuotedCell> quoted_;
 };
 
 }  // namespace tabulink

@@ -28,11 +28,6 @@ size_t ShardOf(uint32_t from, uint32_t to, bool unordered, size_t shards) {
   return static_cast<size_t>(((key & 0xFFFFFFFF) * shards) >> 32);
 }
 
-uint64_t Digits(uint64_t value) {
-  char digits[kLongestNumber];
-  return PutDecimal(digits, value);
-}
-
 // The rows of one shard in table order, handed to its merger a batch at a time; the batch keeps
 // copies of the texts, which the spool's reader overwrites.
 class ShardBatch {
@@ -80,7 +75,6 @@ PairShards::PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks,
                        const ChunkMerge& first, const ChunkMerge& targets, DuplicatePolicy policy,
                        bool unordered, const Scheduler& scheduler) {
   const size_t count = static_cast<size_t>(std::max(scheduler.threads(), 1));
-  for (const auto& parts : chunks) parts->edges.EndWriting();
   for (size_t s = 0; s < count; ++s) {
     shards_.push_back(std::make_unique<EdgeMerger>(policy, unordered));
     shards_.back()->KeepFirstLines();
@@ -203,26 +197,6 @@ void PairShards::ForEachOfChunk(size_t chunk, Line&& line) const {
       runs.push(run);
     }
   }
-}
-
-uint64_t PairShards::ChunkLinesSize(size_t chunk, uint64_t shift) const {
-  // The sizes do not depend on the order: each shard's run of the chunk's pairs on its own.
-  const auto begin = static_cast<int64_t>(Position(chunk, 0));
-  const auto end = static_cast<int64_t>(Position(chunk + 1, 0));
-  uint64_t size = 0;
-  std::string value;
-  for (const auto& merger : shards_) {
-    const std::vector<int64_t>& lines = merger->FirstLines();
-    const auto from = std::lower_bound(lines.begin(), lines.end(), begin);
-    const auto to = std::lower_bound(from, lines.end(), end);
-    for (auto at = static_cast<uint32_t>(from - lines.begin());
-         at < static_cast<uint32_t>(to - lines.begin()); ++at) {
-      const EdgeRecord edge = merger->RecordAt(at, value);
-      size += Digits(edge.from) + 1 + Digits(edge.to + shift) +
-              (edge.has_value ? 1 + edge.value.size() : 0) + edge.info.size() + kLineEnd.size();
-    }
-  }
-  return size;
 }
 
 void PairShards::WriteChunkLines(size_t chunk, uint64_t shift, BufferedWriter& out) const {

@@ -25,8 +25,9 @@ namespace tabulink {
 
 class PairShards {
  public:
-  // Merges the edges of `chunks` (in table order, their spools written) numbered by `first` and,
-  // for the second cells, `targets`. `unordered`: a pair and its reverse are one pair.
+  // Merges the edges of `chunks` (in table order, their spools ended: EdgeSpool::EndWriting)
+  // numbered by `first` and, for the second cells, `targets`. `unordered`: a pair and its reverse
+  // are one pair.
   PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks, const ChunkMerge& first,
              const ChunkMerge& targets, DuplicatePolicy policy, bool unordered,
              const Scheduler& scheduler);
@@ -38,9 +39,8 @@ class PairShards {
   int64_t pairs() const { return pairs_; }
   int64_t merged() const { return merged_; }
 
-  // The bytes of the edge lines of the pairs whose first row lies in chunk `chunk`, and those lines
-  // written, in the order of their first rows; `shift` is added to the second vertex's number.
-  uint64_t ChunkLinesSize(size_t chunk, uint64_t shift) const;
+  // Writes the edge lines of the pairs whose first row lies in chunk `chunk`, in the order of their
+  // first rows; `shift` is added to the second vertex's number.
   void WriteChunkLines(size_t chunk, uint64_t shift, BufferedWriter& out) const;
 
  private:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,8 @@ class OffsetSink : public ByteSink {
       : out_(out), offset_(offset), name_(name) {}
   void Write(const char* data, size_t size) override {
     out_.WriteAllAt(offset_, data, size, name_);
+    // The disk takes these bytes while the other regions are formatted, not all at the sync.
+    out_.StartWriteback(offset_, size);
     offset_ += size;
   }
   uint64_t offset() const { return offset_; }
@@ -102,7 +105,8 @@ uint64_t Digits(uint64_t value) {
   return PutDecimal(digits, value);
 }
 
-// One stretch of the network file: how long it is, and how it is written.
+// One stretch of the network file: how it is written, and how long it is when that can be told
+// before.
 struct Region {
   std::function<uint64_t()> measure;
   std::function<void(BufferedWriter&)> write;
@@ -144,6 +148,61 @@ void WriteRegionsAt(std::vector<Region>& regions, uint64_t offset, Descriptor ou
   });
 }
 
+// A growing buffer that keeps its memory from one use to the next.
+class BufferSink : public ByteSink {
+ public:
+  void Write(const char* data, size_t size) override { bytes_.append(data, size); }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// Writes `regions`, whose sizes are not known before, one after another from `offset`, and
+// returns where they end: each is formatted into its thread's buffer, and written at its place
+// as soon as the regions before it have been formatted, which tell their sizes in turn.
+uint64_t WriteRegionsInTurn(std::vector<Region>& regions, uint64_t offset, Descriptor out,
+                            const std::string& name, const Scheduler& scheduler) {
+  const size_t count = regions.size();
+  std::vector<uint64_t> starts(count + 1, offset);
+  size_t known = 0;  // starts[0] ... starts[known] are known
+  bool failed = false;
+  std::mutex lock;
+  std::condition_variable told;
+  std::vector<BufferSink> buffers(scheduler.Workers(count));
+  scheduler.RunOnWorkers(count, [&](size_t r, size_t worker) {
+    try {
+      std::string& bytes = buffers[worker].bytes();
+      bytes.clear();
+      BufferedWriter writer(buffers[worker]);
+      regions[r].write(writer);
+      writer.Flush();
+      uint64_t start = 0;
+      {
+        // The region before was taken before this one, by this thread or another that tells
+        // its size when it is formatted (or fails), so this waits for no later region.
+        std::unique_lock<std::mutex> hold(lock);
+        told.wait(hold, [&] { return known == r || failed; });
+        if (failed) return;  // the failure is told by its own region
+        start = starts[r];
+        starts[r + 1] = start + bytes.size();
+        known = r + 1;
+      }
+      told.notify_all();
+      out.WriteAllAt(start, bytes.data(), bytes.size(), name);
+      out.StartWriteback(start, bytes.size());
+    } catch (...) {
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        failed = true;
+      }
+      told.notify_all();
+      throw;
+    }
+  });
+  return starts[count];
+}
+
 }  // namespace
 
 bool ParallelPassApplies(const RunOptions& options) {
@@ -170,6 +229,7 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
   // The header and the top lines lie before the ranges.
   RunOptions range_options = options;
   range_options.rules.header_skipped = true;
+  range_options.rules.range = true;
   range_options.top_lines = 0;
   // Duplicates are merged after the ranges, from their spools of every row.
   const bool merging = options.rules.active && options.rules.duplicates != DuplicatePolicy::kKeep;
@@ -192,11 +252,34 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     bool Undirected() override { return true; }
     EdgeFormat format;
   };
-  scheduler.Run(count, [&](size_t k) {
+  const int sets = options.two_mode ? 2 : 1;
+  for (int set = 0; set < sets; ++set) {
+    network.dictionaries[set].resize(scheduler.Workers(count));
+    network.sets[set].resize(count);
+  }
+  scheduler.RunOnWorkers(count, [&](size_t k, size_t worker) {
     const TableRange& range = split.ranges[k];
     auto parts = std::make_unique<NetworkParts>(options.two_mode, folding);
+    // The thread's dictionaries number this range's names after those of its earlier ranges; the
+    // range's parts hold them while it is read.
+    VertexDictionary* held[2] = {&parts->first, parts->second.get()};
+    struct Lend {
+      VertexDictionary** held;
+      VertexDictionary* own[2] = {nullptr, nullptr};
+      ~Lend() {
+        for (int set = 0; set < 2; ++set) {
+          if (own[set] != nullptr) held[set]->Swap(*own[set]);
+        }
+      }
+    } lend{held};
+    for (int set = 0; set < sets; ++set) {
+      std::unique_ptr<VertexDictionary>& own = network.dictionaries[set][worker];
+      if (!own) own = std::make_unique<VertexDictionary>(folding);
+      held[set]->Swap(*own);
+      lend.own[set] = own.get();
+      network.sets[set][k] = {own.get(), held[set]->End(), {}};
+    }
     parts->note_changed_labels = true;
-    parts->count_endpoints = !merging;
     CountedRange bytes(source, range, progress);
     std::optional<DecodedSource> checked;
     if (check_utf8) checked.emplace(DecodedSource::Utf8Range(bytes, range.first_line));
@@ -208,6 +291,8 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     RangeFeedback range_feedback(progress);
     NoQuestions settings;
     ReadEdges(table, range_options, settings, range_feedback, 0, *parts);
+    for (int set = 0; set < sets; ++set) network.sets[set][k].end = held[set]->End();
+    parts->edges.EndWriting();
     network.chunks[k] = std::move(parts);
   });
 
@@ -215,27 +300,33 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     if (options.threads.phase_done) options.threads.phase_done(phase);
   };
   phase_done("read");
-  std::vector<const VertexDictionary*> first;
-  std::vector<const VertexDictionary*> second;
+  // Every name is in; the lookup tables' memory goes to the merge.
+  for (int set = 0; set < sets; ++set) {
+    for (const auto& names : network.dictionaries[set]) {
+      if (names) names->ReleaseLookups();
+    }
+  }
   for (const auto& parts : network.chunks) {
-    // Every name is in; the lookup tables' memory goes to the merge.
-    parts->first.ReleaseLookups();
-    if (network.two_mode) parts->second->ReleaseLookups();
-    first.push_back(&parts->first);
-    if (network.two_mode) second.push_back(parts->second.get());
     network.edges += parts->edges.count();
     const RowCounts& counts = parts->counts;
     network.counts.rows += counts.rows;
     network.counts.dropped_empty += counts.dropped_empty;
     network.counts.dropped_loops += counts.dropped_loops;
     network.counts.merged += counts.merged;
+    if (network.counts.ragged == 0 && counts.ragged > 0) {
+      network.counts.first_ragged_line = counts.first_ragged_line;
+      network.counts.ragged_name = counts.ragged_name;
+    }
+    network.counts.ragged += counts.ragged;
     // The vertex labels that sanitizing changed are counted at the merge, once each.
     network.counts.labels_changed +=
         counts.labels_changed -
         static_cast<int64_t>(parts->changed_labels[0].size() + parts->changed_labels[1].size());
   }
-  network.first = std::make_unique<ChunkMerge>(first, folding, scheduler);
-  if (network.two_mode) network.second = std::make_unique<ChunkMerge>(second, folding, scheduler);
+  network.first = std::make_unique<ChunkMerge>(network.sets[0], folding, scheduler);
+  if (network.two_mode) {
+    network.second = std::make_unique<ChunkMerge>(network.sets[1], folding, scheduler);
+  }
   for (size_t c = 0; c < count; ++c) {
     const NetworkParts& parts = *network.chunks[c];
     for (const uint32_t local : parts.changed_labels[0]) {
@@ -275,22 +366,24 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   std::vector<Region> vertices;
   const auto add_vertices = [&](const ChunkMerge& merge, bool second_set, uint64_t number_shift) {
     for (size_t c = 0; c < count; ++c) {
-      const VertexDictionary& names =
-          second_set ? *network.chunks[c]->second : network.chunks[c]->first;
+      const MergeChunk& names = network.sets[second_set ? 1 : 0][c];
       Region region;
       region.measure = [&merge, &names, c, number_shift] {
         uint64_t size = 0;
-        names.ForEachVertex([&](uint32_t local, std::string_view label) {
-          if (merge.IsNew(c, local))
-            size += VertexLineSize(merge.Global(c, local) + number_shift, label);
-        });
+        names.names->ForEachVertex(
+            names.begin, names.end, [&](uint32_t local, std::string_view label) {
+              if (merge.IsNew(c, local))
+                size += VertexLineSize(merge.Global(c, local) + number_shift, label);
+            });
         return size;
       };
       region.write = [&merge, &names, c, number_shift](BufferedWriter& out) {
         PajekWriter pajek(out);
-        names.ForEachVertex([&](uint32_t local, std::string_view label) {
-          if (merge.IsNew(c, local)) pajek.VertexLine(merge.Global(c, local) + number_shift, label);
-        });
+        names.names->ForEachVertex(
+            names.begin, names.end, [&](uint32_t local, std::string_view label) {
+              if (merge.IsNew(c, local))
+                pajek.VertexLine(merge.Global(c, local) + number_shift, label);
+            });
       };
       vertices.push_back(std::move(region));
     }
@@ -303,7 +396,6 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
       // The merged pairs whose first rows lie in the chunk.
       const PairShards& pairs = *network.pairs;
       Region region;
-      region.measure = [&pairs, c, shift] { return pairs.ChunkLinesSize(c, shift); };
       region.write = [&pairs, c, shift](BufferedWriter& out) {
         pairs.WriteChunkLines(c, shift, out);
       };
@@ -326,19 +418,6 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
       }
     };
     Region region;
-    // The lines' lengths from how often each vertex starts and ends an edge, without reading the
-    // spool.
-    const NetworkParts& parts = *network.chunks[c];
-    region.measure = [&parts, &from_map, &to_map, shift] {
-      uint64_t size =
-          parts.further_bytes + static_cast<uint64_t>(parts.edges.count()) * (1 + kLineEnd.size());
-      const std::vector<uint32_t>& starts = parts.endpoint_counts[0];
-      const std::vector<uint32_t>& ends = parts.endpoint_counts[1];
-      for (size_t v = 0; v < starts.size(); ++v) size += uint64_t{starts[v]} * Digits(from_map[v]);
-      for (size_t v = 0; v < ends.size(); ++v)
-        size += uint64_t{ends[v]} * Digits(to_map[v] + shift);
-      return size;
-    };
     region.write = [each_edge](BufferedWriter& out) {
       PajekWriter pajek(out);
       each_edge([&](uint64_t from, uint64_t to, const EdgeRecord& edge) {
@@ -363,11 +442,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     return;
   }
 
-  const size_t vertex_regions = vertices.size();
-  scheduler.Run(vertex_regions + count, [&](size_t r) {
-    Region& region = r < vertex_regions ? vertices[r] : edges[r - vertex_regions];
-    region.size = region.measure();
-  });
+  scheduler.Run(vertices.size(), [&](size_t r) { vertices[r].size = vertices[r].measure(); });
   done("measure");
   const std::string& name = output_path;
   const Descriptor out = target.descriptor();
@@ -379,7 +454,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   const bool undirected = settings.Undirected();
   const std::string direction = Text([&](PajekWriter& pajek) { pajek.DirectionLine(undirected); });
   out.WriteAllAt(offset, direction.data(), direction.size(), name);
-  WriteRegionsAt(edges, offset + direction.size(), out, name, scheduler);
+  WriteRegionsInTurn(edges, offset + direction.size(), out, name, scheduler);
   done("edges");
   output.Commit();
   done("commit");

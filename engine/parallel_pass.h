@@ -30,7 +30,13 @@ namespace tabulink {
 // What the parallel row pass gathered.
 struct ChunkedNetwork {
   bool two_mode = false;
-  std::vector<std::unique_ptr<NetworkParts>> chunks;  // in table order
+  // Each range's edges and counts, in table order; its vertices are numbered by the dictionaries
+  // of the thread that read it, which numbers all its ranges in turn.
+  std::vector<std::unique_ptr<NetworkParts>> chunks;
+  // The threads' dictionaries of each set (the second one in 2-mode only), and each range's
+  // stretch of them (`sets[s][range]`).
+  std::vector<std::unique_ptr<VertexDictionary>> dictionaries[2];
+  std::vector<MergeChunk> sets[2];
   std::unique_ptr<ChunkMerge> first;
   std::unique_ptr<ChunkMerge> second;  // 2-mode only
   RowCounts counts;                    // of the whole table

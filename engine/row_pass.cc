@@ -2,6 +2,7 @@
 #include "engine/row_pass.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,29 +51,13 @@ bool Abort(RunFeedback& feedback, const std::string& error) {
   return false;
 }
 
-// Rows numbered as they come (vertex tables, relations), each handed to its relation, its merger
-// or the spool.
-class JoinedRows {
+// Numbered edge records on to their relation (the only one without relations), through the
+// relation's merger when duplicates merge, or to the spool.
+class EdgeRoute {
  public:
-  JoinedRows(NetworkParts& parts, const RunOptions& options, VertexObserver* observer)
-      : parts_(parts), options_(options), join_(parts, options, observer) {}
+  EdgeRoute(NetworkParts& parts, const RunOptions& options) : parts_(parts), options_(options) {}
 
-  // False when the row is dropped: a name its vertex table lacks (--unknown=drop).
-  bool Add(const RuledRow& ruled, const Fields& fields, int64_t line) {
-    EdgeRecord record;
-    bool first_new = false;
-    bool second_new = false;
-    if (!join_.Number(ruled.first, ruled.second, fields, line, record.from, record.to, first_new,
-                      second_new)) {
-      return false;
-    }
-    parts_.counts.labels_changed += (ruled.first_changed && first_new ? 1 : 0) +
-                                    (ruled.second_changed && second_new ? 1 : 0);
-    record.has_value = ruled.has_value;
-    record.value = ruled.value;
-    record.info = ruled.info;
-    record.line = line;
-    const uint32_t relation = parts_.relations ? parts_.relations->Of(ruled.relation) : 0;
+  void Take(uint32_t relation, const EdgeRecord& record) {
     if (options_.rules.duplicates != DuplicatePolicy::kKeep) {
       // Pairs merge within their relation: a merger for each.
       while (mergers_.size() <= relation) {
@@ -85,13 +70,10 @@ class JoinedRows {
     } else {
       parts_.edges.Append(record);
     }
-    return true;
   }
 
-  // After the last row: the error of a name the tables lack (--unknown=error), and the merged
-  // edges in place.
+  // After the last row: the merged edges in place.
   void Finish() {
-    join_.Finish();
     for (uint32_t r = 0; r < mergers_.size(); ++r) {
       parts_.counts.merged += mergers_[r]->merged();
       if (parts_.relations) {
@@ -105,8 +87,77 @@ class JoinedRows {
  private:
   NetworkParts& parts_;
   const RunOptions& options_;
-  VertexJoin join_;
   std::vector<std::unique_ptr<EdgeMerger>> mergers_;  // by relation
+};
+
+// The records of a run with relations that numbers in batches: the rows' relations wait in row
+// order, as the records come.
+class RelationSink final : public EdgeSink {
+ public:
+  RelationSink(NetworkParts& parts, const RunOptions& options) : route_(parts, options) {}
+
+  void Row(uint32_t relation) { relations_.push_back(relation); }
+  void Take(const EdgeRecord* edges, size_t count) override {
+    for (size_t i = 0; i < count; ++i) route_.Take(relations_[taken_ + i], edges[i]);
+    taken_ += count;
+    if (taken_ == relations_.size()) {
+      relations_.clear();
+      taken_ = 0;
+    }
+  }
+  void Finish() { route_.Finish(); }
+
+ private:
+  EdgeRoute route_;
+  std::vector<uint32_t> relations_;
+  size_t taken_ = 0;
+};
+
+// Rows numbered as they come (a name that a vertex table lacks drops its row), each handed to its
+// relation, its merger or the spool.
+class JoinedRows {
+ public:
+  JoinedRows(NetworkParts& parts, const RunOptions& options, VertexObserver* observer,
+             LabelClashes* clashes)
+      : parts_(parts), join_(parts, options, observer), route_(parts, options), clashes_(clashes) {}
+
+  // False when the row is dropped: a name its vertex table lacks (--unknown=drop).
+  bool Add(const RuledRow& ruled, const Fields& fields, int64_t line) {
+    EdgeRecord record;
+    bool first_new = false;
+    bool second_new = false;
+    if (!join_.Number(ruled.first, ruled.second, fields, line, record.from, record.to, first_new,
+                      second_new)) {
+      return false;
+    }
+    parts_.counts.labels_changed += (ruled.first_changed && first_new ? 1 : 0) +
+                                    (ruled.second_changed && second_new ? 1 : 0);
+    if (clashes_ != nullptr) {
+      clashes_->Cell(0, record.from, first_new, ruled.first,
+                     ruled.first_quoted ? &ruled.first_name : nullptr, line);
+      clashes_->Cell(parts_.two_mode ? 1 : 0, record.to, second_new, ruled.second,
+                     ruled.second_quoted ? &ruled.second_name : nullptr, line);
+    }
+    record.has_value = ruled.has_value;
+    record.value = ruled.value;
+    record.info = ruled.info;
+    record.line = line;
+    route_.Take(parts_.relations ? parts_.relations->Of(ruled.relation) : 0, record);
+    return true;
+  }
+
+  // After the last row: the error of a name the tables lack (--unknown=error), and the merged
+  // edges in place.
+  void Finish() {
+    join_.Finish();
+    route_.Finish();
+  }
+
+ private:
+  NetworkParts& parts_;
+  VertexJoin join_;
+  EdgeRoute route_;
+  LabelClashes* clashes_;
 };
 
 // The row pass under the row rules of the named-option command line (command-line mode).
@@ -116,23 +167,34 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
   const bool summing = rules.duplicates == DuplicatePolicy::kSum;  // a sum's error names its line
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
-  // Relations, and names that a vertex table lacks dropped, number each row's names as it comes;
-  // the other runs with vertex tables number in batches and hear of the vertices added.
+  // Names that a vertex table lacks dropped, each row's names are numbered as it comes; the other
+  // runs with vertex tables number in batches and hear of the vertices added.
+  if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>(rules.fold);
   std::unique_ptr<JoinedRows> join;
   std::unique_ptr<VertexJoin> added;
   std::unique_ptr<AddedVertices> added_watcher;
-  if (options.relations.column > 0 ||
-      (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop)) {
-    if (options.relations.column > 0) parts.relations = std::make_unique<RelationEdges>(rules.fold);
-    join = std::make_unique<JoinedRows>(parts, options, observer);
+  // Sanitized labels are watched for names that they would write alike; a range leaves every
+  // name with a double quote, the one side of any such pair, to the one-thread pass.
+  std::optional<LabelClashes> clashes;
+  if (rules.sanitize && !rules.range && !parts.label_clashes) clashes.emplace(rules.fold);
+  LabelClashes* const watch = parts.label_clashes ? parts.label_clashes.get()
+                              : clashes              ? &*clashes
+                                                     : nullptr;
+  if (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop) {
+    join = std::make_unique<JoinedRows>(parts, options, observer, watch);
   } else if (options.vertices.any()) {
     added = std::make_unique<VertexJoin>(parts, options, nullptr);
     added_watcher = std::make_unique<AddedVertices>(*added);
   }
+  std::unique_ptr<RelationSink> relations;
+  if (parts.relations && !join) relations = std::make_unique<RelationSink>(parts, options);
   // The side files take each vertex's first row, merged or not; with vertex tables they take the
   // tables' rows, and the pass hears only of the vertices added.
   VertexObserver* const watcher = added_watcher ? added_watcher.get() : observer;
-  Numbering numbering(parts, watcher, merging ? &merger : nullptr);
+  EdgeSink* sink = merging ? &merger : nullptr;
+  if (relations) sink = relations.get();
+  Numbering numbering(parts, watcher, sink);
+  numbering.WatchLabels(watch);
   table.OnBufferMove([&numbering, &feedback, &parts] {
     numbering.Flush();
     feedback.RowsRead(parts.counts.rows, false);
@@ -154,9 +216,18 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       continue;
     }
     ++counts.rows;
-    if (rules.row_width > 0 && fields.count() > rules.row_width) {
-      throw BadRowError(table.line(),
-                        messages::RaggedRowText(fields.count(), rules.row_width, rules.header));
+    if (rules.row_width > 0 && fields.count() > rules.row_width) [[unlikely]] {
+      std::string name = DelimiterInName(fields, rules.row_width, rules.header_blank_led,
+                                         options.layout.separator);
+      if (!rules.ragged) {
+        throw BadRowError(table.line(),
+                          messages::RaggedRowText(fields.count(), rules.row_width, rules.header,
+                                                  name, rules.title_lines));
+      }
+      if (counts.ragged++ == 0) {
+        counts.first_ragged_line = table.line();
+        counts.ragged_name = std::move(name);
+      }
     }
     switch (judge.Judge(fields, table.RowIsClean(), table.line(), ruled)) {
       case RowVerdict::kDroppedEmpty:
@@ -169,15 +240,19 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
         break;
     }
     counts.labels_changed += ruled.info_changes;
+    if (rules.range && (ruled.first_quoted || ruled.second_quoted)) throw NeedsOnePass{};
     if (join) {
       if (!join->Add(ruled, fields, table.line())) ++counts.dropped_unknown;
       continue;
     }
+    if (relations) relations->Row(parts.relations->Of(ruled.relation));
     const bool stable = table.FieldsInBuffer() && !ruled.first_changed && !ruled.second_changed;
     numbering.Add(ruled.first, ruled.second, stable, ruled.has_value, ruled.value, ruled.info);
     if (ruled.first_changed) numbering.MarkChanged(false);
     if (ruled.second_changed) numbering.MarkChanged(true);
-    if (summing) numbering.AddLine(table.line());
+    if (ruled.first_quoted) numbering.MarkQuoted(false, ruled.first_name);
+    if (ruled.second_quoted) numbering.MarkQuoted(true, ruled.second_name);
+    if (summing || watch != nullptr) numbering.AddLine(table.line());
     if (watcher != nullptr) numbering.AddValues(fields, table.FieldsInBuffer(), table.line());
     if (numbering.full()) numbering.Flush();
   }
@@ -186,6 +261,8 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   if (added) added->Finish();
   if (join) {
     join->Finish();
+  } else if (relations) {
+    relations->Finish();
   } else if (merging) {
     counts.merged = merger.merged();
     merger.WriteTo(parts.edges);

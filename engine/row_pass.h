@@ -25,6 +25,11 @@ namespace tabulink {
 // Under active row rules (command-line mode) a row that breaks one throws a RunError at its line,
 // and `feedback` hears of the rows read (RunFeedback::RowsRead). `warnings`, in window mode, looks
 // at every row that becomes an edge.
+// What a range of a table read apart (RowRules::range) cannot judge alone: a name with a double
+// quote, which may clash with another spelling anywhere in the table (label_clashes.h). Thrown at
+// the row, so that the whole table is read again on one thread.
+struct NeedsOnePass {};
+
 bool ReadEdges(RowSource& table, const RunOptions& options, RunSettings& settings,
                RunFeedback& feedback, int64_t line_count, NetworkParts& parts,
                VertexObserver* observer = nullptr, RowWarnings* warnings = nullptr);

@@ -2,6 +2,7 @@
 #include "engine/row_rules.h"
 
 #include "engine/ascii_case.h"
+#include "engine/label_clashes.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
 #include "engine/weight.h"
@@ -32,11 +33,18 @@ std::string_view Sanitize(std::string_view text, std::string& scratch, bool& cha
   return scratch;
 }
 
+namespace {
+
+// A blank, a tab, or a byte of a line break (which a label writes as a blank).
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
 std::string_view TrimBlanks(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   for (;;) {
-    if (begin < end && (text[begin] == ' ' || text[begin] == '\t')) {
+    if (begin < end && IsBlankByte(text[begin])) {
       ++begin;
     } else if (end - begin >= 2 && text[begin] == '\xC2' && text[begin + 1] == '\xA0') {
       begin += 2;
@@ -45,7 +53,7 @@ std::string_view TrimBlanks(std::string_view text) {
     }
   }
   for (;;) {
-    if (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+    if (end > begin && IsBlankByte(text[end - 1])) {
       --end;
     } else if (end - begin >= 2 && text[end - 2] == '\xC2' && text[end - 1] == '\xA0') {
       end -= 2;
@@ -54,6 +62,21 @@ std::string_view TrimBlanks(std::string_view text) {
     }
   }
   return text.substr(begin, end - begin);
+}
+
+std::string DelimiterInName(const Fields& fields, int64_t width, int64_t header_blank_led,
+                            std::string_view separator) {
+  return DelimiterInName(
+      fields.count(), [&fields](int64_t k) { return fields[k]; }, width, header_blank_led,
+      separator);
+}
+
+int64_t BlankLedCells(const std::vector<std::string>& cells) {
+  int64_t count = 0;
+  for (size_t k = 1; k < cells.size(); ++k) {
+    count += cells[k].starts_with(' ') || cells[k].starts_with('\t') ? 1 : 0;
+  }
+  return count;
 }
 
 RowJudge::RowJudge(const RunOptions& options, bool two_mode)
@@ -105,10 +128,22 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
   }
   row.first_changed = false;
   row.second_changed = false;
+  row.first_quoted = false;
+  row.second_quoted = false;
   const bool sanitize = rules.sanitize && !clean;
   if (sanitize) {
+    const std::string_view first_raw = first_cell;
+    const std::string_view second_raw = second_cell;
     first_cell = Sanitize(first_cell, first_scratch_, row.first_changed);
     second_cell = Sanitize(second_cell, second_scratch_, row.second_changed);
+    if (row.first_changed && first_raw.find('"') != std::string_view::npos) {
+      row.first_quoted = true;
+      row.first_name = NameWithBlanks(first_raw);
+    }
+    if (row.second_changed && second_raw.find('"') != std::string_view::npos) {
+      row.second_quoted = true;
+      row.second_name = NameWithBlanks(second_raw);
+    }
   }
   row.first = first_cell;
   row.second = second_cell;
@@ -123,6 +158,13 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
     bool changed = false;
     weight = Sanitize(weight, weight_text_, changed);
     if (changed) ++row.info_changes;
+  }
+  if (weighted && rules.weights == WeightRule::kText &&
+      TrimBlanks(weight).find_first_of(" \t\r\n") != std::string_view::npos) {
+    // Pajek's edge line is split at blanks: the weight would be read as two values.
+    throw BadRowError(line,
+                      messages::SplitTextWeightText(
+                          weight, messages::ColumnText(format.value_column, rules.column_names)));
   }
   row.has_value = weighted;
   row.value = weight;

@@ -74,15 +74,24 @@ struct RowRules {
   WeightRule weights = WeightRule::kText;
   std::vector<TemplatePiece> append;      // after the value of every edge line; empty: nothing
   std::vector<std::string> column_names;  // the header, for messages
-  // A data row with more fields than this stops the run (0: rows may have any number); the
-  // layout must then split every field.
+  // A data row with more fields than this stops the run (0: rows may have any number), or with
+  // `ragged` is read by its first fields and counted; the layout must then split every field.
   int64_t row_width = 0;
+  bool ragged = false;
+  // The fields of the header (or the first row) that begin with a blank: a longer row with more
+  // such fields than these seems to hold names with the delimiter in them ("Penn, William").
+  int64_t header_blank_led = 0;
+  // Why the header may be narrower than the rows: title lines above the table (TitleLinesText).
+  std::string title_lines;
   // The rows are split at a delimiter (a text table): a row of one field is told as one that the
   // delimiter did not split.
   bool delimited = false;
   // The header was read before these rows came (a range of the table read on its own): `header`
   // then only says that there is one.
   bool header_skipped = false;
+  // The rows are a range of the table read apart: a name with a double quote ends it with
+  // NeedsOnePass (row_pass.h).
+  bool range = false;
 };
 
 // An edge name that its set's vertex table does not hold.
@@ -151,6 +160,11 @@ struct RowCounts {
   int64_t labels_changed = 0;  // vertex labels and appended cells that sanitizing changed
   bool header_read = false;    // a header row was there
   int64_t dropped_unknown = 0;  // rows with a name that its vertex table does not hold
+  // Rows longer than the header read by their first fields (--ragged): how many, the line of the
+  // first, and the name with the delimiter in it that the first seems to hold (or empty).
+  int64_t ragged = 0;
+  int64_t first_ragged_line = 0;
+  std::string ragged_name;
 };
 
 // How many threads a run takes and how its table is cut (scheduler.h, range_splitter.h). Only a

@@ -53,9 +53,14 @@ int ThreadsForInput(int requested, std::optional<uint64_t> regular_size, uint64_
 Scheduler::Scheduler(int threads) : threads_(std::clamp(threads, 1, MostThreadsHere())) {}
 
 void Scheduler::Run(size_t count, const std::function<void(size_t)>& task) const {
-  const auto workers_wanted = std::min<size_t>(static_cast<size_t>(threads_), count);
+  RunOnWorkers(count, [&task](size_t i, size_t) { task(i); });
+}
+
+void Scheduler::RunOnWorkers(size_t count,
+                             const std::function<void(size_t, size_t)>& task) const {
+  const size_t workers_wanted = Workers(count);
   if (workers_wanted <= 1) {
-    for (size_t i = 0; i < count; ++i) task(i);
+    for (size_t i = 0; i < count; ++i) task(i, 0);
     return;
   }
   // Tasks are taken in their order, so once one above the lowest failure is taken, every later
@@ -64,12 +69,12 @@ void Scheduler::Run(size_t count, const std::function<void(size_t)>& task) const
   std::atomic<size_t> lowest_failed{count};
   std::mutex error_lock;
   std::exception_ptr error;
-  const auto work = [&] {
+  const auto work = [&](size_t worker) {
     for (;;) {
       const size_t i = next.fetch_add(1, std::memory_order_relaxed);
       if (i >= count || i > lowest_failed.load(std::memory_order_relaxed)) return;
       try {
-        task(i);
+        task(i, worker);
       } catch (...) {
         const std::lock_guard<std::mutex> hold(error_lock);
         if (i < lowest_failed.load(std::memory_order_relaxed)) {
@@ -83,15 +88,15 @@ void Scheduler::Run(size_t count, const std::function<void(size_t)>& task) const
   workers.reserve(workers_wanted - 1);
   try {
     for (size_t t = 1; t < workers_wanted; ++t) {
-      workers.emplace_back([&] {
+      workers.emplace_back([&work, t] {
         PrepareWorkerThread();
-        work();
+        work(t);
       });
     }
   } catch (...) {
     // The system gives no more threads: the ones started and this one do all the tasks.
   }
-  work();
+  work(0);
   for (std::thread& worker : workers) worker.join();
   if (error) std::rethrow_exception(error);
 }

@@ -4,6 +4,7 @@
 // the tasks had run one after another.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,14 @@ class Scheduler {
   // of the lowest-numbered one is rethrown; tasks numbered above it may not run. With one thread
   // the tasks run in order on the calling thread and the first exception ends the loop.
   void Run(size_t count, const std::function<void(size_t)>& task) const;
+  // Run, telling each task also which worker runs it: 0 to Workers(count) - 1, the calling thread
+  // being 0. A worker takes its tasks in increasing order, so what it keeps from one task to its
+  // next follows the order of the tasks.
+  void RunOnWorkers(size_t count, const std::function<void(size_t task, size_t worker)>& task) const;
+  // The workers that Run and RunOnWorkers use for `count` tasks, at most.
+  size_t Workers(size_t count) const {
+    return std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(threads_), count));
+  }
 
  private:
   int threads_;

@@ -219,7 +219,8 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
       }
       if (detection.separator.empty()) {
         throw RunError(ErrorKind::kBadTable, 0, name_,
-                       messages::NoDelimiterText(detection.qualified));
+                       messages::NoDelimiterText(detection.qualified, detection.title,
+                                                 detection.title_separator));
       }
       layout_.separator = detection.separator;
       separator_detected_ = true;

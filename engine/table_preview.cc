@@ -42,6 +42,29 @@ TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& 
   return preview;
 }
 
+TitleLines FindTitleLines(const std::vector<PreviewRow>& rows, bool narrower_only) {
+  TitleLines title;
+  for (size_t k = 1; k <= kTitleRows && k + 2 <= rows.size(); ++k) {
+    const size_t fields = rows[k].cells.size();
+    if (fields < 2) continue;
+    bool below = true;
+    for (size_t r = k; r < rows.size() && below; ++r) below = rows[r].cells.size() == fields;
+    if (!below) continue;
+    bool titles = true;
+    for (size_t r = 0; r < k && titles; ++r) {
+      titles = narrower_only ? rows[r].cells.size() < fields : rows[r].cells.size() != fields;
+    }
+    if (!titles) break;  // a title row can only lie above rows of another width
+    title.skip = rows[k].line - 1;
+    title.rows = k;
+    title.title_fields = rows.front().cells.size();
+    title.fields = fields;
+    title.rows_below = rows.size() - k;
+    return title;
+  }
+  return title;
+}
+
 SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule quotes,
                                    int64_t top_lines) {
   SeparatorDetection detection;
@@ -74,7 +97,14 @@ SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule
     }
     bool same = fields >= 2;
     for (const PreviewRow& row : preview.rows) same = same && row.cells.size() == fields;
-    if (same) detection.qualified.push_back({layout.separator, static_cast<int64_t>(fields)});
+    if (same) {
+      detection.qualified.push_back({layout.separator, static_cast<int64_t>(fields)});
+    } else if (detection.title.skip == 0) {
+      if (const TitleLines title = FindTitleLines(preview.rows); title.skip > 0) {
+        detection.title = title;
+        detection.title_separator = layout.separator;
+      }
+    }
   }
   if (detection.qualified.empty() && unclosed) std::rethrow_exception(unclosed);
   if (detection.qualified.size() == 1) {

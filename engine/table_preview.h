@@ -31,6 +31,23 @@ struct TablePreview {
 TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& layout,
                          int64_t top_lines, size_t wanted);
 
+// Title lines above a table (a spreadsheet export's "Exported from X on 2026-01-02"): the first
+// rows, up to kTitleRows of them, each with another number of fields than every row below them,
+// which are two or more and have one number of at least 2 fields.
+struct TitleLines {
+  int64_t skip = 0;         // the lines that --skip would skip to start at the table; 0: no title
+  size_t rows = 0;          // the title rows
+  size_t title_fields = 0;  // the fields of the first title row
+  size_t fields = 0;        // the fields of each row below
+  size_t rows_below = 0;
+};
+inline constexpr size_t kTitleRows = 5;
+// The rows that a look for title lines needs at least: the title rows and two below.
+inline constexpr size_t kTitleLookRows = kTitleRows + 2;
+// With `narrower_only` a title row must have fewer fields than the rows below: a sheet's header
+// may well have more cells than every row below it, whose last cells are empty.
+TitleLines FindTitleLines(const std::vector<PreviewRow>& rows, bool narrower_only = false);
+
 // The rows that separator detection looks at.
 inline constexpr size_t kDetectionRows = 50;
 
@@ -52,6 +69,10 @@ struct SeparatorDetection {
   std::vector<SeparatorCandidate> qualified;
   bool needs_more = false;  // `bytes` do not hold enough rows yet
   bool one_column = true;  // no candidate splits any of the rows
+  // When no candidate qualifies: the first candidate, in the order of kSeparatorCandidates, that
+  // splits the rows below title lines alike, and those lines.
+  std::string title_separator;
+  TitleLines title;
 };
 
 // Detects the separator from the first kDetectionRows non-blank rows after `top_lines` lines:

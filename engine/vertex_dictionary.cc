@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/vertex_dictionary.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 #include <utility>
@@ -138,6 +139,7 @@ VertexDictionary::Key VertexDictionary::MakeKey(std::string_view name) {
 VertexDictionary::VertexDictionary(NameFolding folding)
     : fold_(folding == NameFolding::kAscii), capacity_(kInitialSlots), spare_(kSpareSlots) {
   slots_ = PageBlock(TableBytes());
+  PrepareForWriting(slots_.get(), slots_.size());
 }
 
 VertexDictionary::~VertexDictionary() = default;
@@ -308,14 +310,26 @@ void VertexDictionary::Grow() {
   slots_ = PageBlock(TableBytes());
   // The old slots come in about in the order of the hashes, so the new table fills from its start
   // to its end, and the old one is given back as it is read: the two never take their full memory
-  // together.
+  // together. The new table's pages are written before they are read (PrepareForWriting), a
+  // stretch at a time just ahead of the slots being placed.
   constexpr size_t kGiveBack = size_t{2} << 20;
   size_t given_back = 0;
+  size_t prepared = 0;
+  const auto prepare_through = [this, &prepared](size_t bytes) {
+    const size_t end = std::min(slots_.size(), (bytes / kGiveBack + 1) * kGiveBack);
+    if (end <= prepared) return;
+    PrepareForWriting(slots_.get() + prepared, end - prepared);
+    prepared = end;
+  };
   for (uint64_t n = 0; n < old_slots; ++n) {
     const uint64_t* from = old + kSlotWords * n;
     if ((from[3] >> 32) != 0) {
       const bool long_name = static_cast<uint32_t>(from[3]) == kLongMark;
-      Place(from, long_name ? from[0] : ShortHash(from[0], from[1], from[2], from[3] & 0xFFFFFFFF));
+      const uint64_t hash =
+          long_name ? from[0] : ShortHash(from[0], from[1], from[2], from[3] & 0xFFFFFFFF);
+      // A slot lies a few slots past its first one at most, as a rule.
+      prepare_through(static_cast<size_t>(Home(hash) + 64) * kSlotBytes);
+      Place(from, hash);
     }
     // The bytes read so far fit size_t, as the whole table does.
     const size_t read = static_cast<size_t>(n + 1) * kSlotBytes / kGiveBack * kGiveBack;
@@ -324,6 +338,7 @@ void VertexDictionary::Grow() {
       given_back = read;
     }
   }
+  prepare_through(slots_.size());
 }
 
 }  // namespace tabulink

@@ -77,16 +77,38 @@ class VertexDictionary {
   // only size() and ForEachVertex may be called.
   void ReleaseLookups() { slots_ = PageBlock(); }
 
+  // Where the vertices numbered so far end: their count and their labels' bytes.
+  struct Mark {
+    uint32_t count = 0;
+    size_t label_bytes = 0;
+  };
+  Mark End() const { return {count_, labels_size_}; }
+
   // Calls `visit(number, label)` for every vertex in number order.
   template <class Visit>
   void ForEachVertex(Visit&& visit) const {
-    size_t at = 0;
-    for (uint32_t number = 1; number <= count_; ++number) {
+    ForEachVertex(Mark{}, End(), visit);
+  }
+  // ... for the vertices after `begin` up to `end`, two marks of this dictionary.
+  template <class Visit>
+  void ForEachVertex(Mark begin, Mark end, Visit&& visit) const {
+    size_t at = begin.label_bytes;
+    for (uint32_t number = begin.count + 1; number <= end.count; ++number) {
       uint32_t length;
       std::memcpy(&length, labels_.get() + at, sizeof length);
       visit(number, std::string_view(labels_.get() + at + kLabelHeader, length));
       at += kLabelHeader + length;
     }
+  }
+
+  // Exchanges the whole content with `other`, which must compare names in the same way.
+  void Swap(VertexDictionary& other) noexcept {
+    std::swap(slots_, other.slots_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(spare_, other.spare_);
+    std::swap(count_, other.count_);
+    std::swap(labels_, other.labels_);
+    std::swap(labels_size_, other.labels_size_);
   }
 
   // Names of at most this many bytes are kept, folded, in their slot, so that finding one reads a

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Numbering the names of one row at a time where vertex tables or relations are asked for: a set
-// with a vertex table holds its rows' keys already (the dictionary was seeded), and a name it
-// lacks is added, dropped or refused by the UnknownPolicy; a set without one numbers its names as
-// the plain pass does.
+// Numbering the names of one row at a time where a name that a vertex table lacks drops its row
+// (and, for the names that batched numbering adds, the policy's bookkeeping): a set with a vertex
+// table holds its rows' keys already (the dictionary was seeded), and a name it lacks is added,
+// dropped or refused by the UnknownPolicy; a set without one numbers its names as the plain pass
+// does.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,7 @@ class VertexJoin {
 };
 
 // The vertices that batched numbering adds beyond the vertex tables' (under --unknown error or
-// add, without relations), told to a VertexJoin; the pass needs no lookup a row of its own then.
+// add), told to a VertexJoin; the pass needs no lookup a row of its own then.
 class AddedVertices final : public VertexObserver {
  public:
   explicit AddedVertices(VertexJoin& join) : join_(join) {}

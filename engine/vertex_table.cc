@@ -95,7 +95,11 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
       std::string_view cell = fields[column];
       if (rules.trim) cell = TrimBlanks(cell);
       bool changed = false;
+      const std::string_view raw = cell;
       if (rules.sanitize) cell = Sanitize(cell, scratch, changed);
+      if (changed && column == columns.key && raw.find('"') != std::string_view::npos) {
+        quoted_keys_.emplace_back(lines_.size() - 1, NameWithBlanks(raw));
+      }
       // The key's change shows in the label only when the label is the key's.
       if (changed && (column != columns.key || columns.label == 0)) ++changed_;
       if (column == columns.key && cell.empty()) {
@@ -125,6 +129,16 @@ void VertexTable::Seed(VertexDictionary& dictionary) const {
       throw TableError(columns_, lines_[row],
                        messages::KeyTwiceText(key, lines_[number - 1], lines_[row]));
     }
+  }
+}
+
+void VertexTable::TellKeys(LabelClashes& clashes, int set) const {
+  auto quoted = quoted_keys_.begin();
+  for (size_t row = 0; row < size(); ++row) {
+    const std::string* name = nullptr;
+    if (quoted != quoted_keys_.end() && quoted->first == row) name = &(quoted++)->second;
+    clashes.TableKey(set, static_cast<uint32_t>(row + 1), Cell(row, columns_.key), name,
+                     lines_[row], columns_.name);
   }
 }
 

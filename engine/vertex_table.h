@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/label_clashes.h"
 #include "engine/number_text.h"
 #include "engine/run_options.h"
 #include "engine/vertex_dictionary.h"
@@ -40,6 +42,9 @@ class VertexTable {
   // Gives the keys the numbers 1 .. size() in `dictionary` (empty). A key given twice throws a
   // kBadTable error naming both lines.
   void Seed(VertexDictionary& dictionary) const;
+  // Tells `clashes` of the keys as set `set`'s first names, for the edges' names that labels
+  // would write alike with them.
+  void TellKeys(LabelClashes& clashes, int set) const;
 
  private:
   VertexColumns columns_;
@@ -49,6 +54,8 @@ class VertexTable {
                                // at (r * kept_.size() + c) * 2, its size after it
   std::string text_;
   int64_t changed_ = 0;
+  // The keys that held a double quote, by row, as NameWithBlanks gives them.
+  std::vector<std::pair<size_t, std::string>> quoted_keys_;
 };
 
 // The vertex lines' labels and the text after them (the coordinates and the appended template)

@@ -70,6 +70,17 @@ int64_t DecimalMagnitude(std::string_view written) {
   return magnitude;
 }
 
+// A number with a point but no digit on one side of it (".5", "5.", "-.5e3") in the form that every
+// reader of Pajek files takes: a 0 before the point, or no point after the last digit. `point` is
+// the point's place in `written`, after the sign (`sign` bytes) and `whole` digits.
+void MendPoint(std::string& written, size_t sign, size_t point, size_t whole, size_t fraction) {
+  if (fraction == 0) {
+    written.erase(point, 1);
+  } else if (whole == 0) {
+    written.insert(sign, 1, '0');
+  }
+}
+
 // Where a number lies against the doubles: beyond their range, or so close to zero, though not
 // zero, that it would read as 0 or as a double of less precision (below about 2.2e-308).
 enum class Fit { kWithin, kTooLarge, kTooSmall };
@@ -92,13 +103,20 @@ bool CheckWeightSyntax(std::string_view text, bool decimal_comma, std::string& w
   size_t at = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   if (!decimal_comma) {
-    size_t digits = Digits(text, at);
-    if (at < text.size() && text[at] == '.') {
+    const size_t sign = at;
+    const size_t whole = Digits(text, at);
+    size_t fraction = 0;
+    const size_t point = at;
+    const bool has_point = at < text.size() && text[at] == '.';
+    if (has_point) {
       ++at;
-      digits += Digits(text, at);
+      fraction = Digits(text, at);
     }
-    if (digits == 0 || !Exponent(text, at) || at != text.size()) return false;
+    if (whole + fraction == 0 || !Exponent(text, at) || at != text.size()) return false;
     written.assign(text);
+    if (has_point && (whole == 0 || fraction == 0)) {
+      MendPoint(written, sign, point, whole, fraction);
+    }
     return true;
   }
   written.clear();
@@ -128,6 +146,16 @@ bool CheckWeightSyntax(std::string_view text, bool decimal_comma, std::string& w
   const size_t exponent = at;
   if (digits == 0 || !Exponent(text, at) || at != text.size()) return false;
   Put(written, text, exponent, text.size() - exponent);
+  const size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  const size_t point = written.find('.');
+  if (point != std::string::npos) {
+    const size_t whole = point - sign;
+    size_t fraction = 0;
+    while (point + 1 + fraction < written.size() && IsDigit(written[point + 1 + fraction])) {
+      ++fraction;
+    }
+    if (whole == 0 || fraction == 0) MendPoint(written, sign, point, whole, fraction);
+  }
   return true;
 }
 

@@ -23,11 +23,12 @@ struct Weight {
 // optional exponent (e or E, a sign, digits). With `decimal_comma` the decimal mark is ',' and '.'
 // may only separate groups of three digits in the whole part ("1.000,5"). Puts the number as it is
 // to be written into `written` (the text itself, or with a decimal comma the text with a decimal
-// point and without the thousands separators) and returns true; false when it is no number, or a
-// number beyond the range of a double (1e400, -1e400), which no sum or maximum could hold, or one
-// that is not zero but lies below the smallest normal double, about 2.2e-308 (1e-400, 1e-310),
-// which would read as 0 or lose its precision. `tiny_as_zero` accepts the latter (0e5 and 0.000
-// are zero, and fine either way).
+// point and without the thousands separators; a point without a digit before it gets a 0, and
+// one without a digit after it is dropped: ".5" is written 0.5, "5." 5) and returns true; false
+// when it is no number, or a number beyond the range of a double (1e400, -1e400), which no sum or
+// maximum could hold, or one that is not zero but lies below the smallest normal double,
+// about 2.2e-308 (1e-400, 1e-310), which would read as 0 or lose its precision. `tiny_as_zero`
+// accepts the latter (0e5 and 0.000 are zero, and fine either way).
 bool CheckWeight(std::string_view text, bool decimal_comma, std::string& written,
                  bool tiny_as_zero = false);
 // True when `text` is a number by CheckWeight's rule that lies out of the range of a double, too

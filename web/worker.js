@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// One run of the engine, in a worker of its own: the page sends the table (the File itself) and the
-// command line's arguments; the worker mounts the File read-only, runs the program as the command
-// line would, and sends back its messages, its exit status and the files it wrote, as Blobs. The
-// table is read in slices of the File as the engine asks for it, never copied whole; the worker
-// reports the share read so far. Ending the worker (Cancel) ends the run and drops all it wrote.
+// One run of the engine, in a worker of its own: the page sends the files to read (the table, and a
+// vertex table if any: the Files themselves) and the command line's arguments; the worker mounts
+// the Files read-only, runs the program as the command line would, and sends back its messages,
+// its exit status and the files it wrote, as Blobs. Each File is read in slices as the engine asks
+// for it, never copied whole; the worker reports the share of the table read so far. Ending the worker (Cancel) ends the run and drops all it wrote.
 /* global createTabulink */
 'use strict';
 
@@ -13,8 +13,9 @@ const kProgressStep = 1 << 20;
 const kInputOutputError = 29;  // EIO of the module's C library
 
 // Reads from a File through a slice cache, and reports the farthest byte read. A File that cannot
-// be read (gone, or changed since it was chosen) is an I/O error of the table, as on a disk.
-function cachedReader(FS, size) {
+// be read (gone, or changed since it was chosen) is an I/O error of the file, as on a disk.
+// `reports`: whether this file's progress is posted.
+function cachedReader(FS, size, reports) {
   let cache = null;
   let cacheStart = 0;
   let reported = 0;
@@ -39,7 +40,7 @@ function cachedReader(FS, size) {
       buffer.set(cache.subarray(from, from + n), offset + done);
       done += n;
     }
-    if (position + done - reported >= kProgressStep || position + done === size) {
+    if (reports && (position + done - reported >= kProgressStep || position + done === size)) {
       reported = position + done;
       postMessage({type: 'progress', read: reported, size});
     }
@@ -128,7 +129,7 @@ function fileBlob(FS, path) {
 }
 
 onmessage = async (event) => {
-  const {file, name, args} = event.data;
+  const {files, args} = event.data;
   const lines = [];
   const module = await createTabulink({
     print: (text) => lines.push({stream: 'out', text}),
@@ -136,16 +137,19 @@ onmessage = async (event) => {
   });
   const {FS, WORKERFS} = module;
   useChunkedFiles(FS);
-  // The table as /table/NAME, and the run in /run, where NAME leads to it: the messages then name
-  // the table as the command line in its folder would.
+  // The files as /table/NAME, and the run in /run, where NAME leads to each: the messages then
+  // name the files as the command line in their folder would. The progress is that of the first
+  // file, the table.
   FS.mkdir('/table');
-  FS.mount(WORKERFS, {files: [new File([file], name)]}, '/table');
+  FS.mount(WORKERFS, {files: files.map(({file, name}) => new File([file], name))}, '/table');
   FS.mkdir('/run');
   FS.chdir('/run');
-  FS.symlink('/table/' + name, '/run/' + name);
-  const node = FS.lookupPath('/table/' + name).node;
-  node.stream_ops = Object.assign({}, node.stream_ops,
-      {read: cachedReader(FS, file.size)});
+  files.forEach(({file, name}, i) => {
+    FS.symlink('/table/' + name, '/run/' + name);
+    const node = FS.lookupPath('/table/' + name).node;
+    const read = cachedReader(FS, file.size, i === 0);
+    node.stream_ops = Object.assign({}, node.stream_ops, {read});
+  });
   let status;
   try {
     status = module.callMain(args);
@@ -154,9 +158,10 @@ onmessage = async (event) => {
     status = error && typeof error.status === 'number' ? error.status : -1;
     if (status === -1) lines.push({stream: 'err', text: 'tabulink: ' + String(error)});
   }
+  const inputs = new Set(files.map(({name}) => name));
   const outputs = [];
   for (const entry of FS.readdir('/run')) {
-    if (entry === '.' || entry === '..' || entry === name) continue;
+    if (entry === '.' || entry === '..' || inputs.has(entry)) continue;
     outputs.push({name: entry, data: fileBlob(FS, '/run/' + entry)});
   }
   postMessage({type: 'done', status, lines, outputs});

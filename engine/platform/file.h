@@ -40,6 +40,10 @@ class Descriptor {
   // Writes all `size` bytes at `offset` of a file that can seek; threads may write one file at
   // once, and where the file position is afterwards is not said.
   void WriteAllAt(uint64_t offset, const char* data, size_t size, const std::string& name) const;
+  // Asks the system to start writing the `size` bytes at `offset` to the disk, without waiting,
+  // so that a later Sync has less left to wait for. A hint: where the system has no such call, or
+  // it fails, nothing happens.
+  void StartWriteback(uint64_t offset, size_t size) const noexcept;
   // The size of a regular file; none for anything else (a pipe, a terminal, a device).
   std::optional<uint64_t> RegularFileSize(const std::string& name) const;
 
@@ -86,6 +90,11 @@ bool FileExists(const std::string& path);
 // or, where the system does not tell (no right to look), unknown.
 enum class PathKind { kNothing, kFolder, kOther, kUnknown };
 PathKind KindOfPath(const std::string& path);
+
+// True when the system says that this process may not make files in the folder `folder` (no
+// right to write there, or a read-only file system); false when it may, or where the system does
+// not say beforehand (Windows, whose folders' rights show only when a file is made).
+bool FolderRefusesNewFiles(const std::string& folder);
 
 // The size of the regular file that `path` names, without opening it; none for anything else or
 // nothing.

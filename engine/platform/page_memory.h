@@ -20,6 +20,15 @@ void* GrowPages(void* pages, size_t old_bytes, size_t new_bytes);
 // Gives the memory of whole pages in [pages, pages + bytes) of a block back to the system; they
 // read as zero afterwards.
 void ReleasePages(void* pages, size_t bytes) noexcept;
+// Writes a zero into every page of [pages, pages + bytes), a page-aligned part of a block, so that
+// each page is made by its first write. A page read first is the system's shared page of zeros
+// until a write replaces it, and that replacement flushes the address translations of every core
+// that runs a thread of the process; a table read at random before it is written pays that for
+// nearly every page.
+inline void PrepareForWriting(void* pages, size_t bytes) {
+  auto* const page = static_cast<volatile char*>(pages);
+  for (size_t at = 0; at < bytes; at += 4096) page[at] = 0;
+}
 
 // The owner of a block of AllocatePages: freed when it goes away; moving it moves the ownership.
 class PageBlock {

@@ -62,6 +62,16 @@ void Descriptor::WriteAllAt(uint64_t offset, const char* data, size_t size,
   }
 }
 
+void Descriptor::StartWriteback(uint64_t offset, size_t size) const noexcept {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  sync_file_range(number_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                  SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)size;
+#endif
+}
+
 std::optional<uint64_t> Descriptor::RegularFileSize(const std::string& name) const {
   struct stat st;
   if (fstat(number_, &st) != 0) throw IoError(errno, name);
@@ -106,6 +116,10 @@ PathKind KindOfPath(const std::string& path) {
     return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
   }
   return errno == ENOENT || errno == ENOTDIR ? PathKind::kNothing : PathKind::kUnknown;
+}
+
+bool FolderRefusesNewFiles(const std::string& folder) {
+  return access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS);
 }
 
 std::optional<uint64_t> RegularFileSizeOf(const std::string& path) {

@@ -250,6 +250,9 @@ void Descriptor::WriteAllAt(uint64_t offset, const char* data, size_t size,
   }
 }
 
+// Windows writes the cached pages back on its own schedule; FlushFileBuffers would wait.
+void Descriptor::StartWriteback(uint64_t, size_t) const noexcept {}
+
 std::optional<uint64_t> Descriptor::RegularFileSize(const std::string& name) const {
   const HANDLE handle = HandleOf(*this);
   if (GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
@@ -303,6 +306,8 @@ PathKind KindOfPath(const std::string& path) {
   }
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kOther;
 }
+
+bool FolderRefusesNewFiles(const std::string&) { return false; }
 
 std::optional<uint64_t> RegularFileSizeOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;

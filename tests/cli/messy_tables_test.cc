@@ -195,13 +195,21 @@ TEST_F(MessyTablesTest, LineEndsAndEmptyTables) {
        "tabulink: -:3: weight '1e-400' in column 3 (w) is beyond the range of a number (too "
        "close to 0: apart from 0, the smallest size is about 2.2e-308); use --weights=text to "
        "copy weights unchecked\n"},
-      // A copied weight's line breaks and quotes, as a label's: the edge line stays whole.
-      {"a,b,w\nA,B,\"2\n5\"\nC,D,\"x\"\"y\r\nz\"\n",
+      // A copied weight's quotes, as a label's, and line breaks at its ends trimmed: the edge
+      // line stays whole. A blank or a line break inside would make two values of it.
+      {"a,b,w\nA,B,\"2\n\"\nC,D,\"x\"\"y\"\n",
        {"-w", "w", "--weights=text"},
        0,
-       "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"D\"\r\n*Edges\r\n1 2 2 5\r\n"
-       "3 4 x'y z\r\n",
+       "*Vertices 4\r\n1 \"A\"\r\n2 \"B\"\r\n3 \"C\"\r\n4 \"D\"\r\n*Edges\r\n1 2 2\r\n"
+       "3 4 x'y\r\n",
        ""},
+      {"a,b,w\nA,B,\"2\n5\"\n",
+       {"-w", "w", "--weights=text"},
+       1,
+       "",
+       "tabulink: -:2: weight '2 5' in column 3 (w) holds a blank, which makes two values of it "
+       "on the edge line; a weight copied by --weights=text must be one word (remove the blanks "
+       "from such cells)\n"},
       // A sum that no double holds, named at the row that overflowed it, in either direction.
       {"a,b,w\nC,D,1e308\nE,F,1\nD,C,1.5e308\nC,D,-1\n",
        {"-w", "w", "--duplicates=sum"},
@@ -309,8 +317,9 @@ TEST_F(MessyTablesTest, DelimitersRowsAndColumnsAreNeverGuessed) {
        {"-q"},
        1,
        "",
-       "tabulink: -:71: this row has 4 fields, the header 2 (a cell with the delimiter in it, "
-       "unquoted?); quote such cells, or give --ragged to read every row by its first fields\n"},
+       "tabulink: -:71: this row has 4 fields, the header 2: 'Penn, William' looks like a name "
+       "with the delimiter in it; quote such names (\"Penn, William\"), or save the table with "
+       "another delimiter and give it with -d (--ragged would cut such names)\n"},
       {"a,b\nx,y,z\n",
        {"-d", ",", "--no-header", "-q"},
        1,
@@ -399,6 +408,215 @@ TEST_F(MessyTablesTest, DelimitersRowsAndColumnsAreNeverGuessed) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// Longer rows under --ragged, weights without a digit on one side of the point, names that
+// labels would write alike, title lines above the header, a first row of numbers, one column as
+// source and target, and a quoted name that ends in a line break.
+TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
+  const std::string title = "Exported from X on 2026-01-02\n\nsource,target,w\na,b,1\nb,c,2\n";
+  const std::string title_hint =
+      "the first row has 1 field and the 3 rows below it 3: a title above the table? use --skip 2";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // --ragged counts the rows it cuts, and tells names that hold the delimiter.
+      {"a,b\nx,y\nq,r,s\n",
+       {"-d", ","},
+       1,
+       "",
+       "tabulink: -:3: this row has 3 fields, the header 2 (a cell with the delimiter in it, "
+       "unquoted?); quote such cells, or give --ragged to read every row by its first fields\n"},
+      {"a,b\nx,y\nq,r,s\n",
+       {"-d", ",", "--ragged"},
+       0,
+       "*Vertices 4\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"q\"\r\n4 \"r\"\r\n*Edges\r\n1 2\r\n3 4\r\n",
+       "tabulink: 4 vertices, 2 edges from 2 rows (delimiter ',' from -d); 1 row cut to the "
+       "header's width by --ragged (line 3)\n"},
+      {"a,b\nx,y\nPenn, William,Fox, George\nq,r,s\n",
+       {"-d", ",", "--ragged"},
+       0,
+       "*Vertices 6\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"Penn\"\r\n4 \"William\"\r\n5 \"q\"\r\n"
+       "6 \"r\"\r\n*Edges\r\n1 2\r\n3 4\r\n5 6\r\n",
+       "tabulink: 6 vertices, 3 edges from 3 rows (delimiter ',' from -d); 2 rows cut to the "
+       "header's width by --ragged (the first at line 3: 'Penn, William' looks like a name with "
+       "the delimiter in it; quote such names, or use another delimiter and -d instead)\n"},
+      // Blanks after every delimiter of the header are no sign of names with one.
+      {"a, b\nx, y, z\n",
+       {"-d", ","},
+       1,
+       "",
+       "tabulink: -:2: this row has 3 fields, the header 2 (a cell with the delimiter in it, "
+       "unquoted?); quote such cells, or give --ragged to read every row by its first fields\n"},
+      // Weights as every Pajek reader reads them; valid ones as they are written.
+      {"a,b,w\nx,y,.5\ny,z,5.\nz,x,-.5e3\nx,z,+5\nz,y,1E+03\n",
+       {"-w", "w", "-q"},
+       0,
+       "*Vertices 3\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"z\"\r\n*Edges\r\n1 2 0.5\r\n2 3 5\r\n"
+       "3 1 -0.5e3\r\n1 3 +5\r\n3 2 1E+03\r\n",
+       ""},
+      {"a;b;w\nx;y;,5\ny;x;5,\n",
+       {"-w", "w", "--decimal-comma", "-q", "--duplicates=sum"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 5.5\r\n",
+       ""},
+      {"a,b,w\nx,y,0x10\n",
+       {"-w", "w"},
+       1,
+       "",
+       "tabulink: -:2: weight '0x10' in column 3 (w) is not a number; use --weights=text to copy "
+       "weights unchecked\n"},
+      // A double quote is written as an apostrophe: two names would become one vertex.
+      {"a,b\nx,O'Brien\n\"O\"\"Brien\",y\n",
+       {"--fold", "none"},
+       1,
+       "",
+       "tabulink: -:3: the names 'O'Brien' (line 2) and 'O\"Brien' would both be written as the "
+       "label \"O'Brien\" (a label cannot hold a double quote) and become one vertex; spell them "
+       "alike in the table, or give --quotes=strip to drop quotes and apostrophes from every "
+       "name\n"},
+      {"a,b\n\"O\"\"Brien\",y\nx,\"o\"\"brien\"\nz,o'brien\n",
+       {"-q"},
+       1,
+       "",
+       "tabulink: -:4: the names 'O\"Brien' (line 2) and 'o'brien' would both be written as the "
+       "label \"O'Brien\" (a label cannot hold a double quote) and become one vertex; spell them "
+       "alike in the table, or give --quotes=strip to drop quotes and apostrophes from every "
+       "name\n"},
+      {"a,b\n\"O\"\"Brien\",y\nx,\"o\"\"brien\"\nz,\"Ann\nLee\"\nAnn Lee,y\n",
+       {"-q"},
+       0,
+       "*Vertices 5\r\n1 \"O'Brien\"\r\n2 \"y\"\r\n3 \"x\"\r\n4 \"z\"\r\n5 \"Ann Lee\"\r\n"
+       "*Edges\r\n1 2\r\n3 1\r\n4 5\r\n5 2\r\n",
+       ""},
+      {"a,b\nx,O'Brien\n\"O\"\"Brien\",y\n",
+       {"--quotes=strip", "-q"},
+       0,
+       "*Vertices 3\r\n1 \"x\"\r\n2 \"OBrien\"\r\n3 \"y\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
+       ""},
+      // Title lines above the header: the advice is --skip, and --inspect counts the columns
+      // the run takes.
+      {title,
+       {"-q"},
+       1,
+       "",
+       "tabulink: -: cannot detect the delimiter: the first row has 1 field and the 3 rows below "
+       "it 3 with comma: a title above the table? use --skip 2\n"},
+      {title,
+       {"-d", ","},
+       2,
+       "",
+       "tabulink: column '2' for '--target' is past the last column: the table has 1; " +
+           title_hint + "\nThe columns are:\n  1  Exported from X on 2026-01-02\n" + kTryHelp},
+      {title,
+       {"-d", ",", "-s", "source", "-t", "target"},
+       2,
+       "",
+       "tabulink: unknown column 'source' for '--source'; " + title_hint +
+           "\nThe columns are:\n  1  Exported from X on 2026-01-02\n" + kTryHelp},
+      {"Report: edges, weighted\nsource,target,w\na,b,1\nb,c,2\n",
+       {"-d", ","},
+       1,
+       "",
+       "tabulink: -:2: this row has 3 fields, the header 2; the first row has 2 fields and the 3 "
+       "rows below it 3: a title above the table? use --skip 1\n"},
+      {title,
+       {"-d", ",", "--inspect"},
+       0,
+       "delimiter: comma\nquotes: csv\ncolumns: 1 (names from the header)\n"
+       "  1  Exported from X on 2026-01-02  text  | source | a | b |\nnote: " +
+           title_hint + "\n",
+       ""},
+      {title,
+       {"--skip", "2", "-q"},
+       0,
+       "*Vertices 3\r\n1 \"a\"\r\n2 \"b\"\r\n3 \"c\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
+       ""},
+      {"a,b\nx,y\nPenn, William,Fox, George\n",
+       {"-d", ",", "--inspect"},
+       0,
+       "delimiter: comma\nquotes: csv\ncolumns: 2 (names from the header)\n"
+       "  1  a  text  | x | Penn |\n  2  b  text  | y |  William |\n"
+       "note: line 3: this row has 4 fields, the header 2: 'Penn, William' looks like a name "
+       "with the delimiter in it; quote such names (\"Penn, William\"), or save the table with "
+       "another delimiter and give it with -d (--ragged would cut such names)\n",
+       ""},
+      // A first row of numbers above names that are numbers: a header, or the first edge?
+      {"1,2\n2,3\n3,1\n",
+       {"-q"},
+       1,
+       "",
+       "tabulink: -:1: the first row, '1,2', holds only numbers, as the names below it do: is it a "
+       "header, or the first edge? give --no-header if it is data, or --skip 1 --no-header to "
+       "skip it as a header\n"},
+      {"1,2\n2,3\n",
+       {"--no-header", "-q"},
+       0,
+       "*Vertices 3\r\n1 \"1\"\r\n2 \"2\"\r\n3 \"3\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
+       ""},
+      {"1,2,2019\nx,y,3\n",
+       {"-w", "3", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
+       ""},
+      // One column as source and target would make every row a loop.
+      {"name,partner\nx,y\n",
+       {"-s", "1", "-t", "name"},
+       2,
+       "",
+       "tabulink: '--source' and '--target' name the same column, 1 (name), so that every row "
+       "would join a name to itself; give two different columns\nThe columns are:\n  1  name\n"
+       "  2  partner\n" +
+           kTryHelp},
+      {"x,y\n",
+       {"--no-header", "-s", "2"},
+       2,
+       "",
+       "tabulink: '--source' and '--target' name the same column, 2, so that every row would "
+       "join a name to itself; give two different columns\nWithout a header, columns are numbers "
+       "from 1; the first row has 2.\n" +
+           kTryHelp},
+      // Line breaks at a quoted cell's ends are trimmed as blanks are.
+      {"a,b\n\"y \n\",x\n\"\r\nx\",y\n",
+       {"-q"},
+       0,
+       "*Vertices 2\r\n1 \"y\"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n2 1\r\n",
+       ""},
+      {"a,b\n\"y \n\",x\n",
+       {"-q", "--no-trim"},
+       0,
+       "*Vertices 2\r\n1 \"y  \"\r\n2 \"x\"\r\n*Edges\r\n1 2\r\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input.substr(0, 60));
+    std::vector<std::string> args{"-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A vertex table's key and an edge name that labels would write alike are two names too.
+TEST_F(MessyTablesTest, AVertexTablesKeyAndAnEdgeNameThatLabelsWriteAlike) {
+  WriteFile(work_ / "nodes.csv", "id,group\nO'Brien,1\nx,2\n");
+  const Result r = Run({"-", "--vertices", "nodes.csv", "-q"}, "a,b\nx,\"O\"\"Brien\"\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "tabulink: -:2: the names 'O'Brien' (nodes.csv line 2) and 'O\"Brien' would both be "
+            "written as the label \"O'Brien\" (a label cannot hold a double quote) and become one "
+            "vertex; spell them alike in the table, or give --quotes=strip to drop quotes and "
+            "apostrophes from every name\n");
+  const Result joined = Run({"-", "--vertices", "nodes.csv", "-q"}, "a,b\nx,O'brien\n");
+  EXPECT_EQ(joined.status, 0);
+  EXPECT_EQ(joined.out, "*Vertices 2\r\n1 \"O'Brien\"\r\n2 \"x\"\r\n*Edges\r\n2 1\r\n");
 }
 
 // A table longer than what is read ahead (64 KiB), with LF and CR LF by turns and a CR as the

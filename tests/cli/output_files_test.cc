@@ -109,12 +109,18 @@ TEST_F(OutputFilesTest, FoldersMissingFoldersAndSideFilesOnTheInputAreRefusedBef
       {nine_parameters("t.csv", "hard.csv"), "Error: The output file is the input file!\n", true},
       {nine_parameters("t.csv", "link.csv"), "Error: The output file is the input file!\n", true},
   };
+  const std::string try_help = "Try 'tabulink --help' for more information.\n";
+  // Usage errors.
+  cases.push_back({{"t.csv", "-o", " "},
+                   "tabulink: the name given to -o is blank; give a file name\n" + try_help});
+  cases.push_back({{"t.csv", "-o", "n.net", "--partition", "c", "--legend", " "},
+                   "tabulink: the name given to --legend is blank; give a file name\n" + try_help});
   for (const Case& c : cases) {
     if (Windows() && c.links) continue;
     SCOPED_TRACE(::testing::PrintToString(c.args));
     stdin_file_ = c.stdin_is_sub ? work_ / "sub" : fs::path();
     const Result r = RunProgram(c.args, "", false);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.err.ends_with(try_help) ? 2 : 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(Snapshot(), before);
@@ -158,8 +164,14 @@ TEST_F(OutputFilesTest, AnOutputInAFolderThatRefusesNewFilesChangesNothing) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"t.csv", "-o", "new.net"}, "tabulink: File access denied (new.net)\n"},
-      {{"t.csv", "-o", "new.net", "--partition", "c"}, "tabulink: File access denied (new.net)\n"},
+      {{"t.csv", "-o", "new.net"},
+       "tabulink: new.net: File access denied: no file can be made in the folder '.'; write "
+       "elsewhere\n"},
+      {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "sub/legend.txt"},
+       "tabulink: n.c.clu: File access denied: no file can be made in the folder '.'; write "
+       "elsewhere\n"},
+      // An output that exists is replaced by a new file beside it.
+      {{"t.csv", "-o", "n.net"}, "tabulink: File access denied (n.net)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -514,9 +514,12 @@ TEST_F(VertexTablesTest, ThreadsGiveTheSameNetwork) {
       {"--label", "Label", "--x", "x", "--y", "y", "--missing-xy", "center", "--unknown", "add",
        "--partition", "Label"},
       {"--relation", "Type", "--unknown", "drop", "--duplicates", "sum"},
+      {"--relation", "Type", "--unknown", "add", "--duplicates", "count", "--partition", "Label"},
   };
   for (const auto& extra : runs) {
-    SCOPED_TRACE(extra[0]);
+    std::string trace;
+    for (const std::string& word : extra) trace += word + " ";
+    SCOPED_TRACE(trace);
     std::string files[2];
     std::string errs[2];
     for (int t = 0; t < 2; ++t) {

@@ -39,9 +39,13 @@ struct Variant {
   bool fold = true;
   bool header = true;
   int64_t top_lines = 0;
+  bool ragged = false;  // longer rows cut to row_width and counted
   DuplicatePolicy duplicates = DuplicatePolicy::kKeep;
   bool undirected = true;
 };
+
+const Variant kSummed = {
+    .name = "named, duplicates summed", .named = true, .duplicates = DuplicatePolicy::kSum};
 
 const Variant kVariants[] = {
     {"named", true},
@@ -51,15 +55,17 @@ const Variant kVariants[] = {
      false},
     {"named, loops an error, no header, top line", true, 0, false, EmptyPolicy::kReplace,
      LoopPolicy::kError, true, false, 1},
+    {"named, longer rows cut to 3 fields", true, 3, false, EmptyPolicy::kError, LoopPolicy::kKeep,
+     true, true, 0, true},
     {"nine parameters", false},
     {"nine parameters two-mode, two top lines", false, 0, true, EmptyPolicy::kReplace,
      LoopPolicy::kKeep, true, false, 2},
-    {.name = "named, duplicates summed", .named = true, .duplicates = DuplicatePolicy::kSum},
+    kSummed,
 };
 
 // The variants that merge duplicates: the first of them is among the variants above as well.
 const Variant kMerging[] = {
-    kVariants[7],
+    kSummed,
     {.name = "named two-mode, maxima of duplicates",
      .named = true,
      .two_mode = true,
@@ -98,6 +104,7 @@ class ParallelPassTest : public testing::RunFolderTest {
       options.rules.weights = WeightRule::kNumber;
       options.rules.append = {{"at ", 0}, {"", 1}};
       options.rules.row_width = variant.row_width;
+      options.rules.ragged = variant.ragged;
       options.rules.duplicates = variant.duplicates;
       options.undirected = variant.undirected;
       if (variant.row_width > 0) options.layout.max_fields = Fields::kMaxFields;
@@ -157,6 +164,9 @@ class ParallelPassTest : public testing::RunFolderTest {
         EXPECT_EQ(many.totals.counts.dropped_loops, one.totals.counts.dropped_loops);
         EXPECT_EQ(many.totals.counts.labels_changed, one.totals.counts.labels_changed);
         EXPECT_EQ(many.totals.counts.merged, one.totals.counts.merged);
+        EXPECT_EQ(many.totals.counts.ragged, one.totals.counts.ragged);
+        EXPECT_EQ(many.totals.counts.first_ragged_line, one.totals.counts.first_ragged_line);
+        EXPECT_EQ(many.totals.counts.ragged_name, one.totals.counts.ragged_name);
       }
     }
   }
@@ -204,6 +214,16 @@ const TableCase kTables[] = {
     {"OneNameOnly", "from,to,w\n" + Numbered("a,A,1\n", 20)},
     {"LabelsChangedBySanitizing",
      "from,to,w\n" + Numbered("\"a\"\"#\",\"b\n#\",1\n\"a\"\"#\",c,2\n", 6)},
+    {"WeightsWithoutADigitBesideThePoint", "from,to,w\n" + Numbered("a#,b#,.5\nb#,c#,-5.\n", 6)},
+    {"LongerRows", "from,to,w\n" + Numbered("a#,b#,1\nc#, d,2, e\n", 5) + "Penn, Ann,Fox, Bo\n"},
+    {"NamesEndingInALineBreak", "from,to,w\n" + Numbered("\"a# \n\",\"\r\nb#\",1\n", 5)},
+    // A double quote is written as an apostrophe: the names are told apart on one thread.
+    {"NamesThatLabelsWriteAlike", "from,to,w\n" + Numbered("a#,O'Brien,1\n", 4) +
+                                      "\"O\"\"Brien\",b,2\n" + Numbered("c#,d#,1\n", 3)},
+    {"QuotedNamesWithoutAClash", "from,to,w\n" + Numbered("\"O\"\"B#\",x,1\nx,\"O\"\"B#\",2\n", 4)},
+    {"AClashBeforeAnErrorInALaterRange", "from,to,w\nx,O'Brien,1\n" + Numbered("a#,b#,1\n", 3) +
+                                             "\"O\"\"Brien\",y,2\n" + Numbered("a#,b#,1\n", 4) +
+                                             "c,,2\n"},
     {"UnclosedQuoteAtTheEnd", "from,to,w\na,b,1\nc,\"d\ne,f,2\ng,h,3\n"},
     {"NoFinalLineEnd", "from,to,w\na,b,1\nc,d,2"},
     {"HeaderOnly", "from,to,w\n"},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,29 @@ TEST(Scheduler, TheFirstErrorInTaskOrderWins) {
       EXPECT_EQ(std::string(error.what()), "task 3");
     }
   }
+}
+
+// What a worker keeps from task to task (a thread's dictionary) follows the tasks' order.
+TEST(Scheduler, EachWorkerTakesItsTasksInOrder) {
+  for (const int threads : {1, 2, 3, 7, 15}) {
+    SCOPED_TRACE(threads);
+    const Scheduler scheduler(threads);
+    const size_t workers = scheduler.Workers(200);
+    EXPECT_EQ(workers, static_cast<size_t>(threads));
+    std::vector<std::vector<size_t>> taken(workers);
+    std::vector<std::atomic<int>> runs(200);
+    scheduler.RunOnWorkers(200, [&](size_t i, size_t worker) {
+      ASSERT_LT(worker, workers);
+      taken[worker].push_back(i);  // a worker runs one task at a time
+      ++runs[i];
+    });
+    for (const std::atomic<int>& count : runs) EXPECT_EQ(count.load(), 1);
+    for (const std::vector<size_t>& tasks : taken) {
+      EXPECT_TRUE(std::is_sorted(tasks.begin(), tasks.end()));
+    }
+  }
+  EXPECT_EQ(Scheduler(8).Workers(3), 3u);
+  EXPECT_EQ(Scheduler(8).Workers(0), 1u);
 }
 
 TEST(Scheduler, OneThreadStopsAtTheFirstError) {

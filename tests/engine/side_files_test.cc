@@ -56,10 +56,10 @@ TEST(NumberTextTest, DecimalNumbers) {
       {"2,5", DecimalMark::kPoint, std::nullopt},
       {"2.5", DecimalMark::kComma, std::nullopt},
       {"1,000.5", DecimalMark::kPoint, std::nullopt},
-      // The weights' rule: a decimal point needs digits on one side only, and with a decimal
-      // comma "." separates thousands.
-      {".5", DecimalMark::kPoint, ".5"},
-      {"5.", DecimalMark::kPoint, "5."},
+      // The weights' rule: a decimal point needs digits on one side only (and is written with
+      // digits on both, or not at all), and with a decimal comma "." separates thousands.
+      {".5", DecimalMark::kPoint, "0.5"},
+      {"5.", DecimalMark::kPoint, "5"},
       {".", DecimalMark::kPoint, std::nullopt},
       {"1.000,5", DecimalMark::kComma, "1000.5"},
       {"+1.000", DecimalMark::kComma, "1000"},

@@ -33,6 +33,8 @@ from pathlib import Path
 import websocket
 
 TOP = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(TOP / "tests/data/workbooks"))
+import make_archives  # noqa: E402  (the .xlsx parts, written here as a fixture needs them)
 # A guard against a hung browser only; no test depends on how fast anything runs.
 HANG_SECONDS = 600
 
@@ -160,11 +162,15 @@ class Browser:
         self.call("Page.navigate", session=True, url=url)
         self.wait_for("document.readyState === 'complete' && !!document.getElementById('convert')",
                       "its controls")
+        # The page's error wherever it shows it: by the table or the vertex table when their first
+        # rows cannot be read, by Convert when the run fails.
+        self.evaluate("window.shownError = () => ['table-error', 'vertices-error', 'error']"
+                      ".map(id => document.getElementById(id).textContent).join('')")
 
-    def set_file(self, path):
+    def set_file(self, path, selector="#table"):
         root = self.call("DOM.getDocument", session=True)["root"]["nodeId"]
         node = self.call("DOM.querySelector", session=True, nodeId=root,
-                         selector="#table")["nodeId"]
+                         selector=selector)["nodeId"]
         self.call("DOM.setFileInputFiles", session=True, nodeId=node, files=[str(path)])
 
     def download(self, selector, name):
@@ -213,8 +219,33 @@ def utf16(text):
     return "\ufeff".encode("utf-16-le") + text.encode("utf-16-le")
 
 
+def xlsx(sheets):
+    """An .xlsx of (name, rows) sheets, each cell an inline string."""
+    def row(number, cells):
+        return (f'<row r="{number}">' + "".join(f'<c t="inlineStr"><is><t>{c}</t></is></c>'
+                                               for c in cells) + "</row>")
+    parts = make_archives.workbook_parts(
+        [(name, make_archives.sheet("".join(row(i + 1, r) for i, r in enumerate(rows))))
+         for name, rows in sheets],
+        shared=f'<?xml version="1.0"?><sst xmlns="{make_archives.MAIN}"/>')
+    work = Path(tempfile.mkdtemp(prefix="tabulink-xlsx-"))
+    make_archives.write_zip(work / "book.xlsx", parts)
+    data = (work / "book.xlsx").read_bytes()
+    shutil.rmtree(work)
+    return data
+
+
+# A workbook whose first sheet has one column: a note above the table on the second.
+ONE_COLUMN_FIRST = xlsx([("Notes", [["read me"], ["the edges are on the next sheet"]]),
+                         ("Edges", [["from", "to", "w"], ["x", "y", "1"], ["y", "z", "2"]])])
+
+NODES = b"Id,Label,group,x,y\n1,Ann Lee,Physics,10,20\n2,Bob Stone,Maths,30,40\n" \
+        b"3,Carla Diaz,Physics,50,0\n4,Dev Patel,Chemistry,20,10\n5,Eve Kim,Maths,0,30\n"
+EDGES = b"Source,Target,Weight\n1,2,3\n2,3,1\n1,3,2\n4,1,1\n"
+
 # name, table bytes, the page's controls, the command line's options for the same choice, and
-# whether the run succeeds.
+# whether the run succeeds. The control "vertices" is a vertex table (name, bytes), chosen on the
+# page and written beside the table for the command line.
 CASES = [
     ("quoted.csv",
      b'author,coauthor,weight\r\n"Lee, Ann","Stone, Bob",0.1\r\n"Stone, Bob","Diaz, Carla",2\r\n'
@@ -254,7 +285,7 @@ CASES = [
     ("members.csv",
      b"person,club,dept\nann,chess,math\nbob,chess,art\nann,go,math\ncid,go,art\n",
      {"two-mode": True, "partition": ["3"], "mode-partition": True},
-     ["-s", "1", "-t", "2", "--two-mode", "--partition", "3", "--mode-partition"], True),
+     ["-s", "1", "-t", "2", "--two-mode", "--mode-partition", "--partition", "3"], True),
     ("members-project.csv",
      b"person,club,years\nann,chess,3\nbob,chess,1\nann,go,2\n",
      {"two-mode": True, "vector": ["3"], "project": True},
@@ -266,17 +297,87 @@ CASES = [
      ["-s", "1", "-t", "2", "--empty", "keep"], True),
     ("loops.csv", b"a,b\nx,y\nx,x\ny,z\n", {"loops": "error"},
      ["-s", "1", "-t", "2", "--loops", "error"], False),
+    ("quotes-strip.csv", b"a,b\n'Ann',\"Bob\"\nBob,Cid\n", {"quotes": "strip"},
+     ["--quotes", "strip", "-s", "1", "-t", "2"], True),
+    ("quotes-none.csv", b'a;b\n"Ann";Bob\nBob;"Cid\n', {"quotes": "none"},
+     ["--quotes", "none", "-s", "1", "-t", "2"], True),
+    ("no-trim.csv", b"a,b\nAnn , Bob\nAnn,Bob\n", {"trim": False},
+     ["--no-trim", "-s", "1", "-t", "2"], True),
+    ("fold-none.csv", b"a,b\nAnn,Bob\nann,bob\nBob,ann\n", {"fold": "none", "duplicates": "count"},
+     ["-s", "1", "-t", "2", "--duplicates", "count", "--fold", "none"], True),
+    ("append.csv", b"a,b,role\nAnn,Bob,chair\nBob,Cid,member\n",
+     {"weight": "", "append": ' l "{role}" {{x}}'}, ["-s", "1", "-t", "2", "--append", ' l "{role}" {{x}}'],
+     True),
+    ("append-unknown.csv", b"a,b\nAnn,Bob\n", {"append": "{colour}"},
+     ["-s", "1", "-t", "2", "--append", "{colour}"], False),
+    ("legend.csv", b"person,club,dept,years\nann,chess,math,3\nbob,chess,art,1\nann,go,math,2\n",
+     {"two-mode": True, "partition": ["3"], "vector": ["4"], "missing": "9", "legend": True},
+     ["-s", "1", "-t", "2", "--two-mode", "--partition", "3", "--vector", "4", "--missing", "9",
+      "--legend", "legend.legend.tsv"], True),
+    ("legend-alone.csv", b"a,b\nx,y\n", {"legend": True, "missing": "2"},
+     ["-s", "1", "-t", "2", "--missing", "2", "--legend", "legend-alone.legend.tsv"], False),
+    ("x-alone.csv", EDGES, {"vertices": ("x-alone-nodes.csv", NODES), "x": "4"},
+     ["-s", "1", "-t", "2", "--vertices", "x-alone-nodes.csv", "--key", "1", "--x", "4"], False),
+    ("missing-refused.csv", b"person,club,dept\nann,chess,math\n",
+     {"two-mode": True, "partition": ["3"], "missing": "x"},
+     ["-s", "1", "-t", "2", "--two-mode", "--partition", "3", "--missing", "x"], False),
+    ("edges.csv", EDGES,
+     {"weight": "3", "vertices": ("nodes.csv", NODES), "label": "2", "partition": ["3"],
+      "x": "4", "y": "5"},
+     ["-s", "1", "-t", "2", "-w", "3", "--vertices", "nodes.csv", "--key", "1", "--label", "2",
+      "--partition", "3", "--x", "4", "--y", "5"], True),
+    ("edges-unknown.csv", EDGES + b"6,1,1\n7,2,1\n",
+     {"vertices": ("nodes-few.csv", NODES), "label": "2"},
+     ["-s", "1", "-t", "2", "--vertices", "nodes-few.csv", "--key", "1", "--label", "2"], False),
+    ("edges-add.csv", EDGES + b"6,1,1\n",
+     {"vertices": ("nodes-add.csv", NODES), "label": "2", "unknown": "add", "x": "4", "y": "5",
+      "missing-xy": "center", "no-scale": True, "vertex-append": "ic {group}"},
+     ["-s", "1", "-t", "2", "--vertices", "nodes-add.csv", "--key", "1", "--label", "2",
+      "--unknown", "add", "--x", "4", "--y", "5", "--missing-xy", "center",
+      "--vertex-append", "ic {group}", "--no-scale"], True),
+    ("nodes-ansi.csv", b"a;b\nx;y\n",
+     {"vertices": ("nodes-ansi-v.csv", "Id;Name\nx;José\ny;Zoë\n".encode("cp1252")),
+      "vertex-encoding": "cp1252", "label": "2"},
+     ["-s", "1", "-t", "2", "--vertices", "nodes-ansi-v.csv",
+      "--vertex-encoding", "cp1252", "--key", "1", "--label", "2"], True),
+    ("vertex-spaces.csv", b"a,b\nx,y\n",
+     {"vertices": ("vertex-spaces.txt", b"id label\nx Ex\ny Why\n"), "vertex-delimiter": "space",
+      "label": "2"},
+     ["-s", "1", "-t", "2", "--vertices", "vertex-spaces.txt", "--vertex-delimiter", "space",
+      "--key", "1", "--label", "2"], True),
+    # One workbook holding both tables, chosen twice on the page.
+    ("both.xlsx", (TOP / "tests/data/workbooks/book.xlsx").read_bytes(),
+     {"vertices": ("both.xlsx", None), "vertex-sheet": "2", "partition": ["2"]},
+     ["-s", "1", "-t", "2", "--vertices", "both.xlsx", "--vertex-sheet", "2", "--key", "1",
+      "--partition", "2"], True),
+    ("relations.csv", b"a,b,kind\nx,y,cites\ny,z,replies\nx,z,cites\n", {"relation": "3"},
+     ["-s", "1", "-t", "2", "--relation", "3"], True),
+    ("split.csv", b"a,b,kind\nx,y,cites\ny,z,replies\nx,z,cites\n",
+     {"relation": "3", "split-relations": True},
+     ["-s", "1", "-t", "2", "--relation", "3", "--split-relations"], True),
+    ("one-column-first.xlsx", ONE_COLUMN_FIRST, {"sheet": "2", "weight": "3"},
+     ["--sheet", "2", "-s", "1", "-t", "2", "-w", "3"], True),
 ]
 
+
+# Whether the page has read the vertex table's first rows, or said why it cannot.
+VERTICES_READ = ("(document.getElementById('vertices-detected').textContent.endsWith('columns') &&"
+                 " !document.getElementById('key').disabled) ||"
+                 " shownError()")
 
 # Whether the page shows the network's download link.
 NETWORK_SHOWN = "getComputedStyle(document.getElementById('download-net')).display !== 'none'"
 
 
+# The controls that the tests set before the preview of the table, or with it.
+READING = ("delimiter", "encoding", "sheet", "skip", "quotes", "trim", "vertices", "vertex-sheet",
+           "vertex-delimiter", "vertex-encoding")
+
+
 def set_controls(browser, controls):
     for key, value in controls.items():
-        if key in ("delimiter", "encoding", "sheet", "skip"):
-            continue  # set before the preview
+        if key in READING:
+            continue
         if isinstance(value, bool):
             browser.evaluate(f"{{ const box = document.getElementById('{key}');"
                              f"if (box.checked !== {json.dumps(value)}) box.click(); }}")
@@ -285,14 +386,22 @@ def set_controls(browser, controls):
                 f"for (const o of document.getElementById('{key}').options) "
                 f"o.selected = {json.dumps(value)}.includes(o.value)")
         else:
-            browser.evaluate(f"document.getElementById('{key}').value = {json.dumps(value)}")
+            browser.evaluate(f"{{ const c = document.getElementById('{key}');"
+                             f" c.value = {json.dumps(value)};"
+                             " c.dispatchEvent(new Event('change')); }")
 
 
 # The command line's hints and what the page says in their place.
 HINTS = [
+    (re.compile(r"use --vertex-delimiter (\w+)"), r"choose the vertex table's delimiter \1"),
+    (re.compile(r"; use --vertex-delimiter$", re.M), "; choose the vertex table's delimiter"),
+    (re.compile(r"use --vertex-encoding ([\w-]+)"), r"choose the vertex table's encoding \1"),
+    ("give the table's --vertex-encoding", "choose the vertex table's encoding"),
+    (re.compile(r"--vertex-encoding ([\w-]+)"), r"the vertex table's encoding \1"),
     (re.compile(r"use -d (\w+)"), r"choose the delimiter \1 above"),
     (re.compile(r"; use -d$", re.M), "; choose the delimiter above"),
     (re.compile(r"use --encoding ([\w-]+)"), r"choose the encoding \1 above"),
+    ("give the table's --encoding", "choose the encoding of the table above"),
     (re.compile(r"--encoding ([\w-]+)"), r"the encoding \1"),
     ("give --ragged to read every row by its first fields",
      'tick "Rows may have more cells than the first row"'),
@@ -304,6 +413,18 @@ HINTS = [
     ("use --weights=text to copy weights unchecked",
      'tick "Weights copied as they are" to take them unchecked'),
     ("use --decimal-comma for decimal commas", 'tick "Weights with a decimal comma"'),
+    ("; use --unknown=add to add such names or --unknown=drop to drop their rows",
+     "; choose add or drop for an edge name the vertex table lacks"),
+    ("; give them or use --missing-xy=center",
+     "; give them, or choose center for a vertex without coordinates"),
+    ("--legend FILE lists all", "the table of the classes lists all"),
+    ("--missing needs --partition or --vector",
+     "a value for a vertex without one needs a partition or a vector: pick one, or empty the "
+     "field"),
+    ("--legend needs --partition", "a table of the classes needs a partition: pick one, or untick "
+     "it"),
+    ("coordinates need --x COL and --y COL (and --z COL only with both)",
+     "coordinates need the columns x and y (and z only with both): choose them"),
     ("\nTry 'tabulink --help' for more information.", ""),
 ]
 
@@ -316,14 +437,18 @@ def page_text(text):
     return text
 
 
-def run_cli(program, work, name, data, options):
+def run_cli(program, work, name, data, options, vertices=None):
     folder = work / ("cli-" + name)
     folder.mkdir()
     (folder / name).write_bytes(data)
+    inputs = {name}
+    if vertices and vertices[0] != name:
+        (folder / vertices[0]).write_bytes(vertices[1])
+        inputs.add(vertices[0])
     base = name.rsplit(".", 1)[0]
     done = subprocess.run([str(program), name, "-o", base + ".net", *options], cwd=folder,
                           capture_output=True, stdin=subprocess.DEVNULL)
-    files = {p.name: p.read_bytes() for p in folder.iterdir() if p.name != name}
+    files = {p.name: p.read_bytes() for p in folder.iterdir() if p.name not in inputs}
     return done.returncode, done.stderr.decode("utf-8"), files
 
 
@@ -331,37 +456,53 @@ def check_case(browser, url, program, work, case):
     name, data, controls, options, succeeds = case
     path = work / name
     path.write_bytes(data)
-    status, message, files = run_cli(program, work, name, data, options)
+    vertices = controls.get("vertices")
+    status, message, files = run_cli(program, work, name, data, options, vertices)
     if (status == 0) != succeeds:
         raise Failure(f"{name}: the command line exits with {status}: {message}")
     browser.load(url)
-    for reading in ("delimiter", "encoding", "skip"):  # set before the preview
+    for reading in ("delimiter", "encoding", "skip", "quotes"):  # set before the preview
         if reading in controls:
             browser.evaluate(f"document.getElementById('{reading}').value = "
                              f"'{controls[reading]}'")
+    if "trim" in controls:
+        browser.evaluate(f"document.getElementById('trim').checked = "
+                         f"{json.dumps(controls['trim'])}")
     sheet = controls.get("sheet")
     browser.set_file(path)
     browser.wait_for("!document.getElementById('convert').disabled || "
-                     "document.getElementById('error').textContent", "the preview")
+                     "shownError()", "the preview")
     if sheet:  # offered by the preview of the workbook, which it shows again
         browser.evaluate("{ const s = document.getElementById('sheet');"
                          f" s.value = '{sheet}'; s.dispatchEvent(new Event('change')); }}")
         browser.wait_for("!document.getElementById('convert').disabled || "
-                         "document.getElementById('error').textContent", "the sheet's preview")
+                         "shownError()", "the sheet's preview")
+    if vertices:
+        vertex_path = work / vertices[0]
+        if vertices[0] != name:
+            vertex_path.write_bytes(vertices[1])
+        browser.set_file(vertex_path, "#vertices")
+        browser.wait_for(VERTICES_READ, "the vertex table's preview")
+        for reading in ("vertex-sheet", "vertex-delimiter", "vertex-encoding"):
+            if reading in controls:
+                browser.evaluate(f"{{ const s = document.getElementById('{reading}');"
+                                 f" s.value = '{controls[reading]}';"
+                                 " s.dispatchEvent(new Event('change')); }")
+                browser.wait_for(VERTICES_READ, "the vertex table's preview")
     if browser.evaluate(NETWORK_SHOWN):
         raise Failure(f"{name}: a network is offered before the conversion")
     set_controls(browser, controls)
     # A control that changes how the table reads (the decimal comma) shows the preview again; a
     # table that cannot be read even for it gets its error there, and no Convert.
     browser.wait_for("!document.getElementById('convert').disabled || "
-                     "document.getElementById('error').textContent", "the preview")
+                     "shownError()", "the preview")
     if not browser.evaluate("document.getElementById('convert').disabled"):
         browser.evaluate("document.getElementById('convert').click()")
         browser.wait_for("!document.getElementById('convert').disabled && "
                          "(document.getElementById('summary').textContent || "
-                         "document.getElementById('error').textContent)", "the result")
+                         "shownError())", "the result")
     summary = browser.evaluate("document.getElementById('summary').textContent")
-    error = browser.evaluate("document.getElementById('error').textContent")
+    error = browser.evaluate("shownError()")
     if succeeds:
         if error or summary != page_text(message):
             raise Failure(f"{name}: the page says {summary!r} {error!r}, "
@@ -373,13 +514,13 @@ def check_case(browser, url, program, work, case):
         if sorted(offered) != sorted(files):
             raise Failure(f"{name}: the page offers {offered}, "
                           f"the command line wrote {sorted(files)}")
-        network = base + ".paj" if "--project" in options else base + ".net"
-        if "--project" not in options:
+        network = base + ".net"
+        if network in files:  # not with --split-relations
             got = browser.download("#download-net", network)
             if got != files[network]:
                 raise Failure(f"{name}: the page's {network} differs from the command line's")
         for other in offered:
-            if other == network and "--project" not in options:
+            if other == network and network in files:
                 continue
             got = browser.download(f"#downloads a[download={json.dumps(other)}]", other)
             if got != files[other]:
@@ -399,7 +540,7 @@ def check_detection_failure(browser, url, work):
     path.write_bytes(b"one two\nthree,four,five\nsix;seven\n")
     browser.load(url)
     browser.set_file(path)
-    error = browser.wait_for("document.getElementById('error').textContent", "the error")
+    error = browser.wait_for("shownError()", "the error")
     if "cannot detect the delimiter" not in error or "choose the delimiter above" not in error:
         raise Failure(f"undetected.txt: the page says {error!r}")
     if not browser.evaluate("document.getElementById('convert').disabled"):
@@ -414,7 +555,7 @@ def check_wrong_delimiter(browser, url, work):
     browser.load(url)
     browser.evaluate("document.getElementById('delimiter').value = 'comma'")
     browser.set_file(path)
-    error = browser.wait_for("document.getElementById('error').textContent", "the error")
+    error = browser.wait_for("shownError()", "the error")
     if error != ("With the delimiter comma the table has only one column: choose the delimiter "
                  "that separates its columns."):
         raise Failure(f"wrong-delimiter.csv: the page says {error!r}")
@@ -429,6 +570,105 @@ def check_wrong_delimiter(browser, url, work):
     print(f"ok wrong-delimiter.csv: {error}")
 
 
+def check_sheets_offered(browser, url, work):
+    """A workbook whose first sheet has one column: the page offers its sheets with their sizes
+    and asks for the sheet that holds the table."""
+    path = work / "notes-first.xlsx"
+    path.write_bytes(ONE_COLUMN_FIRST)
+    browser.load(url)
+    browser.set_file(path)
+    error = browser.wait_for("shownError()", "the error")
+    state = browser.evaluate(
+        "({shown: !document.getElementById('sheet-row').hidden,"
+        " enabled: !document.getElementById('sheet').disabled,"
+        " sheets: [...document.getElementById('sheet').options].map(o => o.text),"
+        " chosen: document.getElementById('sheet').value,"
+        " convert: !document.getElementById('convert').disabled})")
+    expected = {"shown": True, "enabled": True, "chosen": "1", "convert": False,
+                "sheets": ["1: Notes (2 rows with text, 1 column)",
+                           "2: Edges (3 rows with text, 3 columns)"]}
+    if (error != "The sheet Notes of the table has only one column: choose the sheet that holds "
+                 "the table." or state != expected):
+        raise Failure(f"notes-first.xlsx: the page says {error!r} and shows {state}")
+    print(f"ok notes-first.xlsx: {error}")
+
+
+def check_option_words(browser, url, program, work):
+    """Every control that stands for an option names one of the command line's (its --help,
+    written from the option table), and each value a select offers is one the option takes."""
+    browser.load(url)
+    controls = browser.evaluate(
+        "[...document.querySelectorAll('[data-option], [data-unchecked], [data-vertex-reading]')]"
+        ".map(c => ({id: c.id, words: [c.dataset.option, c.dataset.unchecked,"
+        " c.dataset.vertexReading].filter(Boolean), values: c.tagName === 'SELECT' ? [...c.options].map(o => o.value)"
+        " .filter(Boolean) : (c.dataset.value ? [c.dataset.value] : [])}))")
+    help_text = subprocess.run([str(program), "--help"], capture_output=True, text=True,
+                               check=True).stdout
+    known = set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", help_text))
+    unknown = [(c["id"], w) for c in controls for w in c["words"] if w not in known]
+    if unknown:
+        raise Failure(f"controls name options the command line lacks: {unknown}")
+    table = work / "words.csv"
+    table.write_bytes(b"a,b\nx,y\n")
+    refused = []
+    for control in controls:
+        if not control["values"] or control["words"][0] in ("--sheet", "--vertex-sheet"):
+            continue
+        for value in control["values"]:
+            done = subprocess.run([str(program), str(table), "-o", str(work / "words.net"),
+                                   control["words"][0], value], capture_output=True, text=True,
+                                  stdin=subprocess.DEVNULL)
+            if "invalid argument" in done.stderr:
+                refused.append((control["id"], value))
+    if refused:
+        raise Failure(f"the command line refuses values the page offers: {refused}")
+    offered = {w for c in controls for w in c["words"]}
+    # A long name counts as offered with its short one ("-d, --delimiter"), and --trim with
+    # --no-trim ("--trim, --no-trim").
+    for short, long in re.findall(r"(-[a-z]), (--[a-z][a-z0-9-]*)", help_text):
+        if short in offered:
+            offered.add(long)
+    for long in re.findall(r"(--[a-z][a-z0-9-]*), --no-", help_text):
+        if "--no-" + long[2:] in offered:
+            offered.add(long)
+    left = sorted(w for w in known if w.startswith("--") and w not in offered)
+    print(f"ok option words: {len(offered)} options on the page, each the command line's "
+          f"(not on the page: {' '.join(left)})")
+
+
+def check_vertex_table_clash(browser, url, work):
+    """A vertex table named as the table but another file: the page asks for another name (the
+    command line in one folder could not have both); without the vertex table the run goes ahead,
+    and the partitions come from the table's columns again."""
+    for folder, data in (("edges", b"a,b,c\nx,y,1\n"), ("nodes", b"id,c\nx,1\ny,2\n")):
+        (work / folder).mkdir()
+        (work / folder / "same.csv").write_bytes(data)
+    browser.load(url)
+    browser.set_file(work / "edges" / "same.csv")
+    browser.wait_for("!document.getElementById('convert').disabled", "the preview")
+    browser.set_file(work / "nodes" / "same.csv", "#vertices")
+    browser.wait_for(VERTICES_READ, "the vertex table's preview")
+    sides = browser.evaluate("[...document.getElementById('partition').options].map(o => o.text)")
+    browser.evaluate("document.getElementById('convert').click()")
+    error = browser.wait_for("shownError()", "the error")
+    if (error != "The vertex table and the table are both named same.csv: rename one of them (the "
+                 "command line would read one file for both)." or sides != ["1: id", "2: c"]):
+        raise Failure(f"same.csv: the page says {error!r}, offers the partitions {sides}")
+    browser.evaluate("document.getElementById('vertices-clear').click()")
+    state = browser.evaluate(
+        "({sides: [...document.getElementById('partition').options].map(o => o.text),"
+        " hidden: document.getElementById('vertex-details').hidden,"
+        " convert: !document.getElementById('convert').disabled})")
+    if state != {"sides": ["1: a", "2: b", "3: c"], "hidden": True, "convert": True}:
+        raise Failure(f"same.csv: without the vertex table the page is in {state}")
+    browser.evaluate("document.getElementById('convert').click()")
+    browser.wait_for("document.getElementById('summary').textContent", "the summary")
+    command = browser.evaluate("document.getElementById('command').textContent")
+    if command != "tabulink same.csv -o same.net -s 1 -t 2":
+        raise Failure(f"same.csv: without the vertex table the page runs {command!r}")
+    print(f"ok same.csv: {error}")
+
+
 def check_unreadable(browser, url, work):
     """A table removed after it was chosen: an I/O error of the table, as on a disk, and no
     network."""
@@ -440,9 +680,9 @@ def check_unreadable(browser, url, work):
     path.unlink()
     browser.evaluate("document.getElementById('convert').click()")
     error = browser.wait_for("!document.getElementById('convert').disabled && "
-                             "document.getElementById('error').textContent", "the error")
-    expected = ("tabulink: I/O error 5 (gone.csv)\nThe table could not be read (moved, removed "
-                "or changed since it was chosen): choose it again.")
+                             "shownError()", "the error")
+    expected = ("tabulink: I/O error 5 (gone.csv)\nThe file gone.csv could not be read (moved, "
+                "removed or changed since it was chosen): choose it again.")
     if error != expected or browser.evaluate(NETWORK_SHOWN):
         raise Failure(f"gone.csv: the page says {error!r}")
     print(f"ok gone.csv: {error.splitlines()[0]}")
@@ -566,10 +806,10 @@ def time_table(browser, url, program, table, work, runs):
         browser.evaluate("document.getElementById('convert').click()")
         browser.wait_for("!document.getElementById('convert').disabled && "
                          "(document.getElementById('summary').textContent || "
-                         "document.getElementById('error').textContent)", "the result")
+                         "shownError())", "the result")
         page_times.append(time.monotonic() - start)
         said = browser.evaluate("document.getElementById('summary').textContent || "
-                                "document.getElementById('error').textContent")
+                                "shownError()")
         start = time.monotonic()
         subprocess.run([str(program), str(table), "-o", str(work / "timed.net"), "-q"],
                        check=True, env=dict(os.environ, TABULINK_THREADS="1"))
@@ -605,11 +845,14 @@ def main():
             time_table(browser, url, args.program.resolve(), args.time.resolve(), work, args.runs)
             return 0
         check_controls(browser, url)
+        check_option_words(browser, url, args.program.resolve(), work)
+        check_sheets_offered(browser, url, work)
         for case in CASES:
             check_case(browser, url, args.program.resolve(), work, case)
             check_no_requests(browser, server, page.name, url)
         check_detection_failure(browser, url, work)
         check_wrong_delimiter(browser, url, work)
+        check_vertex_table_clash(browser, url, work)
         check_unreadable(browser, url, work)
         check_cancel(browser, url, work)
         check_no_requests(browser, server, page.name, url)
