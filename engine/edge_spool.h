@@ -121,6 +121,13 @@ class EdgeSpool {
     }
     // The bytes read back so far: where the next record starts.
     uint64_t position() const { return passed_ + pos_; }
+    // Drops what the reader holds, so that it reads its source on from where that stands (a
+    // SharedBytes opened on another spool), keeping its buffer.
+    void Restart() {
+      pos_ = 0;
+      end_ = 0;
+      passed_ = 0;
+    }
     // Passes over the next `bytes` bytes, which must be whole records.
     void SkipBytes(uint64_t bytes) {
       while (bytes > end_ - pos_) {
@@ -152,15 +159,20 @@ class EdgeSpool {
   // the records back, and any number of them may read at once on any threads.
   class SharedBytes : public ByteSource {
    public:
-    explicit SharedBytes(const EdgeSpool& spool) : spool_(spool) {}
+    explicit SharedBytes(const EdgeSpool& spool) : spool_(&spool) {}
     size_t Read(char* buffer, size_t size) override {
-      const size_t got = spool_.file_.ReadPartAt(at_, buffer, size);
+      const size_t got = spool_->file_.ReadPartAt(at_, buffer, size);
       at_ += got;
       return got;
     }
+    // From the start of `spool` on.
+    void Open(const EdgeSpool& spool) {
+      spool_ = &spool;
+      at_ = 0;
+    }
 
    private:
-    const EdgeSpool& spool_;
+    const EdgeSpool* spool_;
     uint64_t at_ = 0;
   };
 

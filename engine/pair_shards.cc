@@ -29,15 +29,23 @@ size_t ShardOf(uint32_t from, uint32_t to, bool unordered, size_t shards) {
 }
 
 // The rows of one shard in table order, handed to its merger a batch at a time; the batch keeps
-// copies of the texts, which the spool's reader overwrites.
+// copies of the texts, which the spool's reader overwrites, and maps the chunk's vertex numbers
+// to the merged ones for the whole batch at once, so that the lookups' cache misses overlap.
 class ShardBatch {
  public:
   explicit ShardBatch(EdgeMerger& merger) : merger_(merger) { texts_.reserve(kRows * 8); }
 
-  void Add(const EdgeRecord& edge, uint32_t from, uint32_t to, int64_t position) {
+  // The maps of the chunk whose rows come next (after a Flush).
+  void Maps(const uint32_t* from_map, const uint32_t* to_map) {
+    from_map_ = from_map;
+    to_map_ = to_map;
+  }
+
+  // A row of the chunk, its numbers within the maps.
+  void Add(const EdgeRecord& edge, int64_t position) {
     EdgeRecord& record = records_[rows_];
-    record.from = from;
-    record.to = to;
+    record.from = edge.from;
+    record.to = edge.to;
     record.has_value = edge.has_value;
     record.line = position;
     starts_[rows_] = texts_.size();
@@ -48,6 +56,14 @@ class ShardBatch {
   }
 
   void Flush() {
+    for (size_t i = 0; i < rows_; ++i) {
+      __builtin_prefetch(from_map_ + records_[i].from - 1);
+      __builtin_prefetch(to_map_ + records_[i].to - 1);
+    }
+    for (size_t i = 0; i < rows_; ++i) {
+      records_[i].from = from_map_[records_[i].from - 1];
+      records_[i].to = to_map_[records_[i].to - 1];
+    }
     starts_[rows_] = texts_.size();
     for (size_t i = 0; i < rows_; ++i) {
       const std::string_view text(texts_.data() + starts_[i], starts_[i + 1] - starts_[i]);
@@ -62,6 +78,8 @@ class ShardBatch {
  private:
   static constexpr size_t kRows = 256;
   EdgeMerger& merger_;
+  const uint32_t* from_map_ = nullptr;
+  const uint32_t* to_map_ = nullptr;
   EdgeRecord records_[kRows];
   size_t starts_[kRows + 1];
   size_t value_sizes_[kRows];
@@ -118,15 +136,18 @@ PairShards::PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks,
     }
     merger.Reserve(rows);
     ShardBatch batch(merger);
+    if (chunks.empty()) return;
+    // One reader for every chunk's spool in turn, its buffer made once.
+    EdgeSpool::SharedBytes bytes(chunks[0]->edges);
+    EdgeSpool::Reader records(bytes);
     try {
       for (size_t c = 0; c < chunks.size() && !beyond_range.load(std::memory_order_relaxed); ++c) {
-        const std::vector<uint32_t>& from_map = first.Map(c);
-        const std::vector<uint32_t>& to_map = targets.Map(c);
+        batch.Maps(first.Map(c).data(), targets.Map(c).data());
         const uint8_t* const shard = shard_of[c].data();
         const uint8_t* const size = sizes[c].data();
         const size_t count_of_chunk = shard_of[c].size();
-        EdgeSpool::SharedBytes bytes(chunks[c]->edges);
-        EdgeSpool::Reader records(bytes);
+        bytes.Open(chunks[c]->edges);
+        records.Restart();
         EdgeRecord edge;
         // The spool reads back as the dealing read it: as many records, within the maps.
         for (size_t record = 0; record < count_of_chunk; ++record) {
@@ -144,11 +165,10 @@ PairShards::PairShards(const std::vector<std::unique_ptr<NetworkParts>>& chunks,
           record = next;
           if (record == count_of_chunk) break;
           if (!records.Next(edge)) throw RunError(ErrorKind::kDamagedTemporary);
-          batch.Add(edge, from_map[edge.from - 1], to_map[edge.to - 1],
-                    static_cast<int64_t>(Position(c, static_cast<uint32_t>(record))));
+          batch.Add(edge, static_cast<int64_t>(Position(c, static_cast<uint32_t>(record))));
         }
+        batch.Flush();
       }
-      batch.Flush();
     } catch (const RunError& error) {
       // A sum beyond the range of a double, met here at a record's position, not at its line.
       if (error.kind() != ErrorKind::kBadRow) throw;
