@@ -45,8 +45,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
   try {
     return CreateNetwork(settings, feedback, RunMode::kCommandLine) == RunOutcome::kWritten ? 0 : 1;
   } catch (const RunError& error) {
-    // A pipe whose reader has gone wants no more, not even a message.
-    if (error.kind() == ErrorKind::kFile && error.code() == EPIPE) return EndAfterBrokenPipe();
+    // A pipe whose reader has gone wants no more, not even a message (unless the one who
+    // started the run ignores SIGPIPE, and so wants to hear of it).
+    if (error.kind() == ErrorKind::kFile && error.code() == EPIPE && !EndAfterBrokenPipe()) {
+      return 1;
+    }
     feedback.ErrorBox(messages::ErrorText(error));
     return 1;
   }

@@ -61,8 +61,14 @@ int RunNamedOptions(const std::vector<std::string>& parameters, std::ostream& ou
     err << messages::kProgram << refusal.message << '\n' << std::flush;
     return 1;
   } catch (const RunError& error) {
-    // A pipe whose reader has gone wants no more, not even a message.
-    if (error.kind() == ErrorKind::kFile && error.code() == EPIPE) return EndAfterBrokenPipe();
+    // A pipe whose reader has gone wants no more, not even a message (unless the one who
+    // started the run ignores SIGPIPE, and so wants to hear of it).
+    if (error.kind() == ErrorKind::kFile && error.code() == EPIPE) {
+      if (!EndAfterBrokenPipe()) return 1;
+      err << messages::kProgram << error.file() << ": " << messages::kPipeClosed << '\n'
+          << std::flush;
+      return 1;
+    }
     // A table that cannot be read is told with its name, as a row is with its line; an error of
     // a vertex table names that table.
     const bool at_line = error.line() > 0 || error.kind() == ErrorKind::kBadTable;

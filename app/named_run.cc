@@ -136,6 +136,14 @@ std::string FolderOf(const std::string& file) {
   return folder;
 }
 
+// A side file that is one of the tables: the error every output that is an input gets, then
+// which option named it and what it is.
+std::string SideFileIsTable(std::string_view error, const std::string& file, const OutputRole& role,
+                            const std::string& table) {
+  return std::string(error) + '\n' + std::string(messages::kProgram) +
+         messages::OutputIsTable(file, role.option, table, role.rename);
+}
+
 // Every file a run writes (`files`, as RunOutputNames lists them) must be distinct, none of them
 // the input, the file on standard input or a vertex table, and none a name that the system keeps
 // for a device. Names are compared as the system resolves them, so that "n.net" and "./n.net" (and
@@ -154,19 +162,18 @@ void CheckOutputs(const NamedOptions& o, std::vector<std::string> files) {
     if (files[i].empty()) throw UsageError{messages::BlankOutputName(roles[i].rename)};
     if (IsReservedDeviceName(files[i])) throw IoError(ENAMETOOLONG, files[i]);
     if (from_stdin ? IsStandardInputFile(files[i]) : SameOutputPath(o.input, files[i])) {
-      // The network itself is told as the nine parameters tell it.
+      // The network itself is told as the nine parameters tell it; a side file as well, then
+      // with the two names on a line of their own.
       if (roles[i].network) throw OutputIsInput{};
-      throw Refusal{messages::OutputIsTable(
-          files[i], roles[i].option,
-          from_stdin ? "the table on standard input" : "the input table " + messages::Quoted(o.input),
-          roles[i].rename)};
+      throw Refusal{SideFileIsTable(
+          messages::kOutputIsInput, files[i], roles[i],
+          from_stdin ? "the table on standard input" : "the input table " + messages::Quoted(o.input))};
     }
     for (const auto* table : {&o.vertices, &o.vertices2}) {
       if (!*table || !SameOutputPath(**table, files[i])) continue;
       if (roles[i].network) throw OutputIsInput{**table};
-      throw Refusal{messages::OutputIsTable(files[i], roles[i].option,
-                                            "the vertex table " + messages::Quoted(**table),
-                                            roles[i].rename)};
+      throw Refusal{SideFileIsTable(messages::kOutputIsVertexTable, files[i], roles[i],
+                                    "the vertex table " + messages::Quoted(**table))};
     }
     for (size_t k = 0; k < i; ++k) {
       if (SameOutputPath(files[k], files[i])) {
@@ -225,6 +232,7 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.rows_ahead = o.inspect ? kJudgedRows : kTitleLookRows;
   request.workbooks = true;
   request.sheet = o.sheet.value_or(std::string());
+  request.threads = o.threads;
   return request;
 }
 
@@ -244,6 +252,7 @@ TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
   // A workbook's sheet may be a vertex table too.
   request.workbooks = true;
   request.sheet = o.vertex_sheet.value_or(std::string());
+  request.threads = o.threads;
   return request;
 }
 

@@ -159,38 +159,66 @@ class BufferSink : public ByteSink {
 };
 
 // Writes `regions`, whose sizes are not known before, one after another from `offset`, and
-// returns where they end: each is formatted into its thread's buffer, and written at its place
-// as soon as the regions before it have been formatted, which tell their sizes in turn.
+// returns where they end. Each region is formatted into a buffer and written at its place as soon
+// as the regions before it have been formatted: by its own thread when they have been by then,
+// else by the thread that formats the last of them. Meanwhile its thread goes on with another
+// region, unless as many regions as there are threads wait already.
 uint64_t WriteRegionsInTurn(std::vector<Region>& regions, uint64_t offset, Descriptor out,
                             const std::string& name, const Scheduler& scheduler) {
   const size_t count = regions.size();
+  const size_t workers = scheduler.Workers(count);
   std::vector<uint64_t> starts(count + 1, offset);
+  std::vector<std::unique_ptr<BufferSink>> formatted(count);  // regions that wait for their place
+  std::vector<std::unique_ptr<BufferSink>> spare;              // buffers for the next regions
   size_t known = 0;  // starts[0] ... starts[known] are known
+  size_t waiting = 0;
   bool failed = false;
   std::mutex lock;
   std::condition_variable told;
-  std::vector<BufferSink> buffers(scheduler.Workers(count));
-  scheduler.RunOnWorkers(count, [&](size_t r, size_t worker) {
+  scheduler.Run(count, [&](size_t r) {
     try {
-      std::string& bytes = buffers[worker].bytes();
-      bytes.clear();
-      BufferedWriter writer(buffers[worker]);
-      regions[r].write(writer);
-      writer.Flush();
-      uint64_t start = 0;
+      std::unique_ptr<BufferSink> buffer;
       {
-        // The region before was taken before this one, by this thread or another that tells
-        // its size when it is formatted (or fails), so this waits for no later region.
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!spare.empty()) {
+          buffer = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      if (!buffer) buffer = std::make_unique<BufferSink>();
+      buffer->bytes().clear();
+      {
+        BufferedWriter writer(*buffer);
+        regions[r].write(writer);
+        writer.Flush();
+      }
+      // The regions whose places this one makes known, with their starts.
+      std::vector<std::pair<uint64_t, std::unique_ptr<BufferSink>>> ready;
+      {
         std::unique_lock<std::mutex> hold(lock);
-        told.wait(hold, [&] { return known == r || failed; });
+        // A region waits only for regions taken before it, which their threads are formatting.
+        told.wait(hold, [&] { return known == r || waiting < workers || failed; });
         if (failed) return;  // the failure is told by its own region
-        start = starts[r];
-        starts[r + 1] = start + bytes.size();
-        known = r + 1;
+        formatted[r] = std::move(buffer);
+        if (known != r) {
+          ++waiting;
+          return;
+        }
+        while (known < count && formatted[known]) {
+          starts[known + 1] = starts[known] + formatted[known]->bytes().size();
+          if (known != r) --waiting;
+          ready.emplace_back(starts[known], std::move(formatted[known]));
+          ++known;
+        }
       }
       told.notify_all();
-      out.WriteAllAt(start, bytes.data(), bytes.size(), name);
-      out.StartWriteback(start, bytes.size());
+      for (auto& [start, bytes] : ready) {
+        const std::string& text = bytes->bytes();
+        out.WriteAllAt(start, text.data(), text.size(), name);
+        out.StartWriteback(start, text.size());
+        const std::lock_guard<std::mutex> hold(lock);
+        spare.push_back(std::move(bytes));
+      }
     } catch (...) {
       {
         const std::lock_guard<std::mutex> hold(lock);
@@ -257,6 +285,11 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     network.dictionaries[set].resize(scheduler.Workers(count));
     network.sets[set].resize(count);
   }
+  // A thread's dictionaries start with room for the names of a few of its megabytes, so that
+  // they do not begin with the small tables that a short table needs (each step a new table).
+  const uint64_t table_bytes = count > 0 ? split.ranges.back().end - split.ranges.front().begin : 0;
+  const uint64_t expected_names =
+      std::min<uint64_t>(45000, table_bytes / scheduler.Workers(count) / 32);
   scheduler.RunOnWorkers(count, [&](size_t k, size_t worker) {
     const TableRange& range = split.ranges[k];
     auto parts = std::make_unique<NetworkParts>(options.two_mode, folding);
@@ -274,7 +307,7 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     } lend{held};
     for (int set = 0; set < sets; ++set) {
       std::unique_ptr<VertexDictionary>& own = network.dictionaries[set][worker];
-      if (!own) own = std::make_unique<VertexDictionary>(folding);
+      if (!own) own = std::make_unique<VertexDictionary>(folding, expected_names);
       held[set]->Swap(*own);
       lend.own[set] = own.get();
       network.sets[set][k] = {own.get(), held[set]->End(), {}};
@@ -427,6 +460,12 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     edges.push_back(std::move(region));
   }
 
+  // Once the vertices are written, the dictionaries' memory goes back, a dictionary a thread.
+  const auto drop_dictionaries = [&network, &scheduler] {
+    for (auto& set : network.dictionaries) {
+      scheduler.Run(set.size(), [&set](size_t d) { set[d].reset(); });
+    }
+  };
   const std::string head = Text(
       [&](PajekWriter& pajek) { pajek.VerticesLine(first_count, second_count, network.two_mode); });
   OutputFile output(output_path);
@@ -436,6 +475,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
     BufferedWriter& out = output.writer();
     out.Write(head);
     for (Region& region : vertices) region.write(out);
+    drop_dictionaries();
     PajekWriter(out).DirectionLine(settings.Undirected());
     for (Region& region : edges) region.write(out);
     output.Commit();
@@ -450,6 +490,7 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   WriteRegionsAt(vertices, head.size(), out, name, scheduler);
   uint64_t offset = head.size();
   for (const Region& region : vertices) offset += region.size;
+  drop_dictionaries();
   done("vertices");
   const bool undirected = settings.Undirected();
   const std::string direction = Text([&](PajekWriter& pajek) { pajek.DirectionLine(undirected); });

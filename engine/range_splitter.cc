@@ -248,22 +248,26 @@ bool HasLoneCr(PositionalSource& source, uint64_t size, uint64_t start,
   if (start >= size) return false;
   const auto count = static_cast<size_t>((size - start + kScanBlock - 1) / kScanBlock);
   std::atomic<bool> found{false};
-  scheduler.Run(count, [&](size_t k) {
+  // A buffer a thread, kept from block to block; one byte more, for the byte after a CR at the
+  // block's end.
+  std::vector<PageBlock> buffers(scheduler.Workers(count));
+  scheduler.RunOnWorkers(count, [&](size_t k, size_t worker) {
     if (found.load(std::memory_order_relaxed)) return;
     const uint64_t begin = start + k * kScanBlock;
     const uint64_t end = std::min<uint64_t>(begin + kScanBlock, size);
-    // One byte more, for the byte after a CR at the block's end.
-    std::vector<char> bytes(static_cast<size_t>(end - begin) + 1);
+    if (buffers[worker].size() == 0) buffers[worker] = PageBlock(kScanBlock + 1);
+    char* const bytes = buffers[worker].get();
+    const size_t want = static_cast<size_t>(end - begin) + 1;
     size_t got = 0;
-    while (got < bytes.size()) {
-      const size_t n = source.ReadAt(begin + got, bytes.data() + got, bytes.size() - got);
+    while (got < want) {
+      const size_t n = source.ReadAt(begin + got, bytes + got, want - got);
       if (n == 0) break;
       got += n;
     }
     const size_t own = std::min<size_t>(got, static_cast<size_t>(end - begin));
-    for (const char* p = bytes.data();
-         (p = FindByte(p, own - static_cast<size_t>(p - bytes.data()), '\r')) != nullptr; ++p) {
-      const auto at = static_cast<size_t>(p - bytes.data());
+    for (const char* p = bytes;
+         (p = FindByte(p, own - static_cast<size_t>(p - bytes), '\r')) != nullptr; ++p) {
+      const auto at = static_cast<size_t>(p - bytes);
       if (at + 1 >= got || bytes[at + 1] != '\n') {
         found.store(true, std::memory_order_relaxed);
         return;
@@ -362,8 +366,10 @@ TableSplit SplitTable(PositionalSource& source, uint64_t size, const SplitReques
   const auto buffer_size = static_cast<size_t>(std::min<uint64_t>(kScanBlock, range_size + 1));
   if (request.rule == SplitRule::kLines) {
     std::vector<LinesRecord> records(count);
-    scheduler.Run(count, [&](size_t k) {
-      records[k] = ScanLines(source, begins[k], end_of(k), PageBlock(buffer_size));
+    std::vector<PageBlock> buffers(scheduler.Workers(count));
+    scheduler.RunOnWorkers(count, [&](size_t k, size_t worker) {
+      if (buffers[worker].size() == 0) buffers[worker] = PageBlock(buffer_size);
+      records[k] = ScanLines(source, begins[k], end_of(k), buffers[worker]);
     });
     int64_t line = request.first_line;
     for (size_t k = 0; k < count; ++k) {
@@ -378,8 +384,10 @@ TableSplit SplitTable(PositionalSource& source, uint64_t size, const SplitReques
     line_total = line;
   } else {
     std::vector<CsvRecord> records(count);
-    scheduler.Run(count, [&](size_t k) {
-      records[k] = ScanCsv(source, begins[k], end_of(k), request.separator, PageBlock(buffer_size));
+    std::vector<PageBlock> buffers(scheduler.Workers(count));
+    scheduler.RunOnWorkers(count, [&](size_t k, size_t worker) {
+      if (buffers[worker].size() == 0) buffers[worker] = PageBlock(buffer_size);
+      records[k] = ScanCsv(source, begins[k], end_of(k), request.separator, buffers[worker]);
     });
     const PageBlock buffer(buffer_size);
     int64_t line = request.first_line;

@@ -136,8 +136,14 @@ VertexDictionary::Key VertexDictionary::MakeKey(std::string_view name) {
   return MakeKeyInline<true>(name);
 }
 
-VertexDictionary::VertexDictionary(NameFolding folding)
+VertexDictionary::VertexDictionary(NameFolding folding) : VertexDictionary(folding, 0) {}
+
+VertexDictionary::VertexDictionary(NameFolding folding, uint64_t expected)
     : fold_(folding == NameFolding::kAscii), capacity_(kInitialSlots), spare_(kSpareSlots) {
+  // A power of two, as the capacities that growing gives are 2^k and 1.5 * 2^k.
+  constexpr uint64_t kLargestStart = uint64_t{1} << 24;
+  const uint64_t wanted = std::min(expected, kLargestStart) * 10 / kFullTenths + 1;
+  capacity_ = std::bit_ceil(std::max<uint64_t>(capacity_, wanted));
   slots_ = PageBlock(TableBytes());
   PrepareForWriting(slots_.get(), slots_.size());
 }

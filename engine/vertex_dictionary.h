@@ -42,6 +42,8 @@ enum class NameFolding {
 class VertexDictionary {
  public:
   explicit VertexDictionary(NameFolding folding = NameFolding::kAscii);
+  // With room for about `expected` names before the table first grows.
+  VertexDictionary(NameFolding folding, uint64_t expected);
   ~VertexDictionary();
   VertexDictionary(const VertexDictionary&) = delete;
   VertexDictionary& operator=(const VertexDictionary&) = delete;

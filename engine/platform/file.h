@@ -122,11 +122,13 @@ void ReserveStandardDescriptors();
 // remove what it made before it ends, instead of the process ending at once.
 void ReportBrokenPipesAsWriteErrors();
 
-// Ends the process after a write to a pipe whose reader had gone (EPIPE), once the run has removed
-// what it made: as such a write ends a program that does not catch it, by SIGPIPE on POSIX (a
-// shell shows status 141). Where no signal does that (Windows), it returns the exit status to end
-// with: 1.
-int EndAfterBrokenPipe();
+// After a write to a pipe whose reader had gone (EPIPE), once the run has removed what it made:
+// ends the process as such a write ends a program that does not catch it, by SIGPIPE on POSIX (a
+// shell shows status 141), unless the process started with SIGPIPE ignored, as whoever started it
+// asked. Returns only where it does not end the process: true when that was the reason (programs
+// there report the failed write, and so should the caller), false on Windows, which has no such
+// signal (the run ends with status 1 without a word).
+bool EndAfterBrokenPipe();
 
 // The folder for the run's temporary files: $TMPDIR, else /tmp; on Windows the user's temporary
 // folder (TMP, TEMP).

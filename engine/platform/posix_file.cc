@@ -155,17 +155,30 @@ void ReserveStandardDescriptors() {
   }
 }
 
-void ReportBrokenPipesAsWriteErrors() { signal(SIGPIPE, SIG_IGN); }
+namespace {
 
-int EndAfterBrokenPipe() {
+// SIGPIPE was ignored when the process started.
+bool g_pipe_signal_ignored = false;
+
+}  // namespace
+
+void ReportBrokenPipesAsWriteErrors() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_pipe_signal_ignored = signal(SIGPIPE, SIG_IGN) == SIG_IGN;
+}
+
+bool EndAfterBrokenPipe() {
+  if (g_pipe_signal_ignored) return true;
   signal(SIGPIPE, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGPIPE);
-  // A system whose default for SIGPIPE is not to end the process: the status a shell would show.
-  return 128 + SIGPIPE;
+  // A system whose SIGPIPE does not end the process by default: report the write.
+  return true;
 }
 
 std::string TemporaryFolder() {

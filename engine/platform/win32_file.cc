@@ -352,7 +352,7 @@ void ReserveStandardDescriptors() {}
 
 void ReportBrokenPipesAsWriteErrors() {}
 
-int EndAfterBrokenPipe() { return 1; }
+bool EndAfterBrokenPipe() { return false; }
 
 std::string TemporaryFolder() {
   wchar_t buffer[MAX_PATH + 2];

@@ -691,6 +691,7 @@ TEST_F(MessyTablesTest, AnOutputThatIsTheInputOrAnotherOutputIsRefused) {
       {{"-", "-o", "x.net", "--partition", "c", "--legend", "t.csv"},
        true,
        1,
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 't.csv' (--legend) is the table on standard input; give --legend another "
        "name\n"},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "./n.net"},

@@ -565,6 +565,7 @@ TEST_F(NamedCliTest, SideFileErrorsChangeNothing) {
              "--legend or -o another name")},
       {{"-o", "x.net", "--partition", "3", "--legend", "co.csv"},
        1,
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'co.csv' (--legend) is the input table 'co.csv'; give --legend another name\n"},
       // A text where a number must be: told as a bad weight is, nothing written.
       {{"-o", "out.net", "--partition", "3", "--vector", "department"},

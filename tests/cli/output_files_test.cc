@@ -89,16 +89,21 @@ TEST_F(OutputFilesTest, FoldersMissingFoldersAndSideFilesOnTheInputAreRefusedBef
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "nodir/legend.txt"},
        "tabulink: nodir/legend.txt: the folder 'nodir' does not exist\n"},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "t.csv"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 't.csv' (--legend) is the input table 't.csv'; give --legend another name\n"},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "link.csv"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'link.csv' (--legend) is the input table 't.csv'; give --legend another name\n",
        true},
       {{"t.csv", "-o", "n.net", "--partition", "c", "--legend", "hard.csv"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'hard.csv' (--legend) is the input table 't.csv'; give --legend another name\n",
        true},
       {{"n.c.clu", "-o", "n.net", "--partition", "c"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'n.c.clu' (--partition c) is the input table 'n.c.clu'; give -o another name\n"},
       {{"t.csv", "-o", "h.net", "--partition", "c"},
+       "tabulink: Error: The output file is the input file!\n"
        "tabulink: 'h.c.clu' (--partition c) is the input table 't.csv'; give -o another name\n",
        true},
       {{"t.csv", "-o", "hard.csv"}, "tabulink: Error: The output file is the input file!\n", true},
@@ -210,6 +215,29 @@ TEST_F(OutputFilesTest, APipeWithoutAReaderEndsTheRunQuietly) {
     EXPECT_EQ(r.status, status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(Snapshot(), before);
+  }
+  // Started with SIGPIPE ignored, as the starter asks, the run reports the write instead.
+  if (!Windows()) {
+    ignore_sigpipe_ = true;
+    const struct {
+      std::vector<std::string> args;
+      std::string err;
+    } told[] = {
+        {{"t.csv", "-o", "-"},
+         "tabulink: standard output: the pipe was closed by its reader before everything was "
+         "written\n"},
+        {{"t.csv", "-", "comma", "1", "2", "0", "1", "1", "1"}, "I/O error 32 (standard output)\n"},
+        {{"t.csv", "--inspect"},
+         "tabulink: writing to standard output failed; the text there is incomplete\n"},
+    };
+    for (const auto& c : told) {
+      SCOPED_TRACE(::testing::PrintToString(c.args));
+      const Result r = RunProgram(c.args, "", false);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(Snapshot(), before);
+    }
+    ignore_sigpipe_ = false;
   }
   stdout_reader_gone_ = false;
 }

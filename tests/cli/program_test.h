@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -77,6 +78,7 @@ class ProgramTest : public ::testing::Test {
       if (chdir(work_.c_str()) != 0) _exit(127);
       // Wine keeps its server's socket under TMPDIR: a runner keeps its own.
       if (Runner().empty()) setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+      if (ignore_sigpipe_) signal(SIGPIPE, SIG_IGN);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       const int in = open(in_file.c_str(), O_RDONLY);
@@ -140,6 +142,8 @@ class ProgramTest : public ::testing::Test {
   std::filesystem::path stdin_file_;
   // When set, standard output is a pipe whose reader has gone.
   bool stdout_reader_gone_ = false;
+  // When set, the program starts with SIGPIPE ignored.
+  bool ignore_sigpipe_ = false;
 
  private:
   std::string prefix_;

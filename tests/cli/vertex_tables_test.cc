@@ -446,6 +446,7 @@ TEST_F(VertexTablesTest, RefusalsWriteNothing) {
       {{"edges.csv", "-o", "old.net", "--vertices", "nodes.csv", "--partition", "group", "--legend",
         "./nodes.csv"},
        1,
+       "tabulink: Error: The output file is the vertex table!\n"
        "tabulink: './nodes.csv' (--legend) is the vertex table 'nodes.csv'; give --legend another "
        "name\n"},
       {{"edges.csv", "-o", "old.net", "--label", "Label"},
