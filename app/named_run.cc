@@ -232,6 +232,7 @@ TableRequest RequestOf(const NamedOptions& o) {
   request.rows_ahead = o.inspect ? kJudgedRows : kTitleLookRows;
   request.workbooks = true;
   request.sheet = o.sheet.value_or(std::string());
+  request.threads = o.threads;
   return request;
 }
 
@@ -251,6 +252,7 @@ TableRequest VertexRequestOf(const NamedOptions& o, const std::string& path) {
   // A workbook's sheet may be a vertex table too.
   request.workbooks = true;
   request.sheet = o.vertex_sheet.value_or(std::string());
+  request.threads = o.threads;
   return request;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/row_rules.h"
 #include "engine/run_error.h"
 #include "engine/side_files.h"
+#include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 
@@ -89,6 +90,15 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
   }
   if (!in_range) {
     throw UsageError{messages::InvalidColumn(value, option) + ColumnList(columns)};
+  }
+  // A sheet of one column, unless title lines above its table are the likelier reason.
+  if (!within && columns.sheet != nullptr && columns.width == 1 && columns.title_lines.empty()) {
+    std::vector<messages::SheetSizeText> sheets;
+    for (const SheetListing& listing : ListSheets(*columns.sheet->file)) {
+      sheets.push_back({listing.name, listing.size.rows, listing.size.columns});
+    }
+    throw UsageError{messages::PastOneColumnSheet(value, option, columns.sheet->name,
+                                                  columns.sheet_option, sheets)};
   }
   if (!within) {
     throw UsageError{messages::PastLastColumn(value, option, columns.width, columns.whole_row,
@@ -197,7 +207,8 @@ SideOptions ResolveSide(const NamedOptions& o, const TableColumns& columns,
 }
 
 // The columns that options name in `table`: its header (when it has one) and its width.
-TableColumns ColumnsOf(const OpenedTable& table, bool have_header) {
+TableColumns ColumnsOf(const OpenedTable& table, bool have_header,
+                       std::string_view sheet_option) {
   const std::vector<std::string>& header = table.header();
   TableColumns columns;
   columns.header = header;
@@ -206,6 +217,8 @@ TableColumns ColumnsOf(const OpenedTable& table, bool have_header) {
   if (!have_header && !table.rows_ahead().empty()) {
     columns.width = static_cast<int64_t>(table.rows_ahead().front().cells.size());
   }
+  columns.sheet = table.sheet();
+  columns.sheet_option = sheet_option;
   if (columns.width == 1 && table.sheet() == nullptr) {
     columns.whole_row = table.rows_ahead().front().cells.front();
     columns.separator = table.layout().separator;
@@ -273,7 +286,7 @@ VertexColumns ResolveVertexColumns(const NamedOptions& o, const TableColumns& co
 RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
                           const std::string& output, const OpenedTable* const vertex_tables[2]) {
   const std::vector<std::string>& header = table.header();
-  const TableColumns columns = ColumnsOf(table, o.header);
+  const TableColumns columns = ColumnsOf(table, o.header, "--sheet");
   RunOptions options;
   options.mode = RunMode::kCommandLine;
   options.output_name = output;
@@ -341,7 +354,7 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   std::optional<TableColumns> vertex_columns[2];
   for (int set = 0; set < 2; ++set) {
     if (vertex_tables[set] == nullptr) continue;
-    vertex_columns[set] = ColumnsOf(*vertex_tables[set], true);
+    vertex_columns[set] = ColumnsOf(*vertex_tables[set], true, "--vertex-sheet");
     vertices.active[set] = true;
     vertices.tables[set] = ResolveVertexColumns(o, *vertex_columns[set], set);
     // A workbook's sheet is named in messages with its workbook: "book.xlsx:Nodes:7".

@@ -23,6 +23,10 @@ struct TableColumns {
   // whole, for the advice to use another.
   std::string whole_row;
   std::string separator;
+  // Of a workbook's sheet: the sheet, and the option that picks it (a sheet of one column is
+  // likely the wrong one: the error lists the others).
+  const OpenedSheet* sheet = nullptr;
+  std::string_view sheet_option;
   // The first rows look like title lines above the table: why, with the --skip that helps.
   std::string title_lines;
 };

@@ -5,7 +5,8 @@
 //     converts INPUT as `tabulink INPUT -o OUTPUT -w 3 --threads THREADS` does (a comma-separated
 //     table with a header, CSV quotes) and prints the milliseconds of each phase on one line:
 //     "open 1.2 split 10.3 read 140.2 merge 27.0 measure 3.1 vertices 10.2 edges 80.4 commit 60.1
-//     total 332.5"
+//     total 332.5"; a fifth argument sum, count or max merges duplicates as --duplicates does
+//     (with a phase "pairs" after "merge")
 //   thread_phases floor INPUT OUTPUT THREADS BYTES
 //     what no conversion can go below: reads INPUT by position on THREADS threads, writes BYTES
 //     bytes at their offsets on THREADS threads into OUTPUT's temporary file, syncs it and puts it
@@ -47,7 +48,8 @@ class Laps {
   Clock::time_point last_ = start_;
 };
 
-int Run(const std::string& input, const std::string& output, int threads) {
+int Run(const std::string& input, const std::string& output, int threads,
+        std::string_view duplicates) {
   Laps laps;
   tabulink::TableRequest request;
   request.path = input;
@@ -69,6 +71,9 @@ int Run(const std::string& input, const std::string& output, int threads) {
   rules.empty = tabulink::EmptyPolicy::kError;
   rules.weights = tabulink::WeightRule::kNumber;
   rules.column_names = table.header();
+  if (duplicates == "sum") rules.duplicates = tabulink::DuplicatePolicy::kSum;
+  if (duplicates == "count") rules.duplicates = tabulink::DuplicatePolicy::kCount;
+  if (duplicates == "max") rules.duplicates = tabulink::DuplicatePolicy::kMax;
   options.layout = table.layout();
   options.layout.max_fields = 3;
   options.threads.count = threads;
@@ -119,7 +124,9 @@ int Floor(const std::string& input, const std::string& output, int threads, uint
 int main(int argc, char** argv) {
   const std::string_view what = argc > 1 ? argv[1] : "";
   try {
-    if (what == "run" && argc == 5) return Run(argv[2], argv[3], std::atoi(argv[4]));
+    if (what == "run" && (argc == 5 || argc == 6)) {
+      return Run(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : "");
+    }
     if (what == "floor" && argc == 6) {
       return Floor(argv[2], argv[3], std::atoi(argv[4]), std::strtoull(argv[5], nullptr, 10));
     }
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fputs(
-      "usage: thread_phases run INPUT OUTPUT THREADS\n"
+      "usage: thread_phases run INPUT OUTPUT THREADS [sum|count|max]\n"
       "       thread_phases floor INPUT OUTPUT THREADS BYTES\n",
       stderr);
   return 2;

@@ -250,7 +250,16 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
     network = ReadEdgesInParallel(file, split, options, progress, scheduler, check_utf8);
   } catch (const NeedsOnePass&) {
     return std::nullopt;  // a name with a double quote: the table is read again on one thread
+  } catch (const RunError&) {
+    // Under --duplicates=sum a sum beyond the range of a double at an earlier row than the error
+    // would stop the one-thread pass first: that pass tells which.
+    if (options.rules.active && options.rules.duplicates == DuplicatePolicy::kSum) {
+      return std::nullopt;
+    }
+    throw;
   }
+  // A sum beyond the range of a double: the one-thread pass names its row.
+  if (network.pairs && !network.pairs->complete()) return std::nullopt;
   // FindDataStart found the header, when there is one.
   network.counts.header_read = options.rules.active && options.rules.header;
   if (options.rules.active && network.edges == 0) {

@@ -10,7 +10,6 @@
 namespace tabulink {
 namespace {
 constexpr size_t kBlock = size_t{1} << 20;
-constexpr size_t kLongestHead = 28;  // two numbers of 4 bytes and two varints of at most 10
 }  // namespace
 
 EdgeSpool::EdgeSpool() = default;
@@ -32,6 +31,7 @@ bool EdgeSpool::Reader::Ensure(size_t bytes) {
     } else if (pos_ != 0) {
       std::memmove(buffer_.get(), buffer_.get() + pos_, have);
     }
+    passed_ += pos_;
     pos_ = 0;
     end_ = have;
     const size_t got = source_.Read(buffer_.get() + end_, capacity_ - end_);

@@ -17,6 +17,7 @@
 #include "engine/byte_scan.h"
 #include "engine/edge_record.h"
 #include "engine/file_io.h"
+#include "engine/run_error.h"
 
 namespace tabulink {
 
@@ -102,6 +103,40 @@ class EdgeSpool {
     ~Reader();
     // False after the last record. The record's texts stay valid until the next call.
     bool Next(EdgeRecord& edge);
+    // Passes over the next record as Next would read it; false after the last one.
+    bool Skip() {
+      if (end_ - pos_ < kLongestHead && !Ensure(kLongestHead) && pos_ == end_) return false;
+      if (end_ - pos_ < kShortHead) {
+        EdgeRecord edge;
+        return Next(edge);
+      }
+      const unsigned head = static_cast<unsigned char>(buffer_[pos_ + 8]);
+      const size_t length = 9 + (head >= kSplit ? 1 : 0) + (head & 0x1F);
+      if (head >= kLong || end_ - pos_ < length) {
+        EdgeRecord edge;
+        return Next(edge);
+      }
+      pos_ += length;
+      return true;
+    }
+    // The bytes read back so far: where the next record starts.
+    uint64_t position() const { return passed_ + pos_; }
+    // Drops what the reader holds, so that it reads its source on from where that stands (a
+    // SharedBytes opened on another spool), keeping its buffer.
+    void Restart() {
+      pos_ = 0;
+      end_ = 0;
+      passed_ = 0;
+    }
+    // Passes over the next `bytes` bytes, which must be whole records.
+    void SkipBytes(uint64_t bytes) {
+      while (bytes > end_ - pos_) {
+        bytes -= end_ - pos_;
+        pos_ = end_;
+        if (!Ensure(1)) throw RunError(ErrorKind::kDamagedTemporary);
+      }
+      pos_ += static_cast<size_t>(bytes);
+    }
 
    private:
     bool Ensure(size_t bytes);
@@ -112,17 +147,40 @@ class EdgeSpool {
     size_t capacity_;
     size_t pos_ = 0;
     size_t end_ = 0;
+    uint64_t passed_ = 0;  // the bytes before buffer_[0]
   };
 
   // Ends the writing; the reader is valid while the spool lives.
   Reader ReadBack() { return Reader(file_.Rewind()); }
-  // Ends the writing before ReadBack, giving the writing buffer's memory back now: for spools that
-  // wait for their reading among many.
+  // Ends the writing before ReadBack or SharedBytes, giving the writing buffer's memory back now:
+  // for spools that wait for their reading among many.
   void EndWriting() { file_.writer().ReleaseBuffer(); }
+  // The spool's bytes from its start, read by position after EndWriting: a Reader over one reads
+  // the records back, and any number of them may read at once on any threads.
+  class SharedBytes : public ByteSource {
+   public:
+    explicit SharedBytes(const EdgeSpool& spool) : spool_(&spool) {}
+    size_t Read(char* buffer, size_t size) override {
+      const size_t got = spool_->file_.ReadPartAt(at_, buffer, size);
+      at_ += got;
+      return got;
+    }
+    // From the start of `spool` on.
+    void Open(const EdgeSpool& spool) {
+      spool_ = &spool;
+      at_ = 0;
+    }
+
+   private:
+    const EdgeSpool* spool_;
+    uint64_t at_ = 0;
+  };
 
  private:
   static constexpr size_t kShortText = 16;  // fits bits 0-4 of the head
   static constexpr size_t kShortHead = 10;
+  // Two numbers of 4 bytes and two varints of at most 10.
+  static constexpr size_t kLongestHead = 28;
   static constexpr unsigned kAllInfo = 0x00;
   static constexpr unsigned kAllValue = 0x20;
   static constexpr unsigned kSplit = 0x40;

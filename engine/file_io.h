@@ -125,6 +125,11 @@ class TemporaryFile {
   // Flushes what was written and fills `buffer` with the `size` bytes from `offset` on, which must
   // have been written.
   void ReadAt(uint64_t offset, char* buffer, size_t size);
+  // Up to `size` bytes from `offset` on, as many as the file holds there (0 at its end), of what
+  // was flushed: it writes nothing, so several threads may read the file at once.
+  size_t ReadPartAt(uint64_t offset, char* buffer, size_t size) const {
+    return file_.descriptor().ReadAt(offset, buffer, size, name_);
+  }
 
  private:
   class Reader;

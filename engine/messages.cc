@@ -173,10 +173,19 @@ std::string ColumnText(int64_t column, const std::vector<std::string>& header) {
   return text;
 }
 
-std::string EmptyCellText(std::string_view column) {
+std::string EmptyCellText(std::string_view column, std::string_view error_value) {
   std::string text = "empty cell in column ";
   text += column;
+  if (!error_value.empty()) text += " (the cell holds " + std::string(error_value) + ")";
   text += "; use --empty=drop or --empty=keep";
+  return text;
+}
+
+std::string ErrorWeightText(std::string_view column, std::string_view error_value) {
+  std::string text = "the weight in column ";
+  text += column;
+  text += " is the error value " + std::string(error_value) +
+          ", which --empty=keep does not write as 0; mend the cell, or use --empty=drop";
   return text;
 }
 
@@ -664,6 +673,20 @@ std::string InspectSheet(size_t number, std::string_view name, int64_t rows, int
   text += "  " + Plural(rows, "row", "rows") + " with text, " +
           Plural(static_cast<int64_t>(columns), "column", "columns");
   if (last_row > rows) text += " (the last is row " + std::to_string(last_row) + ")";
+  return text;
+}
+
+std::string PastOneColumnSheet(std::string_view value, std::string_view option,
+                               std::string_view sheet, std::string_view sheet_option,
+                               const std::vector<SheetSizeText>& sheets) {
+  std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
+                     " is past the last column: sheet " + Quoted(sheet) +
+                     " has one column; pick the sheet with " + std::string(sheet_option) + ":";
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + Quoted(sheets[k].name) + " (" +
+            Plural(sheets[k].rows, "row", "rows") + ", " +
+            Plural(static_cast<int64_t>(sheets[k].columns), "column", "columns") + ")";
+  }
   return text;
 }
 

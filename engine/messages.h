@@ -68,7 +68,9 @@ inline constexpr std::string_view kModesName = "modes";
 inline constexpr std::string_view kLegendClass = "class";
 // The row rules of the named-option command line. `column` is "2" or, with a header, "2 (name)".
 std::string ColumnText(int64_t column, const std::vector<std::string>& header);
-std::string EmptyCellText(std::string_view column);
+std::string EmptyCellText(std::string_view column, std::string_view error_value = {});
+// Under --empty=keep: a weight cell that held an error value, which is no weight of 0.
+std::string ErrorWeightText(std::string_view column, std::string_view error_value);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 // A weight copied by --weights=text that holds a blank, which would split it on the edge line.
@@ -249,6 +251,17 @@ std::string ColumnNamedTwice(std::string_view value, std::string_view option,
 // A number that is column `number` and the name of column `named`.
 std::string NumberAndName(std::string_view value, std::string_view option, int64_t number,
                           int64_t named);
+// A sheet's name and size, for a list of sheets to choose from.
+struct SheetSizeText {
+  std::string name;
+  int64_t rows = 0;
+  size_t columns = 0;
+};
+// A column past the one column of sheet `sheet`, with the workbook's sheets to pick another by
+// `sheet_option`.
+std::string PastOneColumnSheet(std::string_view value, std::string_view option,
+                               std::string_view sheet, std::string_view sheet_option,
+                               const std::vector<SheetSizeText>& sheets);
 // A number past the table's `width`; with a width of 1 and a `separator` (a text table), why
 // (`whole_row` and its `separator`).
 // `title`, when not empty, says why instead (TitleLinesText).

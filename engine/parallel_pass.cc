@@ -235,7 +235,6 @@ uint64_t WriteRegionsInTurn(std::vector<Region>& regions, uint64_t offset, Descr
 
 bool ParallelPassApplies(const RunOptions& options) {
   if (options.mode != RunMode::kCommandLine || !options.side.empty()) return false;
-  if (options.rules.active && options.rules.duplicates != DuplicatePolicy::kKeep) return false;
   // Vertex tables number their rows first, relations keep an edge list each.
   if (options.vertices.any() || options.relations.column != 0) return false;
   if (options.layout.quotes == QuoteRule::kCsv && options.layout.separator.size() != 1) {
@@ -260,6 +259,9 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
   range_options.rules.header_skipped = true;
   range_options.rules.range = true;
   range_options.top_lines = 0;
+  // Duplicates are merged after the ranges, from their spools of every row.
+  const bool merging = options.rules.active && options.rules.duplicates != DuplicatePolicy::kKeep;
+  range_options.rules.duplicates = DuplicatePolicy::kKeep;
   SharedProgress progress(feedback);
   const size_t count = split.ranges.size();
   network.chunks.resize(count);
@@ -368,6 +370,14 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
     }
   }
   phase_done("merge");
+  if (merging) {
+    network.pairs = std::make_unique<PairShards>(
+        network.chunks, *network.first, network.two_mode ? *network.second : *network.first,
+        options.rules.duplicates, !options.two_mode && options.undirected, scheduler);
+    network.edges = network.pairs->pairs();
+    network.counts.merged = network.pairs->merged();
+    phase_done("pairs");
+  }
   feedback.InputBytesRead(split.data_end);
   feedback.RowsRead(network.counts.rows, true);
   return network;
@@ -415,6 +425,16 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   if (network.two_mode) add_vertices(*network.second, true, first_count);
   std::vector<Region> edges;
   for (size_t c = 0; c < count; ++c) {
+    if (network.pairs) {
+      // The merged pairs whose first rows lie in the chunk.
+      const PairShards& pairs = *network.pairs;
+      Region region;
+      region.write = [&pairs, c, shift](BufferedWriter& out) {
+        pairs.WriteChunkLines(c, shift, out);
+      };
+      edges.push_back(std::move(region));
+      continue;
+    }
     EdgeSpool& spool = network.chunks[c]->edges;
     const std::vector<uint32_t>& from_map = network.first->Map(c);
     const std::vector<uint32_t>& to_map = targets.Map(c);

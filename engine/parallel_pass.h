@@ -17,6 +17,7 @@
 
 #include "engine/byte_source.h"
 #include "engine/chunk_merge.h"
+#include "engine/pair_shards.h"
 #include "engine/range_splitter.h"
 #include "engine/row_pass.h"
 #include "engine/run_feedback.h"
@@ -40,11 +41,12 @@ struct ChunkedNetwork {
   std::unique_ptr<ChunkMerge> second;  // 2-mode only
   RowCounts counts;                    // of the whole table
   int64_t edges = 0;
+  // With --duplicates: the merged pairs, which the chunks' spools hold row by row.
+  std::unique_ptr<PairShards> pairs;
 };
 
 // True when the run of `options` can take the parallel pass: command-line mode, no side files, no
-// merging of duplicates (their merger keeps the first row's order in one table), no vertex tables
-// or relations, and under the CSV rule a one-byte separator.
+// vertex tables or relations, and under the CSV rule a one-byte separator.
 bool ParallelPassApplies(const RunOptions& options);
 
 // The split rule for the layout of `options`.
@@ -55,7 +57,8 @@ SplitRule SplitRuleOf(const RunOptions& options);
 // rows of all ranges so far, growing only) and InputBytesRead, from whichever thread, one call at
 // a time; nothing else of it is used.
 // With `check_utf8`, each range's bytes are checked as UTF-8 as the opened table checks its text
-// (DecodedSource::Utf8Range).
+// (DecodedSource::Utf8Range). With --duplicates the pairs are merged after the names
+// (ChunkedNetwork::pairs), which may find that the one-thread pass must read the table after all.
 ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& split,
                                    const RunOptions& options, RunFeedback& feedback,
                                    const Scheduler& scheduler, bool check_utf8 = false);

@@ -204,6 +204,7 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     ~Unhook() { table.OnBufferMove(nullptr); }
   } unhook{table};
   RowJudge judge(options, parts.two_mode);
+  judge.ReadsFrom(&table);
   RuledRow ruled;
   Fields fields;
   bool header_pending = rules.header && !rules.header_skipped;

@@ -103,9 +103,16 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
                              : (weighted && weight.empty()) ? format.value_column
                                                             : relation_column;
       throw BadRowError(line,
-                        messages::EmptyCellText(messages::ColumnText(column, rules.column_names)));
+                        messages::EmptyCellText(messages::ColumnText(column, rules.column_names),
+                                                ErrorValue(column)));
     }
     if (rules.empty == EmptyPolicy::kDrop) return RowVerdict::kDroppedEmpty;
+    // A weight kept as 0 would be made up where the cell held an error value.
+    if (weighted && weight.empty() && !ErrorValue(format.value_column).empty()) {
+      throw BadRowError(line, messages::ErrorWeightText(
+                                  messages::ColumnText(format.value_column, rules.column_names),
+                                  ErrorValue(format.value_column)));
+    }
     if (first_cell.empty()) first_cell = two_mode_ ? messages::kUnknown1 : messages::kUnknown;
     if (second_cell.empty()) second_cell = two_mode_ ? messages::kUnknown2 : messages::kUnknown;
     if (weighted && weight.empty()) weight = "0";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/field_splitter.h"
+#include "engine/row_source.h"
 #include "engine/run_options.h"
 
 namespace tabulink {
@@ -85,6 +86,8 @@ class RowJudge {
   // Judges the row `fields`, which began at `line`; `clean` says that its fields hold no double
   // quote, CR or LF (RowSource::RowIsClean). A row that breaks a rule throws its BadRowError.
   RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
+  // The source of the rows judged, asked what an empty cell held (RowSource::ErrorValue).
+  void ReadsFrom(const RowSource* source) { source_ = source; }
 
  private:
   // A cell, trimmed when the rules say so (TrimBlanks).
@@ -93,8 +96,13 @@ class RowJudge {
     return options_.rules.trim ? TrimBlanks(text) : text;
   }
 
+  std::string_view ErrorValue(int64_t column) const {
+    return source_ != nullptr ? source_->ErrorValue(column) : std::string_view();
+  }
+
   const RunOptions& options_;
   bool two_mode_;
+  const RowSource* source_ = nullptr;
   std::string first_scratch_;
   std::string second_scratch_;
   std::string weight_text_;  // the checked weight as written, or the copied weight sanitized

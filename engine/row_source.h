@@ -43,6 +43,12 @@ class RowSource {
   // The last row as it was read before its quotes were removed (QuoteRule::kStrip), valid as long
   // as its fields; empty when it held none, or when the source removes no quotes.
   std::string_view RowBeforeQuotes() const { return row_before_quotes_; }
+  // Of the last row: the error value (#DIV/0!, #N/A) that its empty field `field` (from 1) held
+  // in a workbook, where such cells read as empty; empty otherwise. Valid as long as its fields.
+  virtual std::string_view ErrorValue(int64_t field) const {
+    (void)field;
+    return {};
+  }
 
  protected:
   RowSource() = default;

@@ -168,8 +168,8 @@ struct RowCounts {
 };
 
 // How many threads a run takes and how its table is cut (scheduler.h, range_splitter.h). Only a
-// regular file read as it is, in command-line mode, without side files or merged duplicates, is
-// read on several threads; everything else takes the one-thread pass.
+// regular file read as it is, in command-line mode, without side files, vertex tables or
+// relations, is read on several threads; everything else takes the one-thread pass.
 struct ThreadOptions {
   // 0: TABULINK_THREADS, or else as many as the machine runs at once; 1: the one-thread pass.
   int count = 0;

@@ -10,14 +10,27 @@
 
 #include "engine/file_io.h"
 #include "engine/messages.h"
+#include "engine/platform/threads.h"
 #include "engine/run_error.h"
 #include "engine/run_options.h"
+#include "engine/scheduler.h"
 #include "engine/table_reader.h"
 #include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 
 namespace {
+
+// Whether a run asked for `threads` may take more than one. A TABULINK_THREADS that does not read
+// is told by the run itself.
+bool MoreThanOneThread(int threads) {
+  try {
+    const int requested = RequestedThreads(threads);
+    return ThreadLimit() != 1 && (requested == 0 ? HardwareThreads() : requested) > 1;
+  } catch (const RunError&) {
+    return false;
+  }
+}
 
 std::unique_ptr<ByteSource> OpenRaw(const TableRequest& request) {
   if (request.standard_input) {
@@ -89,6 +102,7 @@ std::unique_ptr<OpenedTable> OpenedTable::Open(const TableRequest& request) {
   } else {
     workbook = WorkbookFile::FromStream(head_first->head(), head_first->raw(), request.path);
   }
+  workbook->book().UnpackAhead(MoreThanOneThread(request.threads));
   auto rows = std::make_unique<SheetRowSource>(workbook, request.sheet);
   OpenedSheet sheet{workbook, rows->sheet(), rows->empty_rows()};
   auto table = std::unique_ptr<OpenedTable>(new OpenedTable(request, std::move(rows)));
@@ -112,13 +126,25 @@ class OpenedTable::ReplayRows final : public RowSource {
   Row ReadAndHold(Fields& fields) {
     const Row row = rest_->Next(fields);
     if (row == Row::kEnd) return row;
-    Held& held = held_.emplace_back(Held{row, rest_->line(), {}});
+    Held& held = held_.emplace_back(Held{row, rest_->line(), {}, {}});
     for (int64_t k = 1; k <= fields.count(); ++k) held.cells.emplace_back(fields[k]);
+    for (int64_t k = 1; k <= fields.count(); ++k) {
+      if (!fields[k].empty() || rest_->ErrorValue(k).empty()) continue;
+      held.errors.resize(static_cast<size_t>(fields.count()));
+      held.errors[static_cast<size_t>(k - 1)] = rest_->ErrorValue(k);
+    }
     return row;
+  }
+  std::string_view ErrorValue(int64_t field) const override {
+    if (replaying_ == nullptr) return rest_->ErrorValue(field);
+    const auto index = static_cast<size_t>(field - 1);
+    return field >= 1 && index < replaying_->errors.size() ? replaying_->errors[index]
+                                                           : std::string_view();
   }
   Row Next(Fields& fields) override {
     if (next_ < held_.size()) {
       const Held& held = held_[next_++];
+      replaying_ = &held;
       std::string_view* const out = fields.Room(held.cells.size());
       for (size_t k = 0; k < held.cells.size(); ++k) out[k] = held.cells[k];
       fields.SetCount(held.cells.size());
@@ -127,6 +153,7 @@ class OpenedTable::ReplayRows final : public RowSource {
       row_line_ = held.line;
       return held.kind;
     }
+    replaying_ = nullptr;
     const Row row = rest_->Next(fields);
     in_buffer_ = rest_->FieldsInBuffer();
     clean_row_ = rest_->RowIsClean();
@@ -139,10 +166,12 @@ class OpenedTable::ReplayRows final : public RowSource {
     Row kind;
     int64_t line;
     std::vector<std::string> cells;
+    std::vector<std::string> errors;  // of its empty cells, when any held an error value
   };
   std::unique_ptr<RowSource> rest_;
   std::vector<Held> held_;
   size_t next_ = 0;
+  const Held* replaying_ = nullptr;  // the held row delivered last, while one is
 };
 
 OpenedTable::OpenedTable(const TableRequest& request)

@@ -53,6 +53,10 @@ struct TableRequest {
   // `sheet` names (a name or a number from 1; empty: the first). Else every input is a text.
   bool workbooks = false;
   std::string sheet;
+  // The threads the run may take, as ThreadOptions::count (0: TABULINK_THREADS, else as many as
+  // the machine runs at once): with more than one, a workbook's sheet is unpacked on a thread of
+  // its own, beside the reading of its rows.
+  int threads = 1;
 };
 
 // The sheet of a workbook that a table was opened on.

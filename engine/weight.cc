@@ -182,6 +182,24 @@ Weight WeightValue(std::string_view written) {
   Weight weight;
   const char* begin = written.data();
   const char* const end = begin + written.size();
+  {
+    // The usual weight, a few digits with an optional sign, without a search or a library call.
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    if (p != end && end - p <= 18) {
+      uint64_t value = 0;
+      for (; p != end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9) break;
+        value = value * 10 + digit;
+      }
+      if (p == end) {
+        weight.whole = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+        return weight;
+      }
+    }
+  }
   if (written.find_first_of(".eE") == std::string_view::npos) {
     if (begin != end && *begin == '+') ++begin;
     const auto [ptr, ec] = std::from_chars(begin, end, weight.whole);

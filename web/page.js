@@ -20,6 +20,8 @@ let vertexPreviewed = null;
 let vertexWorkbook = false;
 let vertexColumns = [];
 let vertexReady = false;  // the vertex table's preview succeeded
+let previews = 0;    // previews started: one that a later one overtook shows nothing
+let vertexPreviews = 0;
 let running = null;  // the worker of the conversion under way
 let links = [];      // the object URLs of the offered files
 
@@ -313,11 +315,12 @@ async function preview() {
   tableReady = false;
   updateConvert();
   const file = table;
+  const generation = ++previews;
   $('table-error').textContent = '';
   $('detected').textContent = 'Reading the first rows…';
   const bytes = new Uint8Array(await file.slice(0, 4).arrayBuffer());
   const read = await inspect(file, readingOptions(), $('detected'), $('table-error'));
-  if (file !== table || !read) return;  // another table chosen meanwhile
+  if (generation !== previews || !read) return;  // another preview started meanwhile
   const {result, found} = read;
   showSheets($('sheet'), $('sheet-row'), found, workbook);
   if (result.status !== 0 || found.columns.length < 2) {
@@ -368,10 +371,11 @@ async function previewVertices() {
   enableVertexControls();
   updateConvert();
   const file = vertexTable;
+  const generation = ++vertexPreviews;
   $('vertices-detected').textContent = 'Reading the first rows…';
   const read = await inspect(file, vertexReadingOptions(), $('vertices-detected'),
       $('vertices-error'));
-  if (file !== vertexTable || !read) return;
+  if (generation !== vertexPreviews || !read) return;
   const {result, found} = read;
   showSheets($('vertex-sheet'), $('vertex-sheet-row'), found, vertexWorkbook);
   if (result.status !== 0 || found.columns.length < 1) {
@@ -403,6 +407,7 @@ async function previewVertices() {
 }
 
 function clearVertices() {
+  ++vertexPreviews;  // a preview under way shows nothing
   vertexTable = null;
   vertexPreviewed = null;
   vertexWorkbook = false;

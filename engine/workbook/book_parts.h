@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/workbook/workbook.h"
 #include "engine/workbook/xml_reader.h"
@@ -23,6 +24,10 @@ std::unique_ptr<Workbook> OpenOds(std::unique_ptr<ZipArchive> archive, SheetLimi
 
 // A part of the archive that must be there.
 const ZipEntry& RequirePart(const ZipArchive& archive, std::string_view name);
+
+// The sheet that `choice` names among `names`: the one of that name, else the only one whose name
+// differs from it in the letter case of A to Z alone; npos when there is none or several.
+size_t SheetNamed(const std::vector<std::string>& names, std::string_view choice);
 
 // True when `choice` is a sheet number from 1 (digits only); `number` receives it.
 bool SheetNumber(std::string_view choice, size_t& number);

@@ -13,6 +13,19 @@ namespace tabulink {
 // 57, 1234567), else with an exponent (1e-8, 1.5e+21); -0 is "0". Not finite: nullopt.
 std::optional<std::string> NumberText(double value);
 
+// True when `text` is a whole number as NumberText writes it ("0", "57", "-3", at most 15 digits):
+// then the text is its own shortest form, and needs no reading.
+inline bool IsNumberText(std::string_view text) {
+  size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+  const size_t digits = text.size() - at;
+  if (digits == 0 || digits > 15) return false;
+  if (text[at] == '0') return text.size() == 1;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+  }
+  return true;
+}
+
 // A number as a spreadsheet's file writes it ("43538", "1.0000000000000001E-2", "-3"); blanks
 // around it are allowed. nullopt when it is none.
 std::optional<double> ParseStoredNumber(std::string_view text);

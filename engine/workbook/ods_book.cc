@@ -40,6 +40,17 @@ uint64_t Repeat(std::string_view text) {
   return std::max<uint64_t>(value, 1);
 }
 
+// Appends `text` with its tabs and line ends as blanks and no blank after a blank (`space`: the
+// last character was one, or none came yet).
+void AppendCollapsed(std::string_view text, bool& space, std::string& out) {
+  for (char c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    if (c == ' ' && space) continue;
+    out += c;
+    space = c == ' ';
+  }
+}
+
 // The text of a cell's paragraphs, one line each, with white space collapsed as OpenDocument
 // reads it: runs of blanks to one, none at a paragraph's start (text:s, text:tab and
 // text:line-break spell the spaces that stay); notes and annotations are no part of it.
@@ -52,12 +63,7 @@ void ReadParagraphs(XmlReader& xml, std::string& out) {
     if (token == XmlReader::Token::kEnd && xml.depth() == cell_depth - 1) break;
     if (token == XmlReader::Token::kText) {
       if (xml.depth() == cell_depth) continue;  // blanks between paragraphs
-      for (char c : xml.text()) {
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        if (c == ' ' && space) continue;
-        out += c;
-        space = c == ' ';
-      }
+      AppendCollapsed(xml.text(), space, out);
       continue;
     }
     if (token != XmlReader::Token::kStart) continue;
@@ -103,6 +109,12 @@ class OdsSheet : public SheetReader {
         return Emit(row);
       }
       if (finished_) return false;
+      // The common row, <table:table-row ...>, in one step.
+      if (Spellings() && xml_->OpenElement(row_name_, kTable, row_leaf_)) {
+        const uint64_t repeat = Repeat(row_leaf_.Attribute(rows_repeated_name_, "1"));
+        if (ReadRepeatedRow(row, repeat)) return Emit(row);
+        continue;
+      }
       const XmlReader::Token token = xml_->Next();
       if (token == XmlReader::Token::kEnd && xml_->depth() < table_depth_) {
         finished_ = true;
@@ -122,20 +134,26 @@ class OdsSheet : public SheetReader {
         continue;
       }
       const uint64_t repeat = Repeat(xml_->Attribute(kTable, "number-rows-repeated", "1"));
-      ReadRow(row);
-      if (!row.Settle()) {
-        next_row_ += static_cast<int64_t>(repeat);
-        continue;
-      }
-      if (repeat > 1) {
-        held_ = row;
-        repeats_left_ = repeat - 1;
-      }
-      return Emit(row);
+      if (ReadRepeatedRow(row, repeat)) return Emit(row);
     }
   }
 
  private:
+  // The row whose start tag was read last, written once for `repeat` rows; false when it has no
+  // text (the rows are counted).
+  bool ReadRepeatedRow(SheetRow& row, uint64_t repeat) {
+    ReadRow(row);
+    if (!row.Settle()) {
+      next_row_ += static_cast<int64_t>(repeat);
+      return false;
+    }
+    if (repeat > 1) {
+      held_ = row;
+      repeats_left_ = repeat - 1;
+    }
+    return true;
+  }
+
   bool Emit(SheetRow& row) {
     if (next_row_ > limits_.rows) {
       throw BadWorkbookError(
@@ -145,11 +163,103 @@ class OdsSheet : public SheetReader {
     return true;
   }
 
+  // What ReadCell needs of a cell's start tag.
+  struct CellAttributes {
+    std::string_view type;        // office:value-type
+    bool error = false;           // calcext:value-type="error"
+    bool formula = false;         // table:formula
+    std::string_view value;       // office:value
+    std::string_view date;        // office:date-value
+    std::string_view time;        // office:time-value
+    std::string_view boolean;     // office:boolean-value
+    bool has_string = false;      // office:string-value
+    std::string_view string;
+  };
+
+  // The qualified names of the elements and attributes that the one-step path of ReadRow
+  // compares, as the part spells them where the reader is; false when a namespace has no prefix.
+  // Made anew when the namespace declarations change.
+  bool Spellings() {
+    if (spellings_version_ == xml_->declarations_version()) return spellings_;
+    spellings_version_ = xml_->declarations_version();
+    spellings_ = MakeSpellings();
+    return spellings_;
+  }
+  bool MakeSpellings() {
+    std::string_view table, office, text, calc;
+    if (!xml_->PrefixOf(kTable, table) || !xml_->PrefixOf(kOffice, office) ||
+        !xml_->PrefixOf(kText, text)) {
+      return false;
+    }
+    const bool has_calc = xml_->PrefixOf(kCalcExtension, calc);
+    const auto name = [](std::string_view prefix, std::string_view local) {
+      return std::string(prefix) + ":" + std::string(local);
+    };
+    row_name_ = name(table, "table-row");
+    rows_repeated_name_ = name(table, "number-rows-repeated");
+    cell_name_ = name(table, "table-cell");
+    paragraph_name_ = name(text, "p");
+    repeat_name_ = name(table, "number-columns-repeated");
+    formula_name_ = name(table, "formula");
+    type_name_ = name(office, "value-type");
+    // An attribute name that no attribute has, when the namespace is not declared.
+    calc_type_name_ = has_calc ? name(calc, "value-type") : "=";
+    value_name_ = name(office, "value");
+    date_name_ = name(office, "date-value");
+    time_name_ = name(office, "time-value");
+    boolean_name_ = name(office, "boolean-value");
+    string_name_ = name(office, "string-value");
+    return true;
+  }
+
   void ReadRow(SheetRow& row) {
     row.Clear();
     const size_t outer = xml_->depth() - 1;
     uint64_t column = 0;  // from 0
+    XmlReader::LeafElement leaf;
+    const bool spellings = Spellings();
     for (;;) {
+      // The common cell, <table:table-cell ...><text:p>text</text:p></table:table-cell> or
+      // <table:table-cell .../>, in one step.
+      if (spellings && xml_->Leaf(cell_name_, paragraph_name_, kTable, kText, leaf)) {
+        CellAttributes cell;
+        uint64_t repeat = 1;
+        for (size_t k = 0; k < leaf.attribute_count; ++k) {
+          const auto& [name, value] = leaf.attributes[k];
+          if (name == type_name_) {
+            cell.type = value;
+          } else if (name == repeat_name_) {
+            repeat = Repeat(value);
+          } else if (name == calc_type_name_) {
+            cell.error = value == "error";
+          } else if (name == formula_name_) {
+            cell.formula = true;
+          } else if (name == string_name_) {
+            cell.has_string = true;
+            cell.string = value;
+          } else if (name == value_name_) {
+            cell.value = value;
+          } else if (name == date_name_) {
+            cell.date = value;
+          } else if (name == time_name_) {
+            cell.time = value;
+          } else if (name == boolean_name_) {
+            cell.boolean = value;
+          }
+        }
+        const uint64_t first = column;
+        column += repeat;
+        if (column_limit_ != 0 && first >= column_limit_) continue;
+        if (!CellValue(cell, first)) {
+          text_plain_ = leaf.has_child ? CollapsedText(leaf.child_text, text_) : true;
+        } else if (cell.error && leaf.has_child) {
+          CollapsedText(leaf.child_text, error_text_);
+        }
+        PlaceError(row, cell.error, first, column);
+        PlaceCell(row, first, column);
+        continue;
+      }
+      if (xml_->CloseElement()) break;
       const XmlReader::Token token = xml_->Next();
       if (token == XmlReader::Token::kEnd && xml_->depth() == outer) break;
       if (token != XmlReader::Token::kStart) continue;
@@ -166,53 +276,113 @@ class OdsSheet : public SheetReader {
         xml_->Skip();
         continue;
       }
-      ReadCell(first);
-      if (text_.empty()) continue;
-      if (column > limits_.columns) {
-        throw BadWorkbookError(archive_, messages::WorkbookTooLarge("columns", limits_.columns));
-      }
-      uint64_t last = column;
-      if (column_limit_ != 0) last = std::min<uint64_t>(last, column_limit_);
-      for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k), text_plain_) = text_;
+      const bool error = ReadCell(first);
+      PlaceError(row, error, first, column);
+      PlaceCell(row, first, column);
     }
   }
 
-  // The text of the cell in `column` (from 0) whose start tag was read last, into text_.
-  void ReadCell(uint64_t column) {
+  // Cells `first` to `end` (from 0) as having held the error value error_text_.
+  void PlaceError(SheetRow& row, bool error, uint64_t first, uint64_t end) {
+    if (!error || error_text_.empty()) return;
+    if (column_limit_ != 0) end = std::min<uint64_t>(end, column_limit_);
+    // A repeated error cell names its value in the first few cells; the rest read empty alike.
+    end = std::min<uint64_t>(end, first + 64);
+    for (uint64_t k = first; k < end; ++k) row.SetError(static_cast<size_t>(k), error_text_);
+    error_text_.clear();
+  }
+
+  // Cells `first` to `end` (from 0) as text_, when it is not empty.
+  void PlaceCell(SheetRow& row, uint64_t first, uint64_t end) {
+    if (text_.empty()) return;
+    if (end > limits_.columns) {
+      throw BadWorkbookError(archive_, messages::WorkbookTooLarge("columns", limits_.columns));
+    }
+    uint64_t last = end;
+    if (column_limit_ != 0) last = std::min<uint64_t>(last, column_limit_);
+    for (uint64_t k = first; k < last; ++k) row.Set(static_cast<size_t>(k), text_plain_) = text_;
+  }
+
+  // One paragraph's text into `out`, collapsed as ReadParagraphs does; true when it holds no
+  // double quote, CR or LF.
+  static bool CollapsedText(std::string_view text, std::string& out) {
+    bool blank = true;  // the last character was a blank, or none came yet
+    bool plain = true;
+    for (const char c : text) {
+      if (c == '\t' || c == '\n' || c == '\r' || (c == ' ' && blank)) {
+        blank = true;
+        AppendCollapsed(text, blank, out);
+        return out.find('"') == std::string::npos;
+      }
+      blank = c == ' ';
+      plain = plain && c != '"';
+    }
+    out.assign(text);
+    return plain;
+  }
+
+  // The value that a cell's attributes give, into text_ (with text_plain_); false when its text
+  // is in its paragraphs. Throws for a formula without a value.
+  bool CellValue(const CellAttributes& cell, uint64_t column) {
     text_.clear();
-    const std::string_view type = xml_->Attribute(kOffice, "value-type");
-    const bool error = xml_->Attribute(kCalcExtension, "value-type") == "error";
-    const bool formula = xml_->HasAttribute(kTable, "formula");
     std::optional<std::string> value;
-    if (error) {
+    const std::string_view type = cell.type;
+    if (cell.error) {
       // Error values (#N/A, #DIV/0!) are empty cells.
     } else if (type == "float" || type == "percentage" || type == "currency") {
-      const std::optional<double> number = ParseStoredNumber(xml_->Attribute(kOffice, "value"));
+      if (IsNumberText(cell.value)) {
+        text_.assign(cell.value);
+        text_plain_ = true;
+        return true;
+      }
+      const std::optional<double> number = ParseStoredNumber(cell.value);
       if (number) value = NumberText(*number);
     } else if (type == "date") {
-      value = IsoDateText(xml_->Attribute(kOffice, "date-value"));
+      value = IsoDateText(cell.date);
     } else if (type == "time") {
-      value = IsoDurationText(xml_->Attribute(kOffice, "time-value"));
+      value = IsoDurationText(cell.time);
     } else if (type == "boolean") {
-      const std::string_view flag = xml_->Attribute(kOffice, "boolean-value");
-      value = flag == "true" || flag == "1" ? "TRUE" : "FALSE";
-    } else if (type == "string" && xml_->HasAttribute(kOffice, "string-value")) {
-      value = std::string(xml_->Attribute(kOffice, "string-value"));
-    } else if (type.empty() && formula) {
+      value = cell.boolean == "true" || cell.boolean == "1" ? "TRUE" : "FALSE";
+    } else if (type == "string" && cell.has_string) {
+      value = std::string(cell.string);
+    } else if (type.empty() && cell.formula) {
       throw BadRowError(
           next_row_, messages::FormulaWithoutValue(ColumnLetters(static_cast<size_t>(column + 1)) +
                                                    std::to_string(next_row_)));
     }
-    if (error || value) {
-      if (value) text_ = *value;
-      // A number, a date or a truth value is written plainly; a string may hold anything.
-      text_plain_ = type != "string";
+    if (!cell.error && !value) return false;
+    if (value) text_ = *value;
+    // A number, a date or a truth value is written plainly; a string may hold anything.
+    text_plain_ = type != "string";
+    return true;
+  }
+
+  // The text of the cell in `column` (from 0) whose start tag was read last, into text_; true
+  // when it holds an error value (into error_text_).
+  bool ReadCell(uint64_t column) {
+    CellAttributes cell;
+    cell.type = xml_->Attribute(kOffice, "value-type");
+    cell.error = xml_->Attribute(kCalcExtension, "value-type") == "error";
+    cell.formula = xml_->HasAttribute(kTable, "formula");
+    cell.value = xml_->Attribute(kOffice, "value");
+    cell.date = xml_->Attribute(kOffice, "date-value");
+    cell.time = xml_->Attribute(kOffice, "time-value");
+    cell.boolean = xml_->Attribute(kOffice, "boolean-value");
+    cell.has_string = xml_->HasAttribute(kOffice, "string-value");
+    cell.string = xml_->Attribute(kOffice, "string-value");
+    if (cell.error) {
+      error_text_.clear();
+      ReadParagraphs(*xml_, error_text_);
+      return true;
+    }
+    if (CellValue(cell, column)) {
       xml_->Skip();
-      return;
+      return false;
     }
     text_plain_ = false;
     // Strings, and values that did not read: the text the cell shows.
     ReadParagraphs(*xml_, text_);
+    return false;
   }
 
   std::unique_ptr<ByteSource> stream_;
@@ -226,6 +396,13 @@ class OdsSheet : public SheetReader {
   uint64_t repeats_left_ = 0;
   std::string text_;
   bool text_plain_ = false;
+  std::string error_text_;
+  // The spellings of the one-step path, made anew when the namespace declarations change.
+  uint64_t spellings_version_ = UINT64_MAX;
+  bool spellings_ = false;
+  XmlReader::LeafElement row_leaf_;
+  std::string row_name_, rows_repeated_name_, cell_name_, paragraph_name_, repeat_name_, formula_name_, type_name_,
+      calc_type_name_, value_name_, date_name_, time_name_, boolean_name_, string_name_;
 };
 
 class OdsBook : public Workbook {
@@ -266,6 +443,9 @@ class OdsBook : public Workbook {
     if (names_.empty()) {
       throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookNoSheets));
     }
+    // Not named exactly: a name that differs only in letter case.
+    const size_t named = SheetNamed(names_, choice);
+    if (named != std::string::npos) return Find("", named + 1, name, false);
     size_t number = 0;
     if (SheetNumber(choice, number) && number <= names_.size()) {
       return Find("", number, name, false);
@@ -278,7 +458,7 @@ class OdsBook : public Workbook {
   // returns a reader of its rows; with `all`, or when none is found, reads every table's name.
   std::unique_ptr<SheetReader> Find(std::string_view choice, size_t number, std::string& name,
                                     bool all) {
-    auto stream = archive_->Open(RequirePart(*archive_, kContent));
+    auto stream = MaybeAhead(archive_->Open(RequirePart(*archive_, kContent)));
     auto xml =
         std::make_unique<XmlReader>(*stream, Namespaces(), archive_->name(), std::string(kContent));
     std::vector<std::string> names;

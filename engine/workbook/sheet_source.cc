@@ -78,6 +78,11 @@ SheetRowSource::SheetRowSource(std::shared_ptr<WorkbookFile> file, std::string_v
   in_buffer_ = false;
 }
 
+std::string_view SheetRowSource::ErrorValue(int64_t field) const {
+  if (field < 1 || row_line_ != row_.number) return {};
+  return row_.Error(static_cast<size_t>(field - 1));
+}
+
 RowSource::Row SheetRowSource::Next(Fields& fields) {
   if (!have_row_ && !done_) {
     have_row_ = sheet_reader_->Next(row_);

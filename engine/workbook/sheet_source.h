@@ -66,6 +66,7 @@ class SheetRowSource : public RowSource {
   SheetRowSource(std::shared_ptr<WorkbookFile> file, std::string_view choice);
 
   Row Next(Fields& fields) override;
+  std::string_view ErrorValue(int64_t field) const override;
 
   // The name of the sheet read.
   const std::string& sheet() const { return sheet_; }

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "engine/ascii_case.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
 #include "engine/workbook/book_parts.h"
+#include "engine/workbook/read_ahead.h"
 
 namespace tabulink {
 
@@ -55,6 +57,19 @@ const ZipEntry& RequirePart(const ZipArchive& archive, std::string_view name) {
   const ZipEntry* entry = archive.Find(name);
   if (entry == nullptr) throw BadWorkbookError(archive.name(), messages::WorkbookMissingPart(name));
   return *entry;
+}
+
+size_t SheetNamed(const std::vector<std::string>& names, std::string_view choice) {
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (names[k] == choice) return k;
+  }
+  size_t found = std::string::npos;
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (!EqualFoldedAscii(names[k], choice)) continue;
+    if (found != std::string::npos) return std::string::npos;
+    found = k;
+  }
+  return found;
 }
 
 bool SheetNumber(std::string_view choice, size_t& number) {
@@ -111,6 +126,11 @@ std::unique_ptr<Workbook> Workbook::Open(RandomAccessSource& file, std::string n
     }
   }
   throw BadWorkbookError(name, std::string(messages::kNotAWorkbook));
+}
+
+std::unique_ptr<ByteSource> Workbook::MaybeAhead(std::unique_ptr<ByteSource> stream) const {
+  if (!unpack_ahead_) return stream;
+  return std::make_unique<ReadAheadSource>(std::move(stream));
 }
 
 SheetSize MeasureSheet(SheetReader& reader) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/workbook/zip_archive.h"
@@ -62,11 +63,24 @@ class SheetRow {
     if (index >= size_) return;
     owned_[index] = 0;
     views_[index] = {};
+    if (!errors_.empty()) std::erase_if(errors_, [index](const auto& e) { return e.first == index; });
   }
   void Clear() {
     size_ = 0;
     may_hold_special_ = false;
+    errors_.clear();
   }
+  // Cell `index`, empty, held the error value `text` (#DIV/0!, #N/A).
+  void SetError(size_t index, std::string_view text) { errors_.emplace_back(index, text); }
+  // The error value that empty cell `index` held, or empty.
+  std::string_view Error(size_t index) const {
+    for (const auto& [at, text] : errors_) {
+      if (at == index) return text;
+    }
+    return {};
+  }
+  // The cells that held error values, with their values.
+  const std::vector<std::pair<size_t, std::string>>& errors() const { return errors_; }
   // Drops the empty cells at the end; returns false when no cell has text.
   bool Settle();
 
@@ -79,6 +93,7 @@ class SheetRow {
   std::vector<char> owned_;  // whether cell k is cells_[k] rather than views_[k]
   size_t size_ = 0;
   bool may_hold_special_ = false;
+  std::vector<std::pair<size_t, std::string>> errors_;  // rare: a short list
 };
 
 class SheetReader {
@@ -117,6 +132,17 @@ class Workbook {
   // for an empty `choice`. nullptr when there is none; throws BadWorkbookError when the workbook
   // has no sheet at all. `name` receives the sheet's name.
   virtual std::unique_ptr<SheetReader> OpenSheet(std::string_view choice, std::string& name) = 0;
+
+  // Whether the sheets opened from now on are unpacked on a thread of their own, ahead of the
+  // reading of their rows (a run that may take more than one thread).
+  void UnpackAhead(bool on) { unpack_ahead_ = on; }
+
+ protected:
+  // `stream`, read ahead when UnpackAhead asked for it.
+  std::unique_ptr<ByteSource> MaybeAhead(std::unique_ptr<ByteSource> stream) const;
+
+ private:
+  bool unpack_ahead_ = false;
 };
 
 // The sizes of a sheet, for a listing: the rows with text, the last row and the widest row.

@@ -10,6 +10,7 @@
 #include "engine/run_error.h"
 #include "engine/workbook/book_parts.h"
 #include "engine/workbook/cell_text.h"
+#include "engine/workbook/row_spool.h"
 
 namespace tabulink {
 namespace {
@@ -168,14 +169,22 @@ struct SheetEntry {
 
 class XlsxBook;
 
+// A sheet's merged ranges are listed after its cells, and a cell that a merged cell covers reads
+// empty even where the part still holds a value there (LibreOffice keeps hidden contents). The
+// part is unpacked and read once: its rows go into a spool, its merged ranges are read after
+// them, and the rows are handed out from the spool with the covered cells emptied.
 class XlsxSheet : public SheetReader {
  public:
-  XlsxSheet(XlsxBook& book, const ZipEntry& part);
+  // The sheet in `part`, whose unpacked bytes `stream` gives.
+  XlsxSheet(XlsxBook& book, const ZipEntry& part, std::unique_ptr<ByteSource> stream);
   bool Next(SheetRow& row) override;
 
  private:
-  void FindMerges(const ZipEntry& part);
-  bool ReadRow(SheetRow& row);
+  // Reads the whole part: the rows into spool_, then the merged ranges.
+  void SpoolRows();
+  void ReadMerge();
+  // The row whose start tag was read last, its attribute r `number_text`.
+  bool ReadRow(SheetRow& row, std::string_view number_text);
   void ReadCell(SheetRow& row, int64_t row_number, size_t column, std::string_view type,
                 uint64_t style);
   // The cell's text from what ReadCell, or the one-step path of ReadRow, found in it.
@@ -185,15 +194,20 @@ class XlsxSheet : public SheetReader {
   // The column of a cell from its reference, checked against the row so far.
   size_t CellColumn(std::string_view reference, size_t next_column) const;
   void BlankCovered(SheetRow& row);
+  // A formula saved without its value: the first one is told when the rows reach it.
+  void NoValue(int64_t row_number, size_t column);
   [[noreturn]] void Damaged(std::string_view what) const;
 
   XlsxBook& book_;
   std::string part_name_;
   std::unique_ptr<ByteSource> stream_;
   XmlReader xml_;
-  bool in_data_ = false;
-  bool finished_ = false;
+  RowSpool spool_;
+  SheetRow scratch_;
+  bool spooled_ = false;
   int64_t last_row_ = 0;
+  int64_t no_value_row_ = 0;  // 0: none
+  size_t no_value_column_ = 0;
   std::string value_;
   std::string value_name_ = "v";   // <v> as the cells spell it, with their prefix
   std::vector<CellRange> merges_;  // sorted by top row
@@ -221,8 +235,11 @@ class XlsxBook : public Workbook {
     if (sheets_.empty())
       throw BadWorkbookError(archive_->name(), std::string(messages::kWorkbookNoSheets));
     const SheetEntry* chosen = choice.empty() ? &sheets_.front() : nullptr;
-    for (const SheetEntry& entry : sheets_) {
-      if (chosen == nullptr && entry.name == choice) chosen = &entry;
+    if (chosen == nullptr) {
+      std::vector<std::string> names;
+      for (const SheetEntry& entry : sheets_) names.push_back(entry.name);
+      const size_t named = SheetNamed(names, choice);
+      if (named != std::string::npos) chosen = &sheets_[named];
     }
     size_t number = 0;
     if (chosen == nullptr && SheetNumber(choice, number) && number <= sheets_.size()) {
@@ -231,12 +248,15 @@ class XlsxBook : public Workbook {
     if (chosen == nullptr) return nullptr;
     name = chosen->name;
     LoadShared();
-    return std::make_unique<XlsxSheet>(*this, RequirePart(*archive_, chosen->part));
+    const ZipEntry& part = RequirePart(*archive_, chosen->part);
+    return std::make_unique<XlsxSheet>(*this, part, MaybeAhead(archive_->Open(part)));
   }
 
   ZipArchive& archive() { return *archive_; }
   const SheetLimits& limits() const { return limits_; }
   bool date1904() const { return date1904_; }
+  // The text that the shared strings view.
+  std::string_view shared_text() const { return strings_; }
   size_t string_count() const { return string_starts_.empty() ? 0 : string_starts_.size() - 1; }
   std::string_view shared_string(size_t index) const {
     return std::string_view(strings_).substr(string_starts_[index],
@@ -369,13 +389,12 @@ class XlsxBook : public Workbook {
   std::vector<DateKind> style_kinds_;  // of every cell format, by its index
 };
 
-XlsxSheet::XlsxSheet(XlsxBook& book, const ZipEntry& part)
+XlsxSheet::XlsxSheet(XlsxBook& book, const ZipEntry& part, std::unique_ptr<ByteSource> stream)
     : book_(book),
       part_name_(part.name),
-      stream_(book.archive().Open(part)),
-      xml_(*stream_, Namespaces(), book.archive().name(), part.name) {
-  FindMerges(part);
-}
+      stream_(std::move(stream)),
+      xml_(*stream_, Namespaces(), book.archive().name(), part.name),
+      spool_(book.shared_text()) {}
 
 void XlsxSheet::Damaged(std::string_view what) const {
   throw BadWorkbookError(
@@ -383,76 +402,74 @@ void XlsxSheet::Damaged(std::string_view what) const {
       messages::WorkbookDamaged("part '" + part_name_ + "' " + std::string(what)));
 }
 
-// Merged ranges are listed after the cells, so the part is skimmed for them first: unpacked and
-// searched for the word, and only when it is there read as XML.
-bool MentionsMerges(ByteSource& stream) {
-  constexpr std::string_view kWord = "mergeCell";
-  std::string buffer(size_t{1} << 16, '\0');
-  size_t kept = 0;  // the end of the last block, which the word may begin in
-  for (;;) {
-    const size_t n = stream.Read(buffer.data() + kept, buffer.size() - kept);
-    if (n == 0) return false;
-    const std::string_view block(buffer.data(), kept + n);
-    if (block.find(kWord) != std::string_view::npos) return true;
-    kept = std::min(block.size(), kWord.size() - 1);
-    std::memmove(buffer.data(), block.data() + block.size() - kept, kept);
-  }
-}
-
-void XlsxSheet::FindMerges(const ZipEntry& part) {
-  // The checksum is checked by the pass that reads the cells.
-  if (!MentionsMerges(*book_.archive().Open(part, false))) return;
-  const std::unique_ptr<ByteSource> stream = book_.archive().Open(part);
-  XmlReader xml(*stream, Namespaces(), book_.archive().name(), part.name);
-  for (XmlReader::Token token; (token = xml.Next()) != XmlReader::Token::kEndOfDocument;) {
+void XlsxSheet::SpoolRows() {
+  for (XmlReader::Token token; (token = xml_.Next()) != XmlReader::Token::kEndOfDocument;) {
     if (token != XmlReader::Token::kStart) continue;
-    if (xml.Is(kMain, "sheetData")) {
-      xml.Skip();
-    } else if (xml.Is(kMain, "mergeCell")) {
-      CellRange range;
-      if (ParseRange(xml.Attribute(XmlReader::kNoNamespace, "ref"), range)) {
-        merges_.push_back(range);
+    if (xml_.Is(kMain, "mergeCell")) {
+      ReadMerge();
+    } else if (xml_.Is(kMain, "sheetData")) {
+      const size_t outer = xml_.depth() - 1;
+      XmlReader::LeafElement row;
+      for (;;) {
+        // The common row, <row r="7" ...>, in one step.
+        if (xml_.OpenElement("row", kMain, row)) {
+          if (ReadRow(scratch_, row.Attribute("r"))) spool_.Add(scratch_);
+          continue;
+        }
+        token = xml_.Next();
+        if (token == XmlReader::Token::kEnd && xml_.depth() == outer) break;
+        if (token == XmlReader::Token::kEndOfDocument) xml_.Fail("the part ends inside its cells");
+        if (token != XmlReader::Token::kStart) continue;
+        if (!xml_.Is(kMain, "row")) {
+          xml_.Skip();
+        } else if (ReadRow(scratch_, xml_.Attribute(XmlReader::kNoNamespace, "r"))) {
+          spool_.Add(scratch_);
+        }
       }
-    } else if (xml.depth() == 2 && !xml.Is(kMain, "mergeCells")) {
-      xml.Skip();
+    } else if (xml_.depth() >= 2 && !xml_.Is(kMain, "mergeCells")) {
+      xml_.Skip();
     }
   }
   std::stable_sort(merges_.begin(), merges_.end(),
                    [](const CellRange& a, const CellRange& b) { return a.top < b.top; });
+  spool_.Rewind();
+}
+
+void XlsxSheet::ReadMerge() {
+  CellRange range;
+  if (ParseRange(xml_.Attribute(XmlReader::kNoNamespace, "ref"), range)) merges_.push_back(range);
 }
 
 bool XlsxSheet::Next(SheetRow& row) {
-  while (!finished_) {
-    const XmlReader::Token token = xml_.Next();
-    if (token == XmlReader::Token::kEndOfDocument) {
-      finished_ = true;
-      break;
-    }
-    if (!in_data_) {
-      if (token != XmlReader::Token::kStart) continue;
-      if (xml_.Is(kMain, "sheetData")) {
-        in_data_ = true;
-      } else if (xml_.depth() >= 2) {
-        xml_.Skip();
-      }
-      continue;
-    }
-    if (token == XmlReader::Token::kEnd && xml_.Is(kMain, "sheetData")) {
-      finished_ = true;
-      break;
-    }
-    if (token != XmlReader::Token::kStart) continue;
-    if (!xml_.Is(kMain, "row")) {
-      xml_.Skip();
-      continue;
-    }
-    if (ReadRow(row)) return true;
+  if (!spooled_) {
+    spooled_ = true;
+    SpoolRows();
   }
-  return false;
+  for (;;) {
+    const bool more = spool_.Next(row);
+    if (no_value_row_ != 0 && (!more || row.number >= no_value_row_) &&
+        (column_limit_ == 0 || no_value_column_ <= column_limit_)) {
+      throw BadRowError(no_value_row_, messages::FormulaWithoutValue(
+                                           ColumnLetters(no_value_column_) +
+                                           std::to_string(no_value_row_)));
+    }
+    if (!more) return false;
+    if (column_limit_ != 0 && row.size() > column_limit_) {
+      for (size_t k = column_limit_; k < row.size(); ++k) row.Blank(k);
+    }
+    if (!merges_.empty()) BlankCovered(row);
+    if (row.Settle()) return true;
+  }
 }
 
-bool XlsxSheet::ReadRow(SheetRow& row) {
-  const std::string_view number_text = xml_.Attribute(XmlReader::kNoNamespace, "r");
+void XlsxSheet::NoValue(int64_t row_number, size_t column) {
+  if (no_value_row_ == 0) {
+    no_value_row_ = row_number;
+    no_value_column_ = column;
+  }
+}
+
+bool XlsxSheet::ReadRow(SheetRow& row, std::string_view number_text) {
   int64_t number = last_row_ + 1;
   if (!number_text.empty()) {
     uint64_t parsed = 0;
@@ -475,7 +492,7 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
   XmlReader::LeafElement leaf;
   for (;;) {
     // The common cell, <c r="B7" s="1" t="s"><v>12</v></c>, in one step.
-    if (xml_.Leaf("c", "v", kMain, leaf)) {
+    if (xml_.Leaf("c", "v", kMain, kMain, leaf)) {
       const size_t column = CellColumn(leaf.Attribute("r"), next_column);
       next_column = column + 1;
       if (column_limit_ != 0 && column > column_limit_) continue;
@@ -485,6 +502,7 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
                  leaf.child_text);
       continue;
     }
+    if (xml_.CloseElement()) break;
     const XmlReader::Token token = xml_.Next();
     if (token == XmlReader::Token::kEnd && xml_.depth() == outer) break;
     if (token == XmlReader::Token::kEndOfDocument) xml_.Fail("the part ends inside a row");
@@ -506,7 +524,6 @@ bool XlsxSheet::ReadRow(SheetRow& row) {
     ParseIndex(xml_.Attribute(XmlReader::kNoNamespace, "s", "0"), uint64_t{1} << 32, style);
     ReadCell(row, number, column, type, style);
   }
-  if (!merges_.empty()) BlankCovered(row);
   return row.Settle();
 }
 
@@ -556,10 +573,7 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
                            uint64_t style, bool has_value, bool has_formula, bool has_inline,
                            std::string_view value) {
   if (type == "inlineStr") {
-    if (!has_inline && has_formula && !has_value) {
-      throw BadRowError(row_number, messages::FormulaWithoutValue(ColumnLetters(column) +
-                                                                  std::to_string(row_number)));
-    }
+    if (!has_inline && has_formula && !has_value) return NoValue(row_number, column);
     if (!has_inline) {
       std::string& cell = row.Set(column - 1);
       cell = value;
@@ -568,10 +582,7 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
     return;
   }
   if (!has_value) {
-    if (has_formula) {
-      throw BadRowError(row_number, messages::FormulaWithoutValue(ColumnLetters(column) +
-                                                                  std::to_string(row_number)));
-    }
+    if (has_formula) NoValue(row_number, column);
     return;
   }
   if (type == "s") {
@@ -588,11 +599,17 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
   } else if (type == "b") {
     row.SetView(column - 1, value == "1" || value == "true" ? "TRUE" : "FALSE", true);
   } else if (type == "e") {
-    // Error values (#N/A, #DIV/0!) are empty cells.
+    // Error values (#N/A, #DIV/0!) are empty cells; which one it was is kept for messages.
+    row.SetError(column - 1, value);
   } else if (type == "d") {
     const std::optional<std::string> date = IsoDateText(value);
     row.Set(column - 1, date.has_value()) = date ? *date : std::string(value);
   } else {
+    const DateKind kind = book_.style_kind(style);
+    if (kind == DateKind::kNone && IsNumberText(value)) {
+      row.Set(column - 1, true).assign(value);
+      return;
+    }
     const std::optional<double> number = ParseStoredNumber(value);
     // Numbers and dates are written plainly; a stored text that is none may hold anything.
     std::string& cell = row.Set(column - 1, number.has_value());
@@ -600,7 +617,6 @@ void XlsxSheet::FinishCell(SheetRow& row, int64_t row_number, size_t column, std
       cell = value;
       return;
     }
-    const DateKind kind = book_.style_kind(style);
     std::optional<std::string> text;
     if (kind != DateKind::kNone) text = SerialDateText(*number, kind, book_.date1904());
     if (!text) text = NumberText(*number);

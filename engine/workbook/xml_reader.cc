@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
 #include "engine/workbook/book_parts.h"
@@ -383,47 +384,180 @@ bool XmlReader::SimpleChild(std::string_view name, std::string_view& text) {
   return true;
 }
 
-bool XmlReader::Leaf(std::string_view element, std::string_view child, int ns, LeafElement& leaf) {
+int XmlReader::ElementNamespace(std::string_view qualified) const {
+  const size_t colon = qualified.find(':');
+  if (colon == std::string_view::npos) return Resolve({}, false);
+  const std::string_view prefix = qualified.substr(0, colon);
+  for (const ResolvedPrefix& known : prefixes_) {
+    if (known.version == declarations_version_ && known.prefix == prefix) return known.ns;
+  }
+  ResolvedPrefix& entry = prefixes_[next_prefix_++ % std::size(prefixes_)];
+  entry.ns = Resolve(prefix, false);
+  entry.prefix.assign(prefix);
+  entry.version = declarations_version_;
+  return entry.ns;
+}
+
+bool XmlReader::PrefixOf(int ns, std::string_view& prefix) const {
+  for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
+    if (it->ns != ns || it->prefix.empty()) continue;
+    // A later declaration of the same prefix would hide this one.
+    if (Resolve(it->prefix, false) != ns) continue;
+    prefix = it->prefix;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The offset in [data, data + size) of the first '>', or `size` when there is none or when a byte
+// before it is one that a start tag read in one step may not hold: '&', '<', an apostrophe or a
+// control character (a tab or line end, which an attribute value turns into a blank).
+size_t PlainTagEnd(const char* data, size_t size) {
+  size_t i = 0;
+#if TABULINK_SSE2_SCANS
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i apostrophe = _mm_set1_epi8('\'');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= size; i += 16) {
+    __m128i v;
+    std::memcpy(&v, data + i, sizeof v);
+    const __m128i bad = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe),
+                     _mm_cmpeq_epi8(_mm_max_epu8(v, control), control)));
+    const auto end_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, gt)));
+    const auto bad_mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
+    if ((end_mask | bad_mask) == 0) continue;
+    const auto first = static_cast<unsigned>(__builtin_ctz(end_mask | bad_mask));
+    return (bad_mask >> first & 1) != 0 ? size : i + first;
+  }
+#endif
+  for (; i < size; ++i) {
+    const char c = data[i];
+    if (c == '>') return i;
+    if (c == '&' || c == '<' || c == '\'' || static_cast<unsigned char>(c) < ' ') return size;
+  }
+  return size;
+}
+
+// The offset in [data, data + size) of the first '<', '&' or CR, or `size` when there is none.
+size_t PlainTextEnd(const char* data, size_t size) {
+  size_t i = 0;
+#if TABULINK_SSE2_SCANS
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= size; i += 16) {
+    __m128i v;
+    std::memcpy(&v, data + i, sizeof v);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, cr))));
+    if (mask != 0) return i + static_cast<unsigned>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == '<' || data[i] == '&' || data[i] == '\r') return i;
+  }
+  return size;
+}
+
+bool SameBytes(const char* data, std::string_view text) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (data[k] != text[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool XmlReader::LeafAttributes(size_t& at, size_t& tag_end, LeafElement& leaf) {
+  const char* data = buffer_.data();
+  const size_t end = end_;
+  // The tag up to its '>', none of it a byte that needs decoding; then its attributes, each
+  // name="value" (a '>' in a value ends the tag early, and the tag does not parse).
+  tag_end = at + PlainTagEnd(data + at, end - at);
+  if (tag_end >= end) return false;
+  leaf.attribute_count = 0;
+  leaf.has_child = false;
+  for (;;) {
+    while (data[at] == ' ') ++at;
+    if (at == tag_end || (data[at] == '/' && at + 1 == tag_end)) break;
+    const size_t name_start = at;
+    while (data[at] != '=' && data[at] != ' ' && data[at] != '"' && at < tag_end) ++at;
+    if (at + 1 >= tag_end || data[at] != '=' || data[at + 1] != '"') return false;
+    if (leaf.attribute_count == std::size(leaf.attributes)) return false;
+    const std::string_view name(data + name_start, at - name_start);
+    if (name.empty() || name.starts_with("xmlns")) return false;
+    at += 2;
+    // Values are short: a loop, not a call.
+    size_t value_end = at;
+    while (value_end < tag_end && data[value_end] != '"') ++value_end;
+    if (value_end == tag_end) return false;
+    leaf.attributes[leaf.attribute_count++] = {name,
+                                               std::string_view(data + at, value_end - at)};
+    at = value_end + 1;
+    if (data[at] != ' ' && data[at] != '/' && at != tag_end) return false;
+  }
+  return true;
+}
+
+bool XmlReader::OpenElement(std::string_view element, int ns, LeafElement& leaf) {
+  if (pending_end_ || open_.empty() || open_.size() >= kDeepest) return false;
+  const char* data = buffer_.data();
+  size_t at = pos_;
+  if (end_ - at < element.size() + 3 || data[at] != '<' || !SameBytes(data + at + 1, element)) {
+    return false;
+  }
+  at += 1 + element.size();
+  if (data[at] != ' ' && data[at] != '>') return false;
+  if (ElementNamespace(element) != ns) return false;
+  size_t tag_end = 0;
+  if (!LeafAttributes(at, tag_end, leaf) || data[at] == '/') return false;
+  const size_t colon = element.find(':');
+  ns_ = ns;
+  local_ = colon == std::string_view::npos ? element : element.substr(colon + 1);
+  qualified_ = element;
+  attributes_.clear();
+  open_.push_back({names_.size(), element.size(), declarations_.size()});
+  names_ += element;
+  pos_ = tag_end + 1;
+  return true;
+}
+
+bool XmlReader::CloseElement() {
+  if (pending_end_ || open_.empty()) return false;
+  const Open& open = open_.back();
+  const size_t size = open.name_size + 3;  // "</" name ">"
+  if (end_ - pos_ < size) return false;
+  const char* data = buffer_.data() + pos_;
+  if (data[0] != '<' || data[1] != '/' || data[size - 1] != '>' ||
+      std::memcmp(data + 2, names_.data() + open.name_at, open.name_size) != 0) {
+    return false;
+  }
+  pos_ += size;
+  PopElement();
+  return true;
+}
+
+bool XmlReader::Leaf(std::string_view element, std::string_view child, int ns, int child_ns,
+                     LeafElement& leaf) {
   if (pending_end_ || open_.empty()) return false;
   const char* data = buffer_.data();
   const size_t end = end_;
   size_t at = pos_;
   // "<element" and a blank, "/" or ">".
-  if (end - at < element.size() + 3 || data[at] != '<' ||
-      std::string_view(data + at + 1, element.size()) != element) {
+  if (end - at < element.size() + 3 || data[at] != '<' || !SameBytes(data + at + 1, element)) {
     return false;
   }
   at += 1 + element.size();
   if (data[at] != ' ' && data[at] != '/' && data[at] != '>') return false;
-  if (Resolve({}, false) != ns) return false;
-  leaf.attribute_count = 0;
-  leaf.has_child = false;
-  for (;;) {
-    while (at < end && data[at] == ' ') ++at;
-    if (at >= end) return false;
-    if (data[at] == '/' || data[at] == '>') break;
-    const size_t name_start = at;
-    while (at < end && data[at] != '=' && data[at] != ' ' && data[at] != '>' && data[at] != '/' &&
-           data[at] != ':' && static_cast<unsigned char>(data[at]) > ' ') {
-      ++at;
-    }
-    if (at + 1 >= end || data[at] != '=' || data[at + 1] != '"') return false;
-    if (leaf.attribute_count == std::size(leaf.attributes)) return false;
-    const std::string_view name(data + name_start, at - name_start);
-    if (name == "xmlns") return false;
-    at += 2;
-    const size_t value_start = at;
-    while (at < end && data[at] != '"') {
-      if (data[at] == '&' || data[at] == '<' || static_cast<unsigned char>(data[at]) < ' ') {
-        return false;
-      }
-      ++at;
-    }
-    if (at >= end || name.empty()) return false;
-    leaf.attributes[leaf.attribute_count++] = {
-        name, std::string_view(data + value_start, at - value_start)};
-    ++at;
-  }
+  if (ElementNamespace(element) != ns) return false;
+  size_t tag_end = 0;
+  if (!LeafAttributes(at, tag_end, leaf)) return false;
   if (data[at] == '/') {
     if (at + 1 >= end || data[at + 1] != '>') return false;
     pos_ = at + 2;
@@ -431,28 +565,26 @@ bool XmlReader::Leaf(std::string_view element, std::string_view child, int ns, L
   }
   ++at;  // '>'
   // "<child>text</child></element>"
-  const std::string_view rest(data + at, end - at);
   const size_t head = child.size() + 2;
-  if (rest.size() < 2 * head + 1 || rest[0] != '<' || rest[head - 1] != '>' ||
-      rest.substr(1, child.size()) != child) {
+  if (end - at < 2 * head + 1 || data[at] != '<' || data[at + head - 1] != '>' ||
+      !SameBytes(data + at + 1, child)) {
     return false;
   }
-  const size_t close = rest.find('<', head);
-  if (close == std::string_view::npos) return false;
-  const std::string_view text = rest.substr(head, close - head);
-  for (const char c : text) {
-    if (c == '&' || c == '\r') return false;
-  }
-  const std::string_view tail = rest.substr(close);
-  if (tail.size() < head + 1 + element.size() + 3 || tail[1] != '/' ||
-      tail.substr(2, child.size()) != child || tail[2 + child.size()] != '>' ||
-      tail[head + 1] != '<' || tail[head + 2] != '/' ||
-      tail.substr(head + 3, element.size()) != element || tail[head + 3 + element.size()] != '>') {
+  const size_t close = at + head + PlainTextEnd(data + at + head, end - at - head);
+  if (close >= end || data[close] != '<') return false;
+  const std::string_view text(data + at + head, close - at - head);
+  // "</child></element>"
+  const size_t tail = head + 1 + element.size() + 3;
+  if (end - close < tail || data[close + 1] != '/' || !SameBytes(data + close + 2, child) ||
+      data[close + 2 + child.size()] != '>' || data[close + head + 1] != '<' ||
+      data[close + head + 2] != '/' || !SameBytes(data + close + head + 3, element) ||
+      data[close + head + 3 + element.size()] != '>') {
     return false;
   }
+  if (ElementNamespace(child) != child_ns) return false;
   leaf.has_child = true;
   leaf.child_text = text;
-  pos_ = at + close + head + 1 + element.size() + 3;
+  pos_ = close + tail;
   return true;
 }
 

@@ -56,19 +56,21 @@ class XmlReader {
   std::string_view text() const { return text_; }
   // The number of elements open after the last token (a kStart counts its element).
   size_t depth() const { return open_.size(); }
+  // Changes whenever the namespace declarations in force change.
+  uint64_t declarations_version() const { return declarations_version_; }
 
   // After a kStart: when the element's content starts with the element <name>plain text</name>
   // (`name` as written, with its prefix), reads it and gives its text, which needs no decoding;
   // else reads nothing and returns false. A fast path for the common cell.
   bool SimpleChild(std::string_view name, std::string_view& text);
-  // An element read in one step by Leaf: its attributes without a prefix (at most four), and the
-  // text of its one child, when it has one.
+  // An element read in one step by Leaf: its attributes as written, with their prefixes (at most
+  // eight), and the text of its one child, when it has one.
   struct LeafElement {
     struct Attr {
       std::string_view name;
       std::string_view value;
     };
-    Attr attributes[4];
+    Attr attributes[8];
     size_t attribute_count = 0;
     bool has_child = false;
     std::string_view child_text;
@@ -80,11 +82,24 @@ class XmlReader {
     }
   };
   // Between tokens: when the next bytes, all in the buffer, are <element .../> or
-  // <element ...><child>text</child></element>, with `element` and `child` without a prefix in
-  // the default namespace `ns`, at most four attributes without prefix or references, and text
-  // that needs no decoding, reads them into `leaf` and returns true; else reads nothing. The
-  // views last until the next token. A fast path for the common cell.
-  bool Leaf(std::string_view element, std::string_view child, int ns, LeafElement& leaf);
+  // <element ...><child>text</child></element>, with `element` and `child` as written (with their
+  // prefixes) in the namespaces `ns` and `child_ns`, at most eight attributes without references
+  // or namespace declarations, and text that needs no decoding, reads them into `leaf` and
+  // returns true; else reads nothing. The views last until the next token. A fast path for the
+  // common cell.
+  bool Leaf(std::string_view element, std::string_view child, int ns, int child_ns,
+            LeafElement& leaf);
+  // Between tokens: when the next bytes, all in the buffer, are the start tag <element ...>
+  // (not <element/>), as Leaf reads one, reads it as the kStart of Next would (depth() counts it,
+  // name() is its local name) with its attributes in `leaf`, and returns true; else reads
+  // nothing. A fast path for rows.
+  bool OpenElement(std::string_view element, int ns, LeafElement& leaf);
+  // Between tokens: when the next bytes are the end tag of the innermost open element, reads it
+  // and returns true; else reads nothing.
+  bool CloseElement();
+  // The prefix that names namespace `ns` where the reader is, or false when none does (or the
+  // default namespace does).
+  bool PrefixOf(int ns, std::string_view& prefix) const;
   // Of the last kStart: the element's name as written, with its prefix.
   std::string_view qualified_name() const { return qualified_; }
 
@@ -134,6 +149,11 @@ class XmlReader {
   Token EndTag(size_t end);
   Token Text();
   int Resolve(std::string_view prefix, bool attribute) const;
+  // Of Leaf and OpenElement: reads the attributes of the start tag whose name ends before `at`,
+  // up to its '>' (into `tag_end`); false when the tag cannot be read so.
+  bool LeafAttributes(size_t& at, size_t& tag_end, LeafElement& leaf);
+  // The namespace of an element's qualified name, as Resolve gives it.
+  int ElementNamespace(std::string_view qualified) const;
   int IdOf(std::string_view uri) const;
   // Decodes entities and line ends of `raw` into scratch_ when needed; `attribute` also turns
   // tabs and line ends into blanks.
@@ -160,6 +180,15 @@ class XmlReader {
   uint64_t declarations_version_ = 0;
   mutable uint64_t default_version_ = UINT64_MAX;
   mutable int default_ns_ = kNoNamespace;
+  // The last prefixes resolved for elements read in one step, while the declarations are as they
+  // were (a cell and its paragraph have two).
+  struct ResolvedPrefix {
+    uint64_t version = UINT64_MAX;
+    std::string prefix;
+    int ns = kNoNamespace;
+  };
+  mutable ResolvedPrefix prefixes_[4];
+  mutable size_t next_prefix_ = 0;
   std::deque<std::string> attribute_scratch_;  // a deque: growing it moves no string
   std::vector<Declaration> declarations_;
   std::vector<Open> open_;

@@ -183,6 +183,62 @@ TEST_F(WorkbookCliTest, UnreadableWorkbooksAreRefused) {
   }
 }
 
+TEST_F(WorkbookCliTest, ChoosingTheSheet) {
+  Copy("sheets.xlsx");
+  Copy("sheets.ods");
+  for (const std::string book : {"sheets.xlsx", "sheets.ods"}) {
+    SCOPED_TRACE(book);
+    // A first sheet of one column is rarely the table of edges: the sheets to pick from.
+    const Result one = Run({book, "-o", "out.net"});
+    EXPECT_EQ(one.status, 2);
+    EXPECT_EQ(one.err,
+              "tabulink: column '2' for '--target' is past the last column: sheet 'Names' has "
+              "one column; pick the sheet with --sheet: 1 'Names' (3 rows, 1 column), 2 'Edges' "
+              "(4 rows, 4 columns)\nTry 'tabulink --help' for more information.\n");
+    // A name in another letter case, when no other sheet has it so.
+    const Result folded = Run({book, "--sheet", "edges", "-w", "3", "--empty=drop", "-q"});
+    EXPECT_EQ(folded.status, 0) << folded.err;
+    EXPECT_EQ(folded.out, "*Vertices 2\r\n1 \"Ann Lee\"\r\n2 \"Bob Stone\"\r\n*Edges\r\n1 2 2\r\n");
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"sheets.ods", "sheets.xlsx"}));
+}
+
+TEST_F(WorkbookCliTest, ErrorValuesAreEmptyCellsThatSaySo) {
+  Copy("sheets.xlsx");
+  Copy("sheets.ods");
+  for (const std::string book : {"sheets.xlsx", "sheets.ods"}) {
+    SCOPED_TRACE(book);
+    const struct {
+      std::vector<std::string> args;
+      std::string message;
+    } cases[] = {
+        {{"-w", "3"},
+         ":Edges:3: empty cell in column 3 (weight) (the cell holds #DIV/0!); use --empty=drop "
+         "or --empty=keep"},
+        {{"-s", "target", "-t", "source"},
+         ":Edges:4: empty cell in column 1 (source) (the cell holds #N/A); use --empty=drop or "
+         "--empty=keep"},
+        // Kept, an empty weight is 0; an error value is no weight of 0.
+        {{"-w", "3", "--empty=keep"},
+         ":Edges:3: the weight in column 3 (weight) is the error value #DIV/0!, which "
+         "--empty=keep does not write as 0; mend the cell, or use --empty=drop"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.message);
+      std::vector<std::string> args = {book, "--sheet", "Edges", "-o", "out.net"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const Result r = Run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "tabulink: " + book + c.message + "\n");
+    }
+    // An error value where a name is expected is an empty cell under --empty=keep, as any.
+    const Result kept = Run({book, "--sheet", "Edges", "--empty=keep", "-q"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.out.find("3 \"***UNKNOWN***\""), std::string::npos) << kept.out;
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"sheets.ods", "sheets.xlsx"}));
+}
+
 TEST_F(WorkbookCliTest, InspectListsTheSheets) {
   Copy("book.ods");
   const Result r = Run({"book.ods", "--inspect"});

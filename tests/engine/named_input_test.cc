@@ -96,6 +96,28 @@ TEST(WeightTest, SumsStayExactForIntegersAndFollowDoublesOtherwise) {
   EXPECT_EQ(sum({"2", "1e1"}), "12");
   EXPECT_EQ(FormatWeight(MaxWeight(WeightValue("2"), WeightValue("1.5"))), "2");
   EXPECT_EQ(FormatWeight(MaxWeight(WeightValue("-3"), WeightValue("-2.5"))), "-2.5");
+  // Whole numbers as they are written: signs, leading zeros, the longest ones that fit.
+  const struct {
+    const char* text;
+    bool integer;
+    const char* value;
+  } values[] = {
+      {"+5", true, "5"},
+      {"-0", true, "0"},
+      {"007", true, "7"},
+      {"-123456789012345678", true, "-123456789012345678"},
+      {"9223372036854775807", true, "9223372036854775807"},
+      {"-9223372036854775808", true, "-9223372036854775808"},
+      {"9223372036854775808", false, "9223372036854775808"},  // a double: 2^63
+      {"12e1", false, "120"},
+      {"-1.50", false, "-1.5"},
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.text);
+    const Weight weight = WeightValue(v.text);
+    EXPECT_EQ(weight.integer, v.integer);
+    EXPECT_EQ(FormatWeight(weight), v.value);
+  }
 }
 
 TEST(SeparatorDetectionTest, TakesTheOnlyCandidateThatSplitsEveryRowAlike) {

@@ -40,7 +40,12 @@ struct Variant {
   bool header = true;
   int64_t top_lines = 0;
   bool ragged = false;  // longer rows cut to row_width and counted
+  DuplicatePolicy duplicates = DuplicatePolicy::kKeep;
+  bool undirected = true;
 };
+
+const Variant kSummed = {
+    .name = "named, duplicates summed", .named = true, .duplicates = DuplicatePolicy::kSum};
 
 const Variant kVariants[] = {
     {"named", true},
@@ -55,6 +60,22 @@ const Variant kVariants[] = {
     {"nine parameters", false},
     {"nine parameters two-mode, two top lines", false, 0, true, EmptyPolicy::kReplace,
      LoopPolicy::kKeep, true, false, 2},
+    kSummed,
+};
+
+// The variants that merge duplicates: the first of them is among the variants above as well.
+const Variant kMerging[] = {
+    kSummed,
+    {.name = "named two-mode, maxima of duplicates",
+     .named = true,
+     .two_mode = true,
+     .empty = EmptyPolicy::kDrop,
+     .duplicates = DuplicatePolicy::kMax},
+    {.name = "named directed, duplicates counted, exact names",
+     .named = true,
+     .fold = false,
+     .duplicates = DuplicatePolicy::kCount,
+     .undirected = false},
 };
 
 class ParallelPassTest : public testing::RunFolderTest {
@@ -84,6 +105,8 @@ class ParallelPassTest : public testing::RunFolderTest {
       options.rules.append = {{"at ", 0}, {"", 1}};
       options.rules.row_width = variant.row_width;
       options.rules.ragged = variant.ragged;
+      options.rules.duplicates = variant.duplicates;
+      options.undirected = variant.undirected;
       if (variant.row_width > 0) options.layout.max_fields = Fields::kMaxFields;
     } else {
       options.layout.quotes = QuoteRule::kStrip;
@@ -140,6 +163,7 @@ class ParallelPassTest : public testing::RunFolderTest {
         EXPECT_EQ(many.totals.counts.dropped_empty, one.totals.counts.dropped_empty);
         EXPECT_EQ(many.totals.counts.dropped_loops, one.totals.counts.dropped_loops);
         EXPECT_EQ(many.totals.counts.labels_changed, one.totals.counts.labels_changed);
+        EXPECT_EQ(many.totals.counts.merged, one.totals.counts.merged);
         EXPECT_EQ(many.totals.counts.ragged, one.totals.counts.ragged);
         EXPECT_EQ(many.totals.counts.first_ragged_line, one.totals.counts.first_ragged_line);
         EXPECT_EQ(many.totals.counts.ragged_name, one.totals.counts.ragged_name);
@@ -222,6 +246,31 @@ TEST_F(ParallelPassTest, SameOutputOnAnyNumberOfThreads) {
   }
 }
 
+// Pairs that come back in later ranges, in either order, with weights whose sums and maxima depend
+// on the order of the rows: the same folds as on one thread, the edges at their first rows.
+TEST_F(ParallelPassTest, DuplicatesMergedOnAnyNumberOfThreads) {
+  const TableCase tables[] = {
+      {"WeightsWhoseSumsDependOnTheirOrder",
+       "from,to,w\n" + Numbered("a#,b,0.1\nb,a#,0.2\nc,d,1e16\nd,c,1\nc,d,1\na#,b,0.3\n", 7) +
+           Numbered("x#,y#,9007199254740993\ny#,x#,-2.5\nc,d,3\n", 4)},
+      {"IntegersThatOverflowIntoDoubles",
+       "from,to,w\n" + Numbered("p,q,9223372036854775807\nq,p,1\np,q,-5\ns#,t,7\n", 5)},
+      {"MaximaOfEqualValues", "from,to,w\n" + Numbered("a,b,2\nb,a,2.0\na,b,+2\na#,c,-0\n", 6)},
+      {"SumBeyondRangeInALateRange", "from,to,w\n" + Numbered("a#,b#,1\n", 8) + "x,y,1e308\n" +
+                                         Numbered("a#,b#,1\n", 4) + "y,x,1e308\n" +
+                                         Numbered("c#,d#,2\n", 4)},
+      {"SumBeyondRangeBeforeABadRow", "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) +
+                                          "x,y,1e308\n" + Numbered("a#,b#,1\n", 6) + "q,,1\n"},
+      {"BadRowBeforeASumBeyondRange", "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) +
+                                          "q,,1\n" + Numbered("a#,b#,1\n", 6) + "x,y,1e308\n"},
+      {"OnePairOnly", "from,to,w\n" + Numbered("a,b,1.5\nb,a,2\n", 30)},
+  };
+  for (const TableCase& table : tables) {
+    SCOPED_TRACE(table.name);
+    for (const Variant& variant : kMerging) ExpectSameOnThreads(table.table, variant, {5, 64});
+  }
+}
+
 // Random tables over the bytes the rules care about, with rows of names that repeat.
 TEST_F(ParallelPassTest, RandomTables) {
   std::mt19937 random(17);
@@ -252,6 +301,7 @@ TEST_F(ParallelPassTest, ManyChunks) {
   ExpectSameOnThreads(table, kVariants[0], {4096});
   ExpectSameOnThreads(table, kVariants[2], {4096});
   ExpectSameOnThreads(table, kVariants[5], {4096});
+  for (const Variant& variant : kMerging) ExpectSameOnThreads(table, variant, {4096});
   // Past the rows that opening the table reads ahead: a byte that is no UTF-8, a NUL byte, a
   // byte order mark inside the table.
   std::string clean = "from,to,w\n";

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,6 +21,8 @@
 #include "engine/run_error.h"
 #include "engine/table_opening.h"
 #include "engine/workbook/cell_text.h"
+#include "engine/workbook/inflate.h"
+#include "engine/workbook/read_ahead.h"
 #include "engine/workbook/sheet_source.h"
 #include "engine/workbook/xml_reader.h"
 #include "engine/workbook/zip_archive.h"
@@ -120,6 +127,167 @@ TEST(WorkbookTest, CellsBecomeTheTextAUserSees) {
   }
 }
 
+// A zip archive of the parts, stored without compression.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::string archive;
+  std::string directory;
+  const auto put = [](std::string& out, uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) out += static_cast<char>(value >> (8 * k) & 0xFF);
+  };
+  for (const auto& [name, data] : parts) {
+    const auto offset = static_cast<uint32_t>(archive.size());
+    const uint32_t crc = Crc32(0, data.data(), data.size());
+    const auto size = static_cast<uint32_t>(data.size());
+    const auto name_size = static_cast<uint32_t>(name.size());
+    put(archive, 0x04034b50, 4);
+    put(archive, 20, 2), put(archive, 0, 2), put(archive, 0, 2), put(archive, 0, 4);
+    put(archive, crc, 4), put(archive, size, 4), put(archive, size, 4);
+    put(archive, name_size, 2), put(archive, 0, 2);
+    archive += name + data;
+    put(directory, 0x02014b50, 4);
+    put(directory, 20, 2), put(directory, 20, 2), put(directory, 0, 2), put(directory, 0, 2);
+    put(directory, 0, 4), put(directory, crc, 4), put(directory, size, 4), put(directory, size, 4);
+    put(directory, name_size, 2), put(directory, 0, 2), put(directory, 0, 2);
+    put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 4), put(directory, offset, 4);
+    directory += name;
+  }
+  const auto directory_offset = static_cast<uint32_t>(archive.size());
+  archive += directory;
+  put(archive, 0x06054b50, 4);
+  put(archive, 0, 2), put(archive, 0, 2);
+  put(archive, static_cast<uint32_t>(parts.size()), 2);
+  put(archive, static_cast<uint32_t>(parts.size()), 2);
+  put(archive, static_cast<uint32_t>(directory.size()), 4), put(archive, directory_offset, 4);
+  put(archive, 0, 2);
+  return archive;
+}
+
+// An .xlsx workbook of one sheet whose part holds `sheet_data` and then `after` it.
+std::string OneSheetXlsx(const std::string& sheet_data, const std::string& after) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  return StoredZip({
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                              "\"><sheets><sheet name=\"Big\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"sheet.xml\"/>"
+       "</Relationships>"},
+      {"xl/sheet.xml", "<worksheet xmlns=\"" + main + "\"><sheetData>" + sheet_data +
+                           "</sheetData>" + after + "</worksheet>"},
+  });
+}
+
+TEST(WorkbookTest, MergedRangesListedAfterManyRowsEmptyWhatTheyCover) {
+  // Enough rows that the reader keeps them in a file until it has read the merged ranges at the
+  // end; a range covers the value of the last row's second cell and one covers the first rows'.
+  constexpr int kRows = 200000;
+  std::string cells;
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string n = std::to_string(r);
+    cells += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>name " + n +
+             "</t></is></c><c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  const std::string data = OneSheetXlsx(
+      cells, "<mergeCells count=\"2\"><mergeCell ref=\"B199999:B200000\"/>"
+             "<mergeCell ref=\"A1:B2\"/></mergeCells>");
+  MemoryRandomAccess bytes(data);
+  const std::unique_ptr<Workbook> book = Workbook::Open(bytes, "big.xlsx");
+  std::string name;
+  const std::unique_ptr<SheetReader> sheet = book->OpenSheet("", name);
+  SheetRow row;
+  int count = 0;
+  while (sheet->Next(row)) {
+    ++count;
+    const std::string n = std::to_string(row.number);
+    SCOPED_TRACE(n);
+    if (row.number == 1) {
+      ASSERT_EQ(row.size(), 1u);
+      EXPECT_EQ(row[0], "name 1");
+    } else if (row.number == kRows) {
+      ASSERT_EQ(row.size(), 1u);
+    } else {
+      ASSERT_EQ(row.size(), 2u);
+      EXPECT_EQ(row[0], "name " + n);
+      EXPECT_EQ(row[1], n);
+    }
+  }
+  EXPECT_EQ(count, kRows - 1);  // row 2 is all covered
+
+  // A formula without its value is told at its row, after the rows before it.
+  const std::string no_value = OneSheetXlsx(
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><f>A1</f></c></row>"
+      "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>", "");
+  MemoryRandomAccess no_value_bytes(no_value);
+  const std::unique_ptr<Workbook> no_value_book = Workbook::Open(no_value_bytes, "f.xlsx");
+  const std::unique_ptr<SheetReader> formulas = no_value_book->OpenSheet("", name);
+  ASSERT_TRUE(formulas->Next(row));
+  EXPECT_EQ(row.number, 1);
+  EXPECT_EQ(ErrorOf([&] { formulas->Next(row); }),
+            "4: the formula in cell A4 was saved without its value; open the workbook in a "
+            "spreadsheet program, let it calculate and save it");
+}
+
+TEST(WorkbookTest, TheChecksumIsZlibsInPiecesOfAnySize) {
+  std::mt19937 random(7);
+  std::string data(70000, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  const auto zlib = [&](size_t from, size_t size) {
+    return static_cast<uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(data.data() + from), size));
+  };
+  for (size_t size = 0; size < 600; ++size) {
+    for (const size_t from : {size_t{0}, size_t{3}}) {
+      const size_t cut = size / 3;
+      const uint32_t crc = Crc32(Crc32(0, data.data() + from, cut), data.data() + from + cut,
+                                 size - cut);
+      ASSERT_EQ(crc, zlib(from, size)) << size << " from " << from;
+    }
+  }
+  EXPECT_EQ(Crc32(0, data.data() + 1, data.size() - 1), zlib(1, data.size() - 1));
+}
+
+// A stream of `data` that throws after it when `fails`.
+class FailingAfter : public ByteSource {
+ public:
+  FailingAfter(std::string data, bool fails) : data_(std::move(data)), fails_(fails) {}
+  size_t Read(char* buffer, size_t size) override {
+    const size_t n = std::min({size, data_.size() - at_, size_t{4093}});
+    if (n == 0 && fails_) throw BadWorkbookError("book.xlsx", "damaged");
+    std::memcpy(buffer, data_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  bool fails_;
+  size_t at_ = 0;
+};
+
+TEST(WorkbookTest, AStreamReadAheadGivesItsBytesThenItsError) {
+  std::string data(3 * 1048576 + 12345, '\0');
+  for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<char>(k * 7 + k / 1000);
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    ReadAheadSource ahead(std::make_unique<FailingAfter>(data, fails));
+    std::string got;
+    char buffer[70000];
+    const std::string error = ErrorOf([&] {
+      for (size_t n, k = 0; (n = ahead.Read(buffer, 1000 + (k * 7919) % 69000)) > 0; ++k) {
+        got.append(buffer, n);
+      }
+    });
+    EXPECT_TRUE(got == data) << got.size();
+    EXPECT_EQ(error, fails ? "book.xlsx: damaged" : "no error");
+  }
+  // Left before its end, it stops its thread.
+  ReadAheadSource left(std::make_unique<FailingAfter>(data, false));
+  char byte = 0;
+  EXPECT_EQ(left.Read(&byte, 1), 1u);
+  EXPECT_EQ(byte, data[0]);
+}
+
 TEST(WorkbookTest, SheetsByNameOrNumber) {
   for (const std::string file : {"cells.xlsx", "cells.ods"}) {
     SCOPED_TRACE(file);
@@ -133,12 +301,68 @@ TEST(WorkbookTest, SheetsByNameOrNumber) {
     std::string name;
     EXPECT_EQ(book->OpenSheet("Third", name), nullptr);
     EXPECT_EQ(book->OpenSheet("4", name), nullptr);
-    EXPECT_EQ(book->OpenSheet("second", name), nullptr);  // names match exactly
+    // Another letter case names the sheet that alone has that name so.
+    EXPECT_EQ(ReadSheet(file, "SECOND", &name), (Rows{{1, {"only", "row"}}}));
+    EXPECT_EQ(name, "Second");
     EXPECT_EQ(ReadSheet(file, "2", &name), (Rows{{1, {"only", "row"}}}));
     EXPECT_EQ(name, "Second");
     EXPECT_EQ(ReadSheet(file, "Second"), (Rows{{1, {"only", "row"}}}));
     EXPECT_EQ(ReadSheet(file, "3"),
               (Rows{{1, {"a", "b"}}, {2, {"a", "b"}}, {3, {"a", "b"}}, {5, {"c", "c", "c"}}}));
+  }
+}
+
+TEST(WorkbookTest, SheetNamesInAnotherLetterCaseMustBeUnique) {
+  // Written by hand: two sheets whose names differ only in letter case (which the spreadsheet
+  // programs do not allow, and other writers may).
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string data = StoredZip({
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                              "\"><sheets><sheet name=\"Copy\" r:id=\"rId1\"/>"
+                              "<sheet name=\"COPY\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"sheet.xml\"/>"
+       "</Relationships>"},
+      {"xl/sheet.xml", "<worksheet xmlns=\"" + main + "\"><sheetData/></worksheet>"},
+  });
+  MemoryRandomAccess bytes(data);
+  const std::unique_ptr<Workbook> book = Workbook::Open(bytes, "copies.xlsx");
+  std::string name;
+  EXPECT_EQ(book->OpenSheet("copy", name), nullptr);
+  EXPECT_NE(book->OpenSheet("COPY", name), nullptr);
+  EXPECT_EQ(name, "COPY");
+  EXPECT_NE(book->OpenSheet("Copy", name), nullptr);
+  EXPECT_EQ(name, "Copy");
+}
+
+TEST(WorkbookTest, TimesDateTimesAndErrorValues) {
+  // LibreOffice's saves: times shown as 13:30 and date-times shown without their seconds read as
+  // ISO 8601 with seconds; error values read as empty cells and say which they were.
+  for (const std::string file : {"sheets.xlsx", "sheets.ods"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(ReadSheet(file, "Edges"),
+              (Rows{{1, {"source", "target", "weight", "when"}},
+                    {2, {"Ann Lee", "Bob Stone", "2", "13:30:00"}},
+                    {3, {"Bob Stone", "Ann Lee", "", "2019-03-14T08:30:15"}},
+                    {4, {"", "Ann Lee", "1", "00:05:07"}}}));
+    const std::string data = Fixture(file);
+    MemoryRandomAccess bytes(data);
+    const std::unique_ptr<Workbook> book = Workbook::Open(bytes, file);
+    std::string name;
+    const std::unique_ptr<SheetReader> sheet = book->OpenSheet("Edges", name);
+    SheetRow row;
+    std::vector<std::string> errors;
+    while (sheet->Next(row)) {
+      for (size_t k = 0; k < 4; ++k) {
+        if (!row.Error(k).empty()) {
+          errors.push_back(std::to_string(row.number) + ":" + std::to_string(k + 1) + " " +
+                           std::string(row.Error(k)));
+        }
+      }
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"3:3 #DIV/0!", "4:1 #N/A"}));
   }
 }
 

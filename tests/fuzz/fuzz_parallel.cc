@@ -113,6 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       r.row_width = 3;
       options.layout.max_fields = Fields::kMaxFields;
     }
+    // Duplicates merged (as the command line allows it, with checked weights), directed or not.
+    static constexpr DuplicatePolicy kDuplicates[] = {DuplicatePolicy::kKeep, DuplicatePolicy::kSum,
+                                                      DuplicatePolicy::kCount,
+                                                      DuplicatePolicy::kMax};
+    if (r.weights == WeightRule::kNumber) r.duplicates = kDuplicates[(data[2] >> 3) % 4];
+    options.undirected = (data[2] & 32) == 0;
   } else {
     options.layout.quotes = QuoteRule::kStrip;
     options.format.info1 = {2, "[", "]"};
@@ -126,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(many.totals.edges == one.totals.edges, "edges");
   Check(many.totals.counts.rows == one.totals.counts.rows, "rows");
   Check(many.totals.counts.labels_changed == one.totals.counts.labels_changed, "labels changed");
+  Check(many.totals.counts.merged == one.totals.counts.merged, "merged");
   return 0;
 }

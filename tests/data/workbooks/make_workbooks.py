@@ -92,9 +92,10 @@ def cell_xml(cell):
     if kind == "formula":  # ("formula", "of:=1+2", cached value cell)
         inner = cell_xml(cell[2])
         return inner.replace("<table:table-cell", f"<table:table-cell table:formula={quoteattr(cell[1])}", 1)
-    if kind == "error":  # ("error", "of:=1/0")
+    if kind == "error":  # ("error", "of:=1/0"[, shown text])
+        shown = cell[2] if len(cell) > 2 else "#DIV/0!"
         return (f"<table:table-cell table:formula={quoteattr(cell[1])} office:value-type=\"float\" "
-                'office:value="0"><text:p>#DIV/0!</text:p></table:table-cell>')
+                f'office:value="0"><text:p>{shown}</text:p></table:table-cell>')
     if kind == "rich":  # ("rich", [(text, bold), ...])
         spans = "".join(f'<text:span text:style-name="T_bold">{escape(t)}</text:span>' if bold
                         else escape(t) for t, bold in cell[1])
@@ -199,6 +200,18 @@ CELLS = [
     ("Repeated", [["a", "b"], ["a", "b"], ["a", "b"], None, ["c", "c", "c"]]),
 ]
 
+# Choosing sheets: a first sheet of one column; error values where names and weights are expected; times and date-times with seconds shown by
+# formats without them.
+SHEETS = [
+    ("Names", [["name"], ["Ann Lee"], ["Bob Stone"]]),
+    ("Edges", [
+        ["source", "target", "weight", "when"],
+        ["Ann Lee", "Bob Stone", 2, ("time", "PT13H30M00S")],
+        ["Bob Stone", "Ann Lee", ("error", "of:=1/0"), ("datetime", "2019-03-14T08:30:15")],
+        [("error", "of:=NA()", "#N/A"), "Ann Lee", 1, ("time", "PT00H05M07S")],
+    ]),
+]
+
 DATES_1904 = [
     ("Dates", [
         ["case", "cell"],
@@ -226,7 +239,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
         for name, sheets, null_date in (("book", BOOK, None), ("cells", CELLS, None),
-                                        ("dates-1904", DATES_1904, "1904-01-01")):
+                                        ("dates-1904", DATES_1904, "1904-01-01"),
+                                        ("sheets", SHEETS, None)):
             flat = work / f"{name}.fods"
             flat.write_text(flat_document(sheets, null_date), encoding="utf-8")
             for format_name in ("xlsx", "ods"):
