@@ -483,6 +483,13 @@ bool XmlReader::LeafAttributes(size_t& at, size_t& tag_end, LeafElement& leaf) {
   if (tag_end >= end) return false;
   leaf.attribute_count = 0;
   leaf.has_child = false;
+#if TABULINK_SSE2_SCANS
+  // A tag of 20 to 128 bytes by masks of its quotes, blanks and the bytes a name may not hold
+  // (a shorter one is read faster byte by byte).
+  if (tag_end - at >= 20 && tag_end - at <= 128 && buffer_.size() - at >= 128) {
+    return MaskedAttributes(at, tag_end, leaf);
+  }
+#endif
   for (;;) {
     while (data[at] == ' ') ++at;
     if (at == tag_end || (data[at] == '/' && at + 1 == tag_end)) break;
@@ -504,6 +511,94 @@ bool XmlReader::LeafAttributes(size_t& at, size_t& tag_end, LeafElement& leaf) {
   }
   return true;
 }
+
+#if TABULINK_SSE2_SCANS
+namespace {
+
+// 128 bits, one a byte of a tag.
+struct TagMask {
+  uint64_t words[2] = {0, 0};
+
+  // The first set bit at or after `from`, or 128.
+  size_t Next(size_t from) const {
+    if (from < 64) {
+      const uint64_t w = words[0] & (~uint64_t{0} << from);
+      if (w != 0) return static_cast<size_t>(__builtin_ctzll(w));
+      from = 64;
+    }
+    if (from < 128) {
+      const uint64_t w = words[1] & (~uint64_t{0} << (from - 64));
+      if (w != 0) return 64 + static_cast<size_t>(__builtin_ctzll(w));
+    }
+    return 128;
+  }
+};
+
+}  // namespace
+
+bool XmlReader::MaskedAttributes(size_t& at, size_t tag_end, LeafElement& leaf) {
+  const char* data = buffer_.data() + at;
+  const size_t size = tag_end - at;
+  TagMask quotes, blanks, stops;  // stops: a blank, '=' or '/', which end a name
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i equals = _mm_set1_epi8('=');
+  const __m128i slash = _mm_set1_epi8('/');
+  for (size_t i = 0; i < size; i += 16) {
+    __m128i v;
+    std::memcpy(&v, data + i, sizeof v);
+    const __m128i is_blank = _mm_cmpeq_epi8(v, blank);
+    const auto q = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    const auto b = static_cast<uint64_t>(_mm_movemask_epi8(is_blank));
+    const auto e = static_cast<uint64_t>(_mm_movemask_epi8(
+        _mm_or_si128(is_blank, _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, slash)))));
+    quotes.words[i / 64] |= q << (i % 64);
+    blanks.words[i / 64] |= b << (i % 64);
+    stops.words[i / 64] |= e << (i % 64);
+  }
+  // Bits past the tag's end are none of it.
+  const auto keep = [size](TagMask& mask) {
+    for (size_t w = 0; w < 2; ++w) {
+      const size_t from = w * 64;
+      if (size <= from) {
+        mask.words[w] = 0;
+      } else if (size - from < 64) {
+        mask.words[w] &= (uint64_t{1} << (size - from)) - 1;
+      }
+    }
+  };
+  keep(quotes);
+  keep(blanks);
+  keep(stops);
+  TagMask non_blanks;
+  non_blanks.words[0] = ~blanks.words[0];
+  non_blanks.words[1] = ~blanks.words[1];
+  size_t p = 0;
+  for (;;) {
+    p = std::min(non_blanks.Next(p), size);
+    if (p == size) break;
+    if (data[p] == '/') {
+      if (p + 1 == size) break;
+      return false;
+    }
+    // name="value": the name up to the '=' before the first quote, the value up to the next.
+    const size_t open = quotes.Next(p);
+    if (open >= size) return false;
+    const size_t close = quotes.Next(open + 1);
+    if (close >= size) return false;
+    if (open < p + 2 || data[open - 1] != '=' || stops.Next(p) < open - 1) return false;
+    if (leaf.attribute_count == std::size(leaf.attributes)) return false;
+    const std::string_view name(data + p, open - 1 - p);
+    if (name.starts_with("xmlns")) return false;
+    leaf.attributes[leaf.attribute_count++] = {name,
+                                               std::string_view(data + open + 1, close - open - 1)};
+    p = close + 1;
+    if (p < size && data[p] != ' ' && data[p] != '/') return false;
+  }
+  at += p;
+  return true;
+}
+#endif
 
 bool XmlReader::OpenElement(std::string_view element, int ns, LeafElement& leaf) {
   if (pending_end_ || open_.empty() || open_.size() >= kDeepest) return false;

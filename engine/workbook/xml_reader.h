@@ -152,6 +152,8 @@ class XmlReader {
   // Of Leaf and OpenElement: reads the attributes of the start tag whose name ends before `at`,
   // up to its '>' (into `tag_end`); false when the tag cannot be read so.
   bool LeafAttributes(size_t& at, size_t& tag_end, LeafElement& leaf);
+  // LeafAttributes for a tag of at most 128 bytes, `buffer_` holding 128 bytes from `at`.
+  bool MaskedAttributes(size_t& at, size_t tag_end, LeafElement& leaf);
   // The namespace of an element's qualified name, as Resolve gives it.
   int ElementNamespace(std::string_view qualified) const;
   int IdOf(std::string_view uri) const;

@@ -312,6 +312,43 @@ TEST(WorkbookTest, SheetsByNameOrNumber) {
   }
 }
 
+TEST(WorkbookTest, TagsWrittenInAnyWayReadAlike) {
+  // Cells whose start tags a one-step read takes (by bytes or by masks, short and long) or leaves
+  // to the full parser: the same value whatever the spelling.
+  const std::string long_note(120, 'x');
+  const std::vector<std::string> cells = {
+      "<c r=\"A1\"><v>7</v></c>",
+      "<c r=\"B1\"  s=\"0\"     note=\"spaced\"><v>7</v></c>",
+      "<c r = \"C1\" note=\"blanks around the equals sign\"><v>7</v></c>",
+      "<c r=\"D1\" xml:space=\"preserve\" note=\"a prefixed attribute\"><v>7</v></c>",
+      "<c r=\"E1\" a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\" a6=\"6\" a7=\"7\" a8=\"8\"><v>7</v></c>",
+      "<c r=\"F1\" note=\"a>b\"><v>7</v></c>",
+      "<c r=\"G1\" note=\"x/y=z, and long enough\"><v>7</v></c>",
+      "<c r=\"H1\" note=\"empty, and long enough\"/>",
+      "<c r=\"I1\" note=\"" + long_note + "\"><v>7</v></c>",
+      "<c r='J1' note='single quotes, long enough'><v>7</v></c>",
+      "<c r=\"K1\" note=\"" + long_note.substr(0, 98) + "\"><v>7</v></c>",
+      "<c r=\"L1\"\n note=\"a line break in the tag\"><v>7</v></c>",
+  };
+  std::string row = "<row r=\"1\" spans=\"1:12\" note=\"a row tag long enough\">";
+  for (const std::string& cell : cells) row += cell;
+  row += "</row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row >";
+  const std::string data = OneSheetXlsx(row, "");
+  MemoryRandomAccess bytes(data);
+  const std::unique_ptr<Workbook> book = Workbook::Open(bytes, "tags.xlsx");
+  std::string name;
+  const std::unique_ptr<SheetReader> sheet = book->OpenSheet("", name);
+  SheetRow read;
+  ASSERT_TRUE(sheet->Next(read));
+  ASSERT_EQ(read.size(), cells.size());
+  for (size_t k = 0; k < cells.size(); ++k) {
+    EXPECT_EQ(read[k], k == 7 ? "" : "7") << cells[k];
+  }
+  ASSERT_TRUE(sheet->Next(read));
+  EXPECT_EQ(read.number, 2);
+  EXPECT_FALSE(sheet->Next(read));
+}
+
 TEST(WorkbookTest, SheetNamesInAnotherLetterCaseMustBeUnique) {
   // Written by hand: two sheets whose names differ only in letter case (which the spreadsheet
   // programs do not allow, and other writers may).
