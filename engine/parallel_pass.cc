@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/buffered_writer.h"
@@ -148,87 +149,143 @@ void WriteRegionsAt(std::vector<Region>& regions, uint64_t offset, Descriptor ou
   });
 }
 
-// A growing buffer that keeps its memory from one use to the next.
-class BufferSink : public ByteSink {
+// Where regions of sizes not known before go, one after another from an offset: a region's place
+// is known once every region before it has been formatted, which they tell in turn.
+class RegionPlaces {
  public:
-  void Write(const char* data, size_t size) override { bytes_.append(data, size); }
-  std::string& bytes() { return bytes_; }
+  RegionPlaces(size_t count, uint64_t offset, size_t workers)
+      : starts_(count + 1, offset), sizes_(count, kUnknown), waiting_(count), workers_(workers) {}
+
+  // The start of `region`, when the regions before it are all formatted.
+  std::optional<uint64_t> StartOf(size_t region) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (known_ < region) return std::nullopt;
+    return starts_[region];
+  }
+  uint64_t End() const { return starts_.back(); }
+
+  // A formatted region, which holds `buffered` bytes not yet written (all of it when it was not
+  // placed): it tells its size, and returns the bytes of regions to write now, at their starts
+  // (its own rest, and regions formatted before that waited for their places). A region that is
+  // not placed waits with its bytes, its thread going on, unless as many wait as there are
+  // threads: then its thread waits until its place is known.
+  std::vector<std::pair<uint64_t, std::string>> Formatted(size_t region, uint64_t size,
+                                                          std::string buffered) {
+    std::vector<std::pair<uint64_t, std::string>> ready;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      // A region waits only for regions taken before it, which their threads are formatting.
+      told_.wait(hold, [&] { return known_ == region || parked_ < workers_ || failed_; });
+      if (failed_) return ready;  // the failure is told by its own region
+      sizes_[region] = size;
+      if (known_ != region) {
+        waiting_[region] = std::move(buffered);
+        ++parked_;
+        return ready;
+      }
+      const uint64_t rest = starts_[region] + size - buffered.size();
+      ready.emplace_back(rest, std::move(buffered));
+      while (known_ < sizes_.size() && sizes_[known_] != kUnknown) {
+        starts_[known_ + 1] = starts_[known_] + sizes_[known_];
+        if (known_ != region) {
+          --parked_;
+          ready.emplace_back(starts_[known_], std::move(waiting_[known_]));
+        }
+        ++known_;
+      }
+    }
+    told_.notify_all();
+    return ready;
+  }
+
+  void Failed() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      failed_ = true;
+    }
+    told_.notify_all();
+  }
 
  private:
-  std::string bytes_;
+  static constexpr uint64_t kUnknown = UINT64_MAX;
+  std::mutex lock_;
+  std::condition_variable told_;
+  std::vector<uint64_t> starts_;  // starts_[0] ... starts_[known_] are known
+  std::vector<uint64_t> sizes_;
+  std::vector<std::string> waiting_;
+  size_t known_ = 0;
+  size_t parked_ = 0;
+  size_t workers_;
+  bool failed_ = false;
+};
+
+// A region's bytes: kept while its place is unknown, written at its place from when it is known.
+class RegionSink : public ByteSink {
+ public:
+  RegionSink(RegionPlaces& places, size_t region, Descriptor out, const std::string& name)
+      : places_(places), region_(region), out_(out), name_(name) {}
+
+  void Write(const char* data, size_t size) override {
+    if (!start_) {
+      start_ = places_.StartOf(region_);
+      if (start_ && !kept_.empty()) {
+        WriteAt(*start_, kept_.data(), kept_.size());
+        std::string().swap(kept_);
+      }
+    }
+    if (start_) {
+      WriteAt(*start_ + size_, data, size);
+    } else {
+      kept_.append(data, size);
+    }
+    size_ += size;
+  }
+  uint64_t size() const { return size_; }
+  std::string TakeKept() { return std::move(kept_); }
+
+  void WriteAt(uint64_t at, const char* data, size_t size) const {
+    if (size == 0) return;
+    out_.WriteAllAt(at, data, size, name_);
+    // The disk takes these bytes while the other regions are formatted, not all at the sync.
+    out_.StartWriteback(at, size);
+  }
+
+ private:
+  RegionPlaces& places_;
+  size_t region_;
+  Descriptor out_;
+  const std::string& name_;
+  std::optional<uint64_t> start_;
+  std::string kept_;
+  uint64_t size_ = 0;
 };
 
 // Writes `regions`, whose sizes are not known before, one after another from `offset`, and
-// returns where they end. Each region is formatted into a buffer and written at its place as soon
-// as the regions before it have been formatted: by its own thread when they have been by then,
-// else by the thread that formats the last of them. Meanwhile its thread goes on with another
-// region, unless as many regions as there are threads wait already.
+// returns where they end. A region is written at its place as it is formatted once the regions
+// before it have all been formatted, and kept in memory until then; a region whose place is still
+// unknown at its end waits in memory, and the thread that formats the last region before it writes
+// it (RegionPlaces). The memory kept is that of regions formatted ahead of the first one not yet
+// formatted.
 uint64_t WriteRegionsInTurn(std::vector<Region>& regions, uint64_t offset, Descriptor out,
                             const std::string& name, const Scheduler& scheduler) {
-  const size_t count = regions.size();
-  const size_t workers = scheduler.Workers(count);
-  std::vector<uint64_t> starts(count + 1, offset);
-  std::vector<std::unique_ptr<BufferSink>> formatted(count);  // regions that wait for their place
-  std::vector<std::unique_ptr<BufferSink>> spare;              // buffers for the next regions
-  size_t known = 0;  // starts[0] ... starts[known] are known
-  size_t waiting = 0;
-  bool failed = false;
-  std::mutex lock;
-  std::condition_variable told;
-  scheduler.Run(count, [&](size_t r) {
+  RegionPlaces places(regions.size(), offset, scheduler.Workers(regions.size()));
+  scheduler.Run(regions.size(), [&](size_t r) {
     try {
-      std::unique_ptr<BufferSink> buffer;
+      RegionSink sink(places, r, out, name);
       {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (!spare.empty()) {
-          buffer = std::move(spare.back());
-          spare.pop_back();
-        }
-      }
-      if (!buffer) buffer = std::make_unique<BufferSink>();
-      buffer->bytes().clear();
-      {
-        BufferedWriter writer(*buffer);
+        BufferedWriter writer(sink);
         regions[r].write(writer);
         writer.Flush();
       }
-      // The regions whose places this one makes known, with their starts.
-      std::vector<std::pair<uint64_t, std::unique_ptr<BufferSink>>> ready;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        // A region waits only for regions taken before it, which their threads are formatting.
-        told.wait(hold, [&] { return known == r || waiting < workers || failed; });
-        if (failed) return;  // the failure is told by its own region
-        formatted[r] = std::move(buffer);
-        if (known != r) {
-          ++waiting;
-          return;
-        }
-        while (known < count && formatted[known]) {
-          starts[known + 1] = starts[known] + formatted[known]->bytes().size();
-          if (known != r) --waiting;
-          ready.emplace_back(starts[known], std::move(formatted[known]));
-          ++known;
-        }
-      }
-      told.notify_all();
-      for (auto& [start, bytes] : ready) {
-        const std::string& text = bytes->bytes();
-        out.WriteAllAt(start, text.data(), text.size(), name);
-        out.StartWriteback(start, text.size());
-        const std::lock_guard<std::mutex> hold(lock);
-        spare.push_back(std::move(bytes));
+      for (const auto& [start, bytes] : places.Formatted(r, sink.size(), sink.TakeKept())) {
+        sink.WriteAt(start, bytes.data(), bytes.size());
       }
     } catch (...) {
-      {
-        const std::lock_guard<std::mutex> hold(lock);
-        failed = true;
-      }
-      told.notify_all();
+      places.Failed();
       throw;
     }
   });
-  return starts[count];
+  return places.End();
 }
 
 }  // namespace
