@@ -274,16 +274,47 @@ void CheckKindOptions(const NamedOptions& o, const OpenedTable& table) {
   }
 }
 
-// The workbook's sheets with their sizes, and the sheet read, for --inspect.
-void WriteSheets(const OpenedSheet& sheet, std::ostream& out) {
+// The workbook's sheets with their sizes, for --inspect.
+void WriteSheetList(WorkbookFile& file, std::ostream& out) {
   out << "sheets:\n";
-  const std::vector<SheetListing> sheets = ListSheets(*sheet.file);
+  const std::vector<SheetListing> sheets = ListSheets(file);
   for (size_t k = 0; k < sheets.size(); ++k) {
     const SheetSize& size = sheets[k].size;
-    out << messages::InspectSheet(k + 1, sheets[k].name, size.rows, size.last_row, size.columns)
+    out << messages::InspectSheet(k + 1, sheets[k].name, size.rows, size.last_row, size.columns,
+                                  sheets[k].hidden)
         << '\n';
   }
+}
+
+// The workbook's sheets, and the sheet read, for --inspect.
+void WriteSheets(const OpenedSheet& sheet, std::ostream& out) {
+  WriteSheetList(*sheet.file, out);
   out << messages::InspectChosenSheet(sheet.name) << '\n';
+}
+
+// A choice of sheet by `option` that picks none, as a usage error; `out`, when given, receives
+// the workbook's sheets first (--inspect), to choose from.
+[[noreturn]] void RefuseSheetChoice(const SheetChoiceError& error, std::string_view option,
+                                    std::string_view file, std::ostream* out) {
+  if (out != nullptr && error.workbook != nullptr) {
+    WriteSheetList(*error.workbook, *out);
+    *out << std::flush;
+  }
+  std::vector<messages::SheetNameText> sheets;
+  for (const SheetInfo& info : error.sheets) sheets.push_back({info.name, info.hidden});
+  switch (error.reason) {
+    case SheetChoiceError::Reason::kFirstHidden:
+      throw UsageError{messages::FirstSheetHiddenText(file, option, sheets)};
+    case SheetChoiceError::Reason::kAmbiguous: {
+      size_t number = 0;
+      for (const char c : error.wanted) number = number * 10 + static_cast<size_t>(c - '0');
+      throw UsageError{messages::AmbiguousSheetText(error.wanted, option, number,
+                                                    sheets[number - 1].name, error.named)};
+    }
+    case SheetChoiceError::Reason::kUnknown:
+      break;
+  }
+  throw UsageError{messages::UnknownSheetText(error.wanted, file, sheets)};
 }
 
 // What --inspect shows: the delimiter, the quote rule and every column with its first cells.
@@ -370,8 +401,8 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
   std::unique_ptr<OpenedTable> opened;
   try {
     opened = OpenedTable::Open(RequestOf(o));
-  } catch (const UnknownSheet& unknown) {
-    throw UsageError{messages::UnknownSheetText(unknown.wanted, o.input, unknown.sheets)};
+  } catch (const SheetChoiceError& error) {
+    RefuseSheetChoice(error, "--sheet", o.input, o.inspect ? &out : nullptr);
   } catch (const RunError& error) {
     RefuseFolder(error);
     throw;
@@ -386,8 +417,8 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
     const std::string& path = **vertex_paths[set];
     try {
       vertex_tables[set] = OpenedTable::Open(VertexRequestOf(o, path));
-    } catch (const UnknownSheet& unknown) {
-      throw UsageError{messages::UnknownSheetText(unknown.wanted, path, unknown.sheets)};
+    } catch (const SheetChoiceError& error) {
+      RefuseSheetChoice(error, "--vertex-sheet", path, nullptr);
     } catch (const RunError& error) {
       RefuseFolder(error);
       // What the rows read ahead (detection, decoding) met is told at the vertex table's line.

@@ -95,7 +95,7 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
   if (!within && columns.sheet != nullptr && columns.width == 1 && columns.title_lines.empty()) {
     std::vector<messages::SheetSizeText> sheets;
     for (const SheetListing& listing : ListSheets(*columns.sheet->file)) {
-      sheets.push_back({listing.name, listing.size.rows, listing.size.columns});
+      sheets.push_back({listing.name, listing.size.rows, listing.size.columns, listing.hidden});
     }
     throw UsageError{messages::PastOneColumnSheet(value, option, columns.sheet->name,
                                                   columns.sheet_option, sheets)};

@@ -23,6 +23,7 @@
 #include "engine/text_encoding.h"
 #include "engine/text_sources.h"
 #include "engine/vertex_table.h"
+#include "engine/workbook/sheet_source.h"
 
 namespace tabulink {
 namespace {
@@ -423,6 +424,19 @@ void MarkReached(NetworkParts& parts, std::vector<bool> reached[2]) {
   while (edges.Next(edge)) mark(edge);
 }
 
+// After "nothing to convert" for a workbook's sheet without data rows: the sheets to pick from,
+// when the workbook has others.
+std::string OtherSheets(const OpenedTable& input, const RowCounts& counts) {
+  if (input.sheet() == nullptr || counts.rows > 0) return {};
+  const std::vector<SheetListing> listing = ListSheets(*input.sheet()->file);
+  if (listing.size() < 2) return {};
+  std::vector<messages::SheetSizeText> sheets;
+  for (const SheetListing& sheet : listing) {
+    sheets.push_back({sheet.name, sheet.size.rows, sheet.size.columns, sheet.hidden});
+  }
+  return "; " + messages::PickSheetText("--sheet", sheets);
+}
+
 }  // namespace
 
 RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary* summary,
@@ -459,7 +473,7 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     // row the rules dropped, is not what anyone meant to convert.
     if (options.rules.active && edges == 0) {
       throw RunError(ErrorKind::kBadTable, 0, input.name(),
-                     messages::NothingToConvertText(parts.counts));
+                     messages::NothingToConvertText(parts.counts) + OtherSheets(input, parts.counts));
     }
     const uint32_t counts[2] = {parts.first.size(), parts.two_mode ? parts.second->size() : 0};
     RunTotals totals;

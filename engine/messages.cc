@@ -189,6 +189,15 @@ std::string ErrorWeightText(std::string_view column, std::string_view error_valu
   return text;
 }
 
+std::string MergedCellText(std::string_view column, std::string_view range) {
+  std::string text = "empty cell in column ";
+  text += column;
+  text += ": it is inside the merged cells " + std::string(range) + ", whose value is in " +
+          std::string(range.substr(0, range.find(':'))) +
+          " only; unmerge the cells in the spreadsheet and fill the value into each row";
+  return text;
+}
+
 std::string LoopText(std::string_view first, std::string_view second) {
   std::string text = "loop: '";
   text += first;
@@ -667,27 +676,33 @@ std::string LegendText(const SideLegend& legend) {
 }
 
 std::string InspectSheet(size_t number, std::string_view name, int64_t rows, int64_t last_row,
-                         size_t columns) {
+                         size_t columns, bool hidden) {
   std::string text = "  " + std::to_string(number) + "  ";
   text += name;
   text += "  " + Plural(rows, "row", "rows") + " with text, " +
           Plural(static_cast<int64_t>(columns), "column", "columns");
   if (last_row > rows) text += " (the last is row " + std::to_string(last_row) + ")";
+  if (hidden) text += "; hidden";
+  return text;
+}
+
+std::string PickSheetText(std::string_view sheet_option, const std::vector<SheetSizeText>& sheets) {
+  std::string text = "pick the sheet with " + std::string(sheet_option) + ":";
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + Quoted(sheets[k].name) + " (" +
+            Plural(sheets[k].rows, "row", "rows") + ", " +
+            Plural(static_cast<int64_t>(sheets[k].columns), "column", "columns") +
+            (sheets[k].hidden ? ", hidden)" : ")");
+  }
   return text;
 }
 
 std::string PastOneColumnSheet(std::string_view value, std::string_view option,
                                std::string_view sheet, std::string_view sheet_option,
                                const std::vector<SheetSizeText>& sheets) {
-  std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
-                     " is past the last column: sheet " + Quoted(sheet) +
-                     " has one column; pick the sheet with " + std::string(sheet_option) + ":";
-  for (size_t k = 0; k < sheets.size(); ++k) {
-    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + Quoted(sheets[k].name) + " (" +
-            Plural(sheets[k].rows, "row", "rows") + ", " +
-            Plural(static_cast<int64_t>(sheets[k].columns), "column", "columns") + ")";
-  }
-  return text;
+  return "column " + Quoted(value) + " for " + Quoted(option) +
+         " is past the last column: sheet " + Quoted(sheet) + " has one column; " +
+         PickSheetText(sheet_option, sheets);
 }
 
 std::string InspectChosenSheet(std::string_view name) {
@@ -696,14 +711,43 @@ std::string InspectChosenSheet(std::string_view name) {
   return text;
 }
 
-std::string UnknownSheetText(std::string_view wanted, std::string_view file,
-                             const std::vector<std::string>& sheets) {
-  std::string text = "no sheet " + Quoted(wanted) + " in " + Quoted(file) + "; ";
-  text += sheets.empty() ? "it has none" : "its sheets:";
+namespace {
+
+// ": 1 'Hidden' (hidden), 2 'Edges'", or "none".
+std::string SheetNames(const std::vector<SheetNameText>& sheets) {
+  if (sheets.empty()) return "none";
+  std::string text;
   for (size_t k = 0; k < sheets.size(); ++k) {
-    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + Quoted(sheets[k]);
+    text += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + Quoted(sheets[k].name);
+    if (sheets[k].hidden) text += " (hidden)";
   }
   return text;
+}
+
+}  // namespace
+
+std::string UnknownSheetText(std::string_view wanted, std::string_view file,
+                             const std::vector<SheetNameText>& sheets) {
+  return "no sheet " + Quoted(wanted) + " in " + Quoted(file) + "; " +
+         (sheets.empty() ? "it has none" : "its sheets:" + SheetNames(sheets));
+}
+
+std::string FirstSheetHiddenText(std::string_view file, std::string_view option,
+                                 const std::vector<SheetNameText>& sheets) {
+  return "the first sheet of " + Quoted(file) + ", " +
+         Quoted(sheets.empty() ? std::string_view() : std::string_view(sheets.front().name)) +
+         ", is hidden; give " + std::string(option) + " NAME|N to read it or another: its sheets:" +
+         SheetNames(sheets);
+}
+
+std::string AmbiguousSheetText(std::string_view value, std::string_view option, size_t number,
+                               std::string_view numbered, size_t named) {
+  const std::string by_number = std::to_string(number);
+  const std::string by_name = std::to_string(named);
+  return "ambiguous sheet " + Quoted(value) + " for " + Quoted(option) + ": it is sheet " +
+         by_number + " (" + Quoted(numbered) + ") by number and sheet " + by_name +
+         " by name; give sheet " + by_number + " by its name, or sheet " + by_name + " as " +
+         by_name;
 }
 
 std::string OptionForTextTables(std::string_view option, std::string_view file,

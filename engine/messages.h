@@ -71,6 +71,9 @@ std::string ColumnText(int64_t column, const std::vector<std::string>& header);
 std::string EmptyCellText(std::string_view column, std::string_view error_value = {});
 // Under --empty=keep: a weight cell that held an error value, which is no weight of 0.
 std::string ErrorWeightText(std::string_view column, std::string_view error_value);
+// An empty cell of a workbook inside the merged cells `range` ("A2:A3"), whose value is in the
+// range's top-left cell.
+std::string MergedCellText(std::string_view column, std::string_view range);
 std::string LoopText(std::string_view first, std::string_view second);
 std::string BadWeightText(std::string_view weight, std::string_view column, bool decimal_comma);
 // A weight copied by --weights=text that holds a blank, which would split it on the edge line.
@@ -256,7 +259,11 @@ struct SheetSizeText {
   std::string name;
   int64_t rows = 0;
   size_t columns = 0;
+  bool hidden = false;
 };
+// "pick the sheet with --sheet: 1 'Names' (3 rows, 1 column), 2 'Edges' (4 rows, 4 columns)",
+// hidden sheets marked so.
+std::string PickSheetText(std::string_view sheet_option, const std::vector<SheetSizeText>& sheets);
 // A column past the one column of sheet `sheet`, with the workbook's sheets to pick another by
 // `sheet_option`.
 std::string PastOneColumnSheet(std::string_view value, std::string_view option,
@@ -312,12 +319,23 @@ std::string InspectNote(std::string_view note);
 // --inspect of a workbook: "  1  Edges  8 rows with text, 5 columns (the last is row 11)" for
 // sheet `number`, and "sheet: Edges" for the one read.
 std::string InspectSheet(size_t number, std::string_view name, int64_t rows, int64_t last_row,
-                         size_t columns);
+                         size_t columns, bool hidden = false);
 std::string InspectChosenSheet(std::string_view name);
-// Workbooks on the named-option command line: a sheet that `file` lacks, with its sheets; an
-// option for text tables given for a workbook; --sheet given for a text table.
+// A sheet's name, and whether the workbook hides it, for a list of sheets.
+struct SheetNameText {
+  std::string name;
+  bool hidden = false;
+};
+// Workbooks on the named-option command line: a sheet that `file` lacks, with its sheets; a first
+// sheet that is hidden, when no sheet is chosen by `option`; digits that are the number of sheet
+// `number` and the name of sheet `named`; an option for text tables given for a workbook;
+// --sheet given for a text table.
 std::string UnknownSheetText(std::string_view wanted, std::string_view file,
-                             const std::vector<std::string>& sheets);
+                             const std::vector<SheetNameText>& sheets);
+std::string FirstSheetHiddenText(std::string_view file, std::string_view option,
+                                 const std::vector<SheetNameText>& sheets);
+std::string AmbiguousSheetText(std::string_view value, std::string_view option, size_t number,
+                               std::string_view numbered, size_t named);
 std::string OptionForTextTables(std::string_view option, std::string_view file,
                                 std::string_view what);
 std::string SheetOfTextTable(std::string_view option, std::string_view file);

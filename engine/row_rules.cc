@@ -82,6 +82,13 @@ int64_t BlankLedCells(const std::vector<std::string>& cells) {
 RowJudge::RowJudge(const RunOptions& options, bool two_mode)
     : options_(options), two_mode_(two_mode) {}
 
+void RowJudge::RefuseMerged(int64_t column, int64_t line) const {
+  const std::string_view range = MergedCells(column);
+  if (range.empty()) return;
+  throw BadRowError(line, messages::MergedCellText(
+                              messages::ColumnText(column, options_.rules.column_names), range));
+}
+
 RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row) {
   const RowRules& rules = options_.rules;
   const EdgeFormat& format = options_.format;
@@ -102,11 +109,17 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
                              : second_cell.empty()          ? options_.second_column
                              : (weighted && weight.empty()) ? format.value_column
                                                             : relation_column;
+      RefuseMerged(column, line);
       throw BadRowError(line,
                         messages::EmptyCellText(messages::ColumnText(column, rules.column_names),
                                                 ErrorValue(column)));
     }
     if (rules.empty == EmptyPolicy::kDrop) return RowVerdict::kDroppedEmpty;
+    // A cell that merged cells cover shows their value in the spreadsheet: kept, it would read as
+    // a vertex or a weight that the table does not hold.
+    if (first_cell.empty()) RefuseMerged(options_.first_column, line);
+    if (second_cell.empty()) RefuseMerged(options_.second_column, line);
+    if (weighted && weight.empty()) RefuseMerged(format.value_column, line);
     // A weight kept as 0 would be made up where the cell held an error value.
     if (weighted && weight.empty() && !ErrorValue(format.value_column).empty()) {
       throw BadRowError(line, messages::ErrorWeightText(

@@ -86,7 +86,8 @@ class RowJudge {
   // Judges the row `fields`, which began at `line`; `clean` says that its fields hold no double
   // quote, CR or LF (RowSource::RowIsClean). A row that breaks a rule throws its BadRowError.
   RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
-  // The source of the rows judged, asked what an empty cell held (RowSource::ErrorValue).
+  // The source of the rows judged, asked what an empty cell held (RowSource::ErrorValue,
+  // RowSource::MergedCells).
   void ReadsFrom(const RowSource* source) { source_ = source; }
 
  private:
@@ -99,6 +100,11 @@ class RowJudge {
   std::string_view ErrorValue(int64_t column) const {
     return source_ != nullptr ? source_->ErrorValue(column) : std::string_view();
   }
+  std::string_view MergedCells(int64_t column) const {
+    return source_ != nullptr ? source_->MergedCells(column) : std::string_view();
+  }
+  // Throws for empty cell `column` when it lies inside merged cells, whose value is elsewhere.
+  void RefuseMerged(int64_t column, int64_t line) const;
 
   const RunOptions& options_;
   bool two_mode_;

@@ -49,6 +49,12 @@ class RowSource {
     (void)field;
     return {};
   }
+  // Of the last row: the merged cells ("A2:A3") that its empty field `field` lies inside in a
+  // workbook, whose value is in their top-left cell only; empty otherwise.
+  virtual std::string_view MergedCells(int64_t field) const {
+    (void)field;
+    return {};
+  }
 
  protected:
   RowSource() = default;

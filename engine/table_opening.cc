@@ -126,14 +126,26 @@ class OpenedTable::ReplayRows final : public RowSource {
   Row ReadAndHold(Fields& fields) {
     const Row row = rest_->Next(fields);
     if (row == Row::kEnd) return row;
-    Held& held = held_.emplace_back(Held{row, rest_->line(), {}, {}});
+    Held& held = held_.emplace_back(Held{row, rest_->line(), {}, {}, {}});
     for (int64_t k = 1; k <= fields.count(); ++k) held.cells.emplace_back(fields[k]);
     for (int64_t k = 1; k <= fields.count(); ++k) {
       if (!fields[k].empty() || rest_->ErrorValue(k).empty()) continue;
       held.errors.resize(static_cast<size_t>(fields.count()));
       held.errors[static_cast<size_t>(k - 1)] = rest_->ErrorValue(k);
     }
+    // Merged cells may reach past the last field with text.
+    for (int64_t k = 1; k <= Fields::kMaxFields && k <= fields.count() + 64; ++k) {
+      if (rest_->MergedCells(k).empty()) continue;
+      held.merged.resize(static_cast<size_t>(k));
+      held.merged[static_cast<size_t>(k - 1)] = rest_->MergedCells(k);
+    }
     return row;
+  }
+  std::string_view MergedCells(int64_t field) const override {
+    if (replaying_ == nullptr) return rest_->MergedCells(field);
+    const auto index = static_cast<size_t>(field - 1);
+    return field >= 1 && index < replaying_->merged.size() ? replaying_->merged[index]
+                                                           : std::string_view();
   }
   std::string_view ErrorValue(int64_t field) const override {
     if (replaying_ == nullptr) return rest_->ErrorValue(field);
@@ -167,6 +179,7 @@ class OpenedTable::ReplayRows final : public RowSource {
     int64_t line;
     std::vector<std::string> cells;
     std::vector<std::string> errors;  // of its empty cells, when any held an error value
+    std::vector<std::string> merged;  // of its empty cells, when any lay inside merged cells
   };
   std::unique_ptr<RowSource> rest_;
   std::vector<Held> held_;

@@ -14,7 +14,7 @@
 namespace tabulink {
 namespace {
 
-enum Namespace { kOffice, kTable, kText, kCalcExtension, kManifest };
+enum Namespace { kOffice, kTable, kText, kCalcExtension, kManifest, kStyle };
 
 const std::vector<XmlReader::Namespace>& Namespaces() {
   static const std::vector<XmlReader::Namespace> kNamespaces = {
@@ -23,6 +23,7 @@ const std::vector<XmlReader::Namespace>& Namespaces() {
       {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", kText},
       {"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0", kCalcExtension},
       {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", kManifest},
+      {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", kStyle},
   };
   return kNamespaces;
 }
@@ -94,12 +95,14 @@ void ReadParagraphs(XmlReader& xml, std::string& out) {
 class OdsSheet : public SheetReader {
  public:
   OdsSheet(std::unique_ptr<ByteSource> stream, std::unique_ptr<XmlReader> xml,
-           const std::string& archive, SheetLimits limits)
+           const std::string& archive, SheetLimits limits, bool hidden)
       : stream_(std::move(stream)),
         xml_(std::move(xml)),
         archive_(archive),
         limits_(limits),
-        table_depth_(xml_->depth()) {}
+        table_depth_(xml_->depth()) {
+    hidden_ = hidden;
+  }
 
   bool Next(SheetRow& row) override {
     for (;;) {
@@ -200,6 +203,8 @@ class OdsSheet : public SheetReader {
     cell_name_ = name(table, "table-cell");
     paragraph_name_ = name(text, "p");
     repeat_name_ = name(table, "number-columns-repeated");
+    columns_spanned_name_ = name(table, "number-columns-spanned");
+    rows_spanned_name_ = name(table, "number-rows-spanned");
     formula_name_ = name(table, "formula");
     type_name_ = name(office, "value-type");
     // An attribute name that no attribute has, when the namespace is not declared.
@@ -224,12 +229,18 @@ class OdsSheet : public SheetReader {
       if (spellings && xml_->Leaf(cell_name_, paragraph_name_, kTable, kText, leaf)) {
         CellAttributes cell;
         uint64_t repeat = 1;
+        uint64_t columns_spanned = 1;
+        uint64_t rows_spanned = 1;
         for (size_t k = 0; k < leaf.attribute_count; ++k) {
           const auto& [name, value] = leaf.attributes[k];
           if (name == type_name_) {
             cell.type = value;
           } else if (name == repeat_name_) {
             repeat = Repeat(value);
+          } else if (name == columns_spanned_name_) {
+            columns_spanned = Repeat(value);
+          } else if (name == rows_spanned_name_) {
+            rows_spanned = Repeat(value);
           } else if (name == calc_type_name_) {
             cell.error = value == "error";
           } else if (name == formula_name_) {
@@ -249,6 +260,7 @@ class OdsSheet : public SheetReader {
         }
         const uint64_t first = column;
         column += repeat;
+        if (columns_spanned > 1 || rows_spanned > 1) Span(first, columns_spanned, rows_spanned);
         if (column_limit_ != 0 && first >= column_limit_) continue;
         if (!CellValue(cell, first)) {
           text_plain_ = leaf.has_child ? CollapsedText(leaf.child_text, text_) : true;
@@ -271,14 +283,47 @@ class OdsSheet : public SheetReader {
       const uint64_t repeat = Repeat(xml_->Attribute(kTable, "number-columns-repeated", "1"));
       const uint64_t first = column;
       column += repeat;
+      if (cell) {
+        const uint64_t columns_spanned =
+            Repeat(xml_->Attribute(kTable, "number-columns-spanned", "1"));
+        const uint64_t rows_spanned = Repeat(xml_->Attribute(kTable, "number-rows-spanned", "1"));
+        if (columns_spanned > 1 || rows_spanned > 1) Span(first, columns_spanned, rows_spanned);
+      }
       // Covered cells belong to the merged cell before them, which alone holds the value.
       if (!cell || (column_limit_ != 0 && first >= column_limit_)) {
+        if (!cell) PlaceCovered(row, first, column);
         xml_->Skip();
         continue;
       }
       const bool error = ReadCell(first);
       PlaceError(row, error, first, column);
       PlaceCell(row, first, column);
+    }
+  }
+
+  // A merged cell at column `first` (from 0) of this row, spanning so many columns and rows.
+  void Span(uint64_t first, uint64_t columns, uint64_t rows) {
+    const auto left = static_cast<size_t>(first + 1);
+    const auto right = static_cast<size_t>(std::min<uint64_t>(first + columns, limits_.columns));
+    const int64_t bottom = next_row_ + static_cast<int64_t>(std::min<uint64_t>(rows, 1u << 24)) - 1;
+    spans_.push_back({next_row_, bottom, left, right,
+                      ColumnLetters(left) + std::to_string(next_row_) + ":" +
+                          ColumnLetters(right) + std::to_string(bottom)});
+  }
+
+  // Cells `first` to `end` (from 0) as covered by the merged cell that spans them.
+  void PlaceCovered(SheetRow& row, uint64_t first, uint64_t end) {
+    std::erase_if(spans_, [this](const MergedSpan& span) { return span.bottom < next_row_; });
+    if (column_limit_ != 0) end = std::min<uint64_t>(end, column_limit_);
+    end = std::min<uint64_t>(end, first + 64);
+    for (uint64_t k = first; k < end; ++k) {
+      const auto column = static_cast<size_t>(k + 1);
+      for (const MergedSpan& span : spans_) {
+        if (span.top <= next_row_ && column >= span.left && column <= span.right) {
+          row.SetCovered(static_cast<size_t>(k), span.text);
+          break;
+        }
+      }
     }
   }
 
@@ -397,12 +442,22 @@ class OdsSheet : public SheetReader {
   std::string text_;
   bool text_plain_ = false;
   std::string error_text_;
+  // The merged cells that reach this row or below, with their range as text ("A2:B3").
+  struct MergedSpan {
+    int64_t top;
+    int64_t bottom;
+    size_t left;
+    size_t right;
+    std::string text;
+  };
+  std::vector<MergedSpan> spans_;
   // The spellings of the one-step path, made anew when the namespace declarations change.
   uint64_t spellings_version_ = UINT64_MAX;
   bool spellings_ = false;
   XmlReader::LeafElement row_leaf_;
   std::string row_name_, rows_repeated_name_, cell_name_, paragraph_name_, repeat_name_, formula_name_, type_name_,
-      calc_type_name_, value_name_, date_name_, time_name_, boolean_name_, string_name_;
+      calc_type_name_, value_name_, date_name_, time_name_, boolean_name_, string_name_,
+      columns_spanned_name_, rows_spanned_name_;
 };
 
 class OdsBook : public Workbook {
@@ -427,7 +482,7 @@ class OdsBook : public Workbook {
       Find("", 0, unused, true);
     }
     std::vector<SheetInfo> sheets;
-    for (const std::string& name : names_) sheets.push_back({name, false});
+    for (size_t k = 0; k < names_.size(); ++k) sheets.push_back({names_[k], hidden_[k] != 0});
     return sheets;
   }
 
@@ -462,30 +517,57 @@ class OdsBook : public Workbook {
     auto xml =
         std::make_unique<XmlReader>(*stream, Namespaces(), archive_->name(), std::string(kContent));
     std::vector<std::string> names;
+    std::vector<char> hidden;
+    // The table styles that hide their tables (table:display="false"), which come before them.
+    std::vector<std::string> hiding_styles;
     for (XmlReader::Token token; (token = xml->Next()) != XmlReader::Token::kEndOfDocument;) {
       if (token != XmlReader::Token::kStart) continue;
-      if (xml->ns() == kOffice) continue;  // the document, its body, the spreadsheet
+      if (xml->ns() == kOffice) continue;  // the document, its styles, its body, the spreadsheet
+      if (xml->Is(kStyle, "style") && xml->Attribute(kStyle, "family") == "table") {
+        std::string style(xml->Attribute(kStyle, "name"));
+        if (HidesTables(*xml)) hiding_styles.push_back(std::move(style));
+        continue;
+      }
       if (!xml->Is(kTable, "table")) {
         xml->Skip();
         continue;
       }
       names.emplace_back(xml->Attribute(kTable, "name"));
+      const std::string_view style = xml->Attribute(kTable, "style-name");
+      hidden.push_back(!style.empty() && std::find(hiding_styles.begin(), hiding_styles.end(),
+                                                   style) != hiding_styles.end());
       const bool chosen = !all && (number != 0 ? names.size() == number : names.back() == choice);
       if (chosen) {
         name = names.back();
         return std::make_unique<OdsSheet>(std::move(stream), std::move(xml), archive_->name(),
-                                          limits_);
+                                          limits_, hidden.back() != 0);
       }
       xml->Skip();
     }
     names_ = std::move(names);
+    hidden_ = std::move(hidden);
     names_known_ = true;
     return nullptr;
+  }
+
+  // Whether the table style whose start tag was read last hides its tables; reads up to its end.
+  static bool HidesTables(XmlReader& xml) {
+    const size_t depth = xml.depth();
+    bool hides = false;
+    for (;;) {
+      const XmlReader::Token token = xml.Next();
+      if (token == XmlReader::Token::kEndOfDocument) return hides;
+      if (token == XmlReader::Token::kEnd && xml.depth() < depth) return hides;
+      if (token != XmlReader::Token::kStart) continue;
+      if (xml.Is(kStyle, "table-properties")) hides = xml.Attribute(kTable, "display") == "false";
+      xml.Skip();
+    }
   }
 
   std::unique_ptr<ZipArchive> archive_;
   SheetLimits limits_;
   std::vector<std::string> names_;
+  std::vector<char> hidden_;  // whether each sheet is hidden
   bool names_known_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/file_io.h"
 #include "engine/messages.h"
 #include "engine/platform/file.h"
+#include "engine/workbook/book_parts.h"
 
 namespace tabulink {
 namespace {
@@ -62,7 +63,8 @@ std::vector<SheetListing> ListSheets(WorkbookFile& file) {
   for (const SheetInfo& info : file.book().Sheets()) {
     std::string name;
     std::unique_ptr<SheetReader> sheet = file.book().OpenSheet(info.name, name);
-    listing.push_back({info.name, sheet != nullptr ? MeasureSheet(*sheet) : SheetSize{}});
+    listing.push_back(
+        {info.name, sheet != nullptr ? MeasureSheet(*sheet) : SheetSize{}, info.hidden});
   }
   return listing;
 }
@@ -70,10 +72,23 @@ std::vector<SheetListing> ListSheets(WorkbookFile& file) {
 SheetRowSource::SheetRowSource(std::shared_ptr<WorkbookFile> file, std::string_view choice)
     : file_(std::move(file)) {
   sheet_reader_ = file_->book().OpenSheet(choice, sheet_);
-  if (sheet_reader_ == nullptr) {
-    UnknownSheet unknown{file_->name(), std::string(choice), {}};
-    for (const SheetInfo& info : file_->book().Sheets()) unknown.sheets.push_back(info.name);
-    throw unknown;
+  const auto refuse = [&](SheetChoiceError::Reason reason, size_t named = 0) {
+    throw SheetChoiceError{reason, file_->name(), std::string(choice), file_->book().Sheets(),
+                           named, file_};
+  };
+  if (sheet_reader_ == nullptr) refuse(SheetChoiceError::Reason::kUnknown);
+  // A hidden sheet is read when it is asked for, never by default.
+  if (choice.empty() && sheet_reader_->hidden()) refuse(SheetChoiceError::Reason::kFirstHidden);
+  // A sheet named by digits, such as "2", is taken by its name only when no other sheet has that
+  // number.
+  size_t number = 0;
+  if (SheetNumber(choice, number) && sheet_ == choice) {
+    const std::vector<SheetInfo> sheets = file_->book().Sheets();
+    if (number <= sheets.size() && sheets[number - 1].name != sheet_) {
+      size_t named = 0;
+      while (named < sheets.size() && sheets[named].name != sheet_) ++named;
+      refuse(SheetChoiceError::Reason::kAmbiguous, named + 1);
+    }
   }
   in_buffer_ = false;
 }
@@ -81,6 +96,11 @@ SheetRowSource::SheetRowSource(std::shared_ptr<WorkbookFile> file, std::string_v
 std::string_view SheetRowSource::ErrorValue(int64_t field) const {
   if (field < 1 || row_line_ != row_.number) return {};
   return row_.Error(static_cast<size_t>(field - 1));
+}
+
+std::string_view SheetRowSource::MergedCells(int64_t field) const {
+  if (field < 1 || row_line_ != row_.number) return {};
+  return row_.Covered(static_cast<size_t>(field - 1));
 }
 
 RowSource::Row SheetRowSource::Next(Fields& fields) {

@@ -48,25 +48,33 @@ class WorkbookFile {
 struct SheetListing {
   std::string name;
   SheetSize size;
+  bool hidden = false;
 };
 // Every sheet of the workbook with its sizes (which reads every sheet).
 std::vector<SheetListing> ListSheets(WorkbookFile& file);
 
-// A sheet that `--sheet` names and the workbook does not have.
-struct UnknownSheet {
+// A choice of sheet that picks none: a sheet the workbook does not have, the default first sheet
+// when it is hidden, or digits that name one sheet and number another.
+struct SheetChoiceError {
+  enum class Reason { kUnknown, kFirstHidden, kAmbiguous };
+  Reason reason = Reason::kUnknown;
   std::string file;
   std::string wanted;
-  std::vector<std::string> sheets;
+  std::vector<SheetInfo> sheets;
+  size_t named = 0;  // kAmbiguous: the number (from 1) of the sheet that has the name
+  std::shared_ptr<WorkbookFile> workbook;
 };
 
 class SheetRowSource : public RowSource {
  public:
   // The sheet of `file` that `choice` names (a name, or a number from 1; empty: the first).
-  // Throws UnknownSheet when there is none such.
+  // Throws SheetChoiceError when there is none such, when the first sheet is hidden and `choice`
+  // is empty, and when `choice` is the name of one sheet and the number of another.
   SheetRowSource(std::shared_ptr<WorkbookFile> file, std::string_view choice);
 
   Row Next(Fields& fields) override;
   std::string_view ErrorValue(int64_t field) const override;
+  std::string_view MergedCells(int64_t field) const override;
 
   // The name of the sheet read.
   const std::string& sheet() const { return sheet_; }

@@ -7,7 +7,7 @@
 // cell_text.h: shared, inline and rich-text strings with their runs joined; numbers; dates and
 // times by the cell's number format, in the workbook's date system; TRUE and FALSE; a formula's
 // saved value (a formula saved without one throws a BadRowError at its row); error values and
-// the cells that a merged cell covers are empty.
+// the cells that a merged cell covers are empty, and say so (SheetRow::Error, SheetRow::Covered).
 #pragma once
 
 #include <cstddef>
@@ -69,6 +69,7 @@ class SheetRow {
     size_ = 0;
     may_hold_special_ = false;
     errors_.clear();
+    covered_.clear();
   }
   // Cell `index`, empty, held the error value `text` (#DIV/0!, #N/A).
   void SetError(size_t index, std::string_view text) { errors_.emplace_back(index, text); }
@@ -81,6 +82,16 @@ class SheetRow {
   }
   // The cells that held error values, with their values.
   const std::vector<std::pair<size_t, std::string>>& errors() const { return errors_; }
+  // Cell `index`, empty, lies inside the merged cells `range` ("A2:A3"), whose value is in the
+  // range's top-left cell.
+  void SetCovered(size_t index, std::string range) { covered_.emplace_back(index, std::move(range)); }
+  // The merged cells that empty cell `index` lies inside, or empty.
+  std::string_view Covered(size_t index) const {
+    for (const auto& [at, range] : covered_) {
+      if (at == index) return range;
+    }
+    return {};
+  }
   // Drops the empty cells at the end; returns false when no cell has text.
   bool Settle();
 
@@ -93,7 +104,8 @@ class SheetRow {
   std::vector<char> owned_;  // whether cell k is cells_[k] rather than views_[k]
   size_t size_ = 0;
   bool may_hold_special_ = false;
-  std::vector<std::pair<size_t, std::string>> errors_;  // rare: a short list
+  std::vector<std::pair<size_t, std::string>> errors_;   // rare: a short list
+  std::vector<std::pair<size_t, std::string>> covered_;  // as rare
 };
 
 class SheetReader {
@@ -104,9 +116,12 @@ class SheetReader {
   // From the next row on, cells beyond column `columns` (from 1) are neither read nor held;
   // 0 reads them all (the default).
   void LimitColumns(size_t columns) { column_limit_ = columns; }
+  // Whether the workbook hides the sheet.
+  bool hidden() const { return hidden_; }
 
  protected:
   size_t column_limit_ = 0;
+  bool hidden_ = false;
 };
 
 // The sheet reader's limits, which no sheet of the spreadsheet programs reaches: a row beyond

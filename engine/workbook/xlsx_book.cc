@@ -161,6 +161,11 @@ bool ParseRange(std::string_view text, CellRange& range) {
   return true;
 }
 
+std::string RangeText(const CellRange& range) {
+  return ColumnLetters(range.left) + std::to_string(range.top) + ":" +
+         ColumnLetters(range.right) + std::to_string(range.bottom);
+}
+
 struct SheetEntry {
   std::string name;
   std::string part;
@@ -176,7 +181,8 @@ class XlsxBook;
 class XlsxSheet : public SheetReader {
  public:
   // The sheet in `part`, whose unpacked bytes `stream` gives.
-  XlsxSheet(XlsxBook& book, const ZipEntry& part, std::unique_ptr<ByteSource> stream);
+  XlsxSheet(XlsxBook& book, const ZipEntry& part, std::unique_ptr<ByteSource> stream,
+            bool hidden);
   bool Next(SheetRow& row) override;
 
  private:
@@ -249,7 +255,8 @@ class XlsxBook : public Workbook {
     name = chosen->name;
     LoadShared();
     const ZipEntry& part = RequirePart(*archive_, chosen->part);
-    return std::make_unique<XlsxSheet>(*this, part, MaybeAhead(archive_->Open(part)));
+    return std::make_unique<XlsxSheet>(*this, part, MaybeAhead(archive_->Open(part)),
+                                       chosen->hidden);
   }
 
   ZipArchive& archive() { return *archive_; }
@@ -389,12 +396,15 @@ class XlsxBook : public Workbook {
   std::vector<DateKind> style_kinds_;  // of every cell format, by its index
 };
 
-XlsxSheet::XlsxSheet(XlsxBook& book, const ZipEntry& part, std::unique_ptr<ByteSource> stream)
+XlsxSheet::XlsxSheet(XlsxBook& book, const ZipEntry& part, std::unique_ptr<ByteSource> stream,
+                     bool hidden)
     : book_(book),
       part_name_(part.name),
       stream_(std::move(stream)),
       xml_(*stream_, Namespaces(), book.archive().name(), part.name),
-      spool_(book.shared_text()) {}
+      spool_(book.shared_text()) {
+  hidden_ = hidden;
+}
 
 void XlsxSheet::Damaged(std::string_view what) const {
   throw BadWorkbookError(
@@ -646,9 +656,13 @@ void XlsxSheet::BlankCovered(SheetRow& row) {
   }
   std::erase_if(active_merges_, [number](const CellRange& range) { return range.bottom < number; });
   for (const CellRange& range : active_merges_) {
-    for (size_t column = range.left; column <= range.right && column <= row.size(); ++column) {
+    // A wide range names itself in its first few cells; the rest read empty alike.
+    size_t right = std::min(range.right, range.left + 63);
+    if (column_limit_ != 0) right = std::min(right, column_limit_);
+    for (size_t column = range.left; column <= right; ++column) {
       if (number == range.top && column == range.left) continue;
       row.Blank(column - 1);
+      row.SetCovered(column - 1, RangeText(range));
     }
   }
 }
