@@ -85,7 +85,8 @@ class OpenedTable {
   OpenedTable(const OpenedTable&) = delete;
   // Opens the input of `request` as the constructor above does, or, when the request allows
   // workbooks and the input's first bytes are a workbook's, its sheet as a source of rows. A sheet
-  // that the workbook lacks throws UnknownSheet (workbook/sheet_source.h); an unreadable workbook
+  // that the workbook lacks, a hidden first sheet by default, or digits that name one sheet and
+  // number another throw SheetChoiceError (workbook/sheet_source.h); an unreadable workbook
   // a BadWorkbookError.
   static std::unique_ptr<OpenedTable> Open(const TableRequest& request);
   OpenedTable& operator=(const OpenedTable&) = delete;
