@@ -223,7 +223,7 @@ TableColumns ColumnsOf(const OpenedTable& table, bool have_header,
     columns.whole_row = table.rows_ahead().front().cells.front();
     columns.separator = table.layout().separator;
   }
-  if (const TitleLines title = FindTitleLines(table.rows_ahead(), table.sheet() != nullptr);
+  if (const TitleLines title = FindTitleLines(table.rows_ahead());
       title.skip > 0) {
     columns.title_lines = messages::TitleLinesText(title);
   }

@@ -390,10 +390,16 @@ std::string OneFieldRowText(std::string_view row, std::string_view separator) {
 }
 
 std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name,
-                          std::string_view title) {
+                          std::string_view title, bool extra_empty) {
   std::string text = "this row has " + std::to_string(fields) + " fields, the " +
                      (header ? "header " : "first row ") + std::to_string(width);
   if (!title.empty()) return text + "; " + std::string(title);
+  if (extra_empty) {
+    return text + ", and its cells past the " + (header ? "header's" : "first row's") +
+           " are empty (a delimiter at the end of the row?); give --ragged to read the rows by "
+           "their first " + std::to_string(width) + " fields (the cells cut are counted in the "
+           "summary)";
+  }
   if (!name.empty()) {
     return text + ": " + Quoted(name) +
            " looks like a name with the delimiter in it; quote such names (\"" + std::string(name) +
@@ -911,10 +917,28 @@ std::string TitleLinesText(const TitleLines& title, std::string_view separator) 
   return text + ": a title above the table? use --skip " + std::to_string(title.skip);
 }
 
+std::string TrailingDelimitersText(const TrailingDelimiters& trailing) {
+  const std::string d = DelimiterName(trailing.separator);
+  std::string text = "with " + d + " the first row has " +
+                     Plural(static_cast<int64_t>(trailing.first_fields), "field", "fields") +
+                     " and line " + std::to_string(trailing.line) + " has " +
+                     std::to_string(trailing.fields) +
+                     "; the rows differ only by empty cells at their ends (a delimiter at the "
+                     "end of some rows?): ";
+  if (trailing.fields > trailing.first_fields) {
+    return text + "give -d " + d + " --ragged to read the rows by the first row's " +
+           std::to_string(trailing.first_fields) + " fields (the cells cut are counted in the "
+           "summary)";
+  }
+  return text + "give -d " + d;
+}
+
 std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified,
-                            const TitleLines& title, std::string_view title_separator) {
+                            const TitleLines& title, std::string_view title_separator,
+                            const TrailingDelimiters& trailing) {
   std::string text = "cannot detect the delimiter: ";
   if (qualified.empty() && title.skip > 0) return text + TitleLinesText(title, title_separator);
+  if (qualified.empty() && trailing.line > 0) return text + TrailingDelimitersText(trailing);
   if (qualified.empty()) {
     return text +
            "none of comma, semicolon, tab and pipe splits the first rows into the same number of "

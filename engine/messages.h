@@ -165,8 +165,9 @@ std::string OneFieldRowText(std::string_view row, std::string_view separator);
 // A data row with `fields` fields where the header (or without one the first row) has `width`;
 // `name`: the name with the delimiter in it that the row seems to hold (DelimiterInName), if any.
 // `title`: TitleLinesText of the rows read ahead, when they look like title lines above the table.
+// `extra_empty`: the row's fields past `width` are all empty (a delimiter at the row's end).
 std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name = {},
-                          std::string_view title = {});
+                          std::string_view title = {}, bool extra_empty = false);
 // Two names, `first` at `first_line` and `second` at the line of the error, that labels would
 // write alike: a label cannot hold a double quote.
 // `first_table`: the vertex table that holds `first` as a key, when it is one.
@@ -191,8 +192,13 @@ std::string DelimiterName(std::string_view separator);
 // Why the delimiter could not be detected: `qualified` are the candidates that split every row
 // looked at alike, each with its number of fields; none, or two and more.
 // With title lines found (`title.skip` > 0) and no candidate qualified, the advice is --skip.
+// With rows that differ only by empty cells at their ends (`trailing.line` > 0), the advice is
+// TrailingDelimitersText.
 std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified,
-                            const TitleLines& title = {}, std::string_view title_separator = {});
+                            const TitleLines& title = {}, std::string_view title_separator = {},
+                            const TrailingDelimiters& trailing = {});
+// Rows that differ from the first row only by empty cells at their ends, and what reads them.
+std::string TrailingDelimitersText(const TrailingDelimiters& trailing);
 // Title lines above the table, and --skip: "the first row has 1 field and the 3 rows below it 3
 // with comma: a title above the table? use --skip 2".
 std::string TitleLinesText(const TitleLines& title, std::string_view separator = {});

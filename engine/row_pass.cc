@@ -221,9 +221,13 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       std::string name = DelimiterInName(fields, rules.row_width, rules.header_blank_led,
                                          options.layout.separator);
       if (!rules.ragged) {
+        bool extra_empty = true;
+        for (int64_t k = rules.row_width + 1; k <= fields.count() && extra_empty; ++k) {
+          extra_empty = fields[k].empty();
+        }
         throw BadRowError(table.line(),
                           messages::RaggedRowText(fields.count(), rules.row_width, rules.header,
-                                                  name, rules.title_lines));
+                                                  name, rules.title_lines, extra_empty));
       }
       if (counts.ragged++ == 0) {
         counts.first_ragged_line = table.line();

@@ -603,6 +603,64 @@ TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
   }
 }
 
+// Rows that differ from the header only by empty cells at their ends end with a delimiter: no
+// title line, so no --skip, which would take the first data row as the header.
+TEST_F(MessyTablesTest, RowsEndingWithADelimiterAreNoTitleLines) {
+  const std::string rows_wider = "from,to,w\nx,y,1,\nx,z,2,\nq,r,3,\n";
+  const std::string ragged_advice =
+      "tabulink: -:2: this row has 4 fields, the header 3, and its cells past the header's are "
+      "empty (a delimiter at the end of the row?); give --ragged to read the rows by their first 3 "
+      "fields (the cells cut are counted in the summary)\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {rows_wider,
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -: cannot detect the delimiter: with comma the first row has 3 fields and line 2 "
+       "has 4; the rows differ only by empty cells at their ends (a delimiter at the end of some "
+       "rows?): give -d comma --ragged to read the rows by the first row's 3 fields (the cells cut "
+       "are counted in the summary)\n"},
+      {rows_wider, {"-w", "3", "-d", ","}, 1, "", ragged_advice},
+      {"from,to,w\nx,y,1,\nx,z,2,\nq,r,3\n", {"-w", "3", "-d", ","}, 1, "", ragged_advice},
+      {rows_wider,
+       {"-w", "3", "-d", ",", "--ragged"},
+       0,
+       "*Vertices 5\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"z\"\r\n4 \"q\"\r\n5 \"r\"\r\n*Edges\r\n1 2 1\r\n"
+       "1 3 2\r\n4 5 3\r\n",
+       "tabulink: 5 vertices, 3 edges from 3 rows (delimiter ',' from -d); 3 rows cut to the "
+       "header's width by --ragged (the first at line 2)\n"},
+      // A header wider than its rows by an empty last cell reads as it should once -d is given:
+      // a header may have more cells than the rows.
+      {"a;b;w;\nx;y;1\nx;z;2\n",
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -: cannot detect the delimiter: with semicolon the first row has 4 fields and "
+       "line 2 has 3; the rows differ only by empty cells at their ends (a delimiter at the end "
+       "of some rows?): give -d semicolon\n"},
+      {"a;b;w;\nx;y;1\nx;z;2\n",
+       {"-w", "3", "-d", ";"},
+       0,
+       "*Vertices 3\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"z\"\r\n*Edges\r\n1 2 1\r\n1 3 2\r\n",
+       "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ';' from -d)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // A vertex table's key and an edge name that labels would write alike are two names too.
 TEST_F(MessyTablesTest, AVertexTablesKeyAndAnEdgeNameThatLabelsWriteAlike) {
   WriteFile(work_ / "nodes.csv", "id,group\nO'Brien,1\nx,2\n");
