@@ -411,17 +411,74 @@ std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::strin
          "read every row by its first fields";
 }
 
+namespace {
+
+// A name in a message, its line breaks shown as \n and \r.
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      shown += c;
+    }
+  }
+  return Quoted(shown);
+}
+
+// Why two spellings are written alike, and what tells them apart.
+std::string WrittenAlikeText(std::string_view first, std::string_view second,
+                             std::string_view what) {
+  // As labels write it: a double quote as an apostrophe, a line break (CR LF too) as a blank.
+  std::string label;
+  for (size_t i = 0; i < first.size(); ++i) {
+    const char c = first[i];
+    if (c == '\r' && i + 1 < first.size() && first[i + 1] == '\n') continue;
+    label += c == '"' ? '\'' : c == '\n' || c == '\r' ? ' ' : c;
+  }
+  const auto has = [&](std::string_view bytes) {
+    return first.find_first_of(bytes) != std::string_view::npos ||
+           second.find_first_of(bytes) != std::string_view::npos;
+  };
+  const bool quote = has("\"");
+  const bool line_break = has("\r\n");
+  std::string text = "would both be written as the " + std::string(what) + " \"" + label + "\" (" +
+                     "a " + std::string(what) + " cannot hold " +
+                     (quote && line_break ? "a double quote or a line break"
+                      : line_break        ? "a line break"
+                                          : "a double quote") +
+                     ") and become one";
+  return text;
+}
+
+}  // namespace
+
 std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second,
                            std::string_view first_table) {
-  std::string label(first);
-  for (char& c : label) c = c == '"' ? '\'' : c;
   const std::string where = first_table.empty() ? "line " + std::to_string(first_line)
                                                 : std::string(first_table) + " line " +
                                                       std::to_string(first_line);
-  return "the names " + Quoted(first) + " (" + where + ") and " +
-         Quoted(second) + " would both be written as the label \"" + label +
-         "\" (a label cannot hold a double quote) and become one vertex; spell them alike in the "
-         "table, or give --quotes=strip to drop quotes and apostrophes from every name";
+  std::string text = "the names " + ShownName(first) + " (" + where + ") and " + ShownName(second) +
+                     " " + WrittenAlikeText(first, second, "label") +
+                     " vertex; spell them alike in the table";
+  if (first.find('"') != std::string_view::npos || second.find('"') != std::string_view::npos) {
+    text += ", or give --quotes=strip to drop quotes and apostrophes from every name";
+  }
+  return text;
+}
+
+std::string RelationClashText(std::string_view first, int64_t first_line,
+                              std::string_view second) {
+  std::string text = "the relation values " + ShownName(first) + " (line " +
+                     std::to_string(first_line) + ") and " + ShownName(second) + " " +
+                     WrittenAlikeText(first, second, "relation name") +
+                     " relation; spell them alike in the table";
+  if (first.find('"') != std::string_view::npos || second.find('"') != std::string_view::npos) {
+    text += ", or give --quotes=strip to drop quotes and apostrophes from every value";
+  }
+  return text;
 }
 
 std::string NumericHeaderText(std::string_view row, int64_t line) {

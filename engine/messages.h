@@ -169,10 +169,13 @@ std::string OneFieldRowText(std::string_view row, std::string_view separator);
 std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name = {},
                           std::string_view title = {}, bool extra_empty = false);
 // Two names, `first` at `first_line` and `second` at the line of the error, that labels would
-// write alike: a label cannot hold a double quote.
+// write alike: a label cannot hold a double quote or a line break.
 // `first_table`: the vertex table that holds `first` as a key, when it is one.
 std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second,
                            std::string_view first_table = {});
+// Two values of the relation column, `first` at `first_line` and `second` at the line of the
+// error, that sanitizing writes as one relation name.
+std::string RelationClashText(std::string_view first, int64_t first_line, std::string_view second);
 // A header row `row` (its cells joined by the delimiter) of numbers only, above rows whose names
 // are numbers too: a header, or the first edge? `line` is the row's.
 std::string NumericHeaderText(std::string_view row, int64_t line);

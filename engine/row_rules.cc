@@ -2,7 +2,6 @@
 #include "engine/row_rules.h"
 
 #include "engine/ascii_case.h"
-#include "engine/label_clashes.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
 #include "engine/weight.h"
@@ -143,21 +142,22 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
     const std::string_view second_raw = second_cell;
     first_cell = Sanitize(first_cell, first_scratch_, row.first_changed);
     second_cell = Sanitize(second_cell, second_scratch_, row.second_changed);
-    if (row.first_changed && first_raw.find('"') != std::string_view::npos) {
+    if (row.first_changed) {
       row.first_quoted = true;
-      row.first_name = NameWithBlanks(first_raw);
+      row.first_name.assign(first_raw);
     }
-    if (row.second_changed && second_raw.find('"') != std::string_view::npos) {
+    if (row.second_changed) {
       row.second_quoted = true;
-      row.second_name = NameWithBlanks(second_raw);
+      row.second_name.assign(second_raw);
     }
   }
   row.first = first_cell;
   row.second = second_cell;
   // A relation without a name (--empty=keep) keeps its empty name.
   if (relation_column > 0) {
-    bool changed = false;
-    row.relation = sanitize ? Sanitize(relation, relation_scratch_, changed) : relation;
+    row.relation_raw = relation;
+    row.relation_changed = false;
+    row.relation = sanitize ? Sanitize(relation, relation_scratch_, row.relation_changed) : relation;
   }
   row.info_changes = 0;
   if (weighted && sanitize && rules.weights == WeightRule::kText) {

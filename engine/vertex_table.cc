@@ -97,9 +97,7 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
       bool changed = false;
       const std::string_view raw = cell;
       if (rules.sanitize) cell = Sanitize(cell, scratch, changed);
-      if (changed && column == columns.key && raw.find('"') != std::string_view::npos) {
-        quoted_keys_.emplace_back(lines_.size() - 1, NameWithBlanks(raw));
-      }
+      if (changed && column == columns.key) quoted_keys_.emplace_back(lines_.size() - 1, raw);
       // The key's change shows in the label only when the label is the key's.
       if (changed && (column != columns.key || columns.label == 0)) ++changed_;
       if (column == columns.key && cell.empty()) {

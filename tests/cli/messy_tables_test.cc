@@ -487,7 +487,7 @@ TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
        "label \"O'Brien\" (a label cannot hold a double quote) and become one vertex; spell them "
        "alike in the table, or give --quotes=strip to drop quotes and apostrophes from every "
        "name\n"},
-      {"a,b\n\"O\"\"Brien\",y\nx,\"o\"\"brien\"\nz,\"Ann\nLee\"\nAnn Lee,y\n",
+      {"a,b\n\"O\"\"Brien\",y\nx,\"o\"\"brien\"\nz,\"Ann\nLee\"\n\"ann\nlee\",y\n",
        {"-q"},
        0,
        "*Vertices 5\r\n1 \"O'Brien\"\r\n2 \"y\"\r\n3 \"x\"\r\n4 \"z\"\r\n5 \"Ann Lee\"\r\n"
@@ -658,6 +658,54 @@ TEST_F(MessyTablesTest, RowsEndingWithADelimiterAreNoTitleLines) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A line break in a name is written as a blank, and a double quote in a relation value as an
+// apostrophe: two spellings that differ only there stop the run with both lines, in either order.
+TEST_F(MessyTablesTest, NamesAndRelationsThatSanitizingWritesAlikeAreRefused) {
+  const std::string break_first =
+      "tabulink: -:4: the names 'x\\ny' (line 2) and 'x y' would both be written as the label "
+      "\"x y\" (a label cannot hold a line break) and become one vertex; spell them alike in the "
+      "table\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a,b\n\"x\ny\",q\nx y,r\n", {}, 1, break_first},
+      {"a,b\n\"x\r\ny\",q\nq,X Y\n", {}, 1,
+       "tabulink: -:4: the names 'x\\r\\ny' (line 2) and 'X Y' would both be written as the label "
+       "\"x y\" (a label cannot hold a line break) and become one vertex; spell them alike in the "
+       "table\n"},
+      {"a,b\nx y,r\n\"x\ny\",q\n", {}, 1,
+       "tabulink: -:3: the names 'x y' (line 2) and 'x\\ny' would both be written as the label "
+       "\"x y\" (a label cannot hold a line break) and become one vertex; spell them alike in the "
+       "table\n"},
+      {"a,b\n\"x\ny\",q\n\"x\ny\",r\n", {"-q"}, 0, ""},
+      {"s,t,r\na,b,\"say \"\"hi\"\"\"\nb,c,say 'hi'\n", {"--relation", "r"}, 1,
+       "tabulink: -:3: the relation values 'say \"hi\"' (line 2) and 'say 'hi'' would both be "
+       "written as the relation name \"say 'hi'\" (a relation name cannot hold a double quote) and "
+       "become one relation; spell them alike in the table, or give --quotes=strip to drop quotes "
+       "and apostrophes from every value\n"},
+      {"s,t,r\na,b,\"x\ny\"\nb,c,x y\n", {"--relation", "r", "--vertices", "v.csv"}, 1,
+       "tabulink: -:4: the relation values 'x\\ny' (line 2) and 'x y' would both be written as the "
+       "relation name \"x y\" (a relation name cannot hold a line break) and become one relation; "
+       "spell them alike in the table\n"},
+      {"s,t,r\na,b,Friend\nb,c,friend\n", {"--relation", "r", "-q"}, 0, ""},
+  };
+  WriteFile(work_ / "v.csv", "id\na\nb\nc\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "");
+    }
   }
 }
 
