@@ -114,6 +114,10 @@ namespace {
 std::vector<TemplatePiece> ParseTemplate(std::string_view text, const TableColumns& columns,
                                          std::string_view option = "--append") {
   std::vector<TemplatePiece> pieces;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) throw UsageError{messages::TemplateControlText(text, option)};
+  }
   std::string literal;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];

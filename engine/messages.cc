@@ -181,6 +181,42 @@ std::string EmptyCellText(std::string_view column, std::string_view error_value)
   return text;
 }
 
+std::string EmptyAppendedText(std::string_view column, std::string_view error_value,
+                              std::string_view option) {
+  std::string text = "empty cell in column ";
+  text += column;
+  if (!error_value.empty()) text += " (the cell holds " + std::string(error_value) + ")";
+  text += ", which " + std::string(option) + " writes";
+  if (option == "--vertex-append") {
+    return text + "; use --empty=keep to write the template without it (a vertex is not dropped)";
+  }
+  return text + "; use --empty=drop or --empty=keep";
+}
+
+std::string TemplateControlText(std::string_view text, std::string_view option) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return std::string(option) + " " + Quoted(shown) +
+         " holds a line break or another control character, which would break the line it is "
+         "written on; give the template on one line without them";
+}
+
 std::string ErrorWeightText(std::string_view column, std::string_view error_value) {
   std::string text = "the weight in column ";
   text += column;

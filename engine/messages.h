@@ -176,6 +176,11 @@ std::string LabelClashText(std::string_view first, int64_t first_line, std::stri
 // Two values of the relation column, `first` at `first_line` and `second` at the line of the
 // error, that sanitizing writes as one relation name.
 std::string RelationClashText(std::string_view first, int64_t first_line, std::string_view second);
+// An empty cell of `column` that the template of `option` (--append, --vertex-append) writes.
+std::string EmptyAppendedText(std::string_view column, std::string_view error_value,
+                              std::string_view option);
+// A template of `option` that holds a line break or another control character (shown escaped).
+std::string TemplateControlText(std::string_view text, std::string_view option);
 // A header row `row` (its cells joined by the delimiter) of numbers only, above rows whose names
 // are numbers too: a header, or the first edge? `line` is the row's.
 std::string NumericHeaderText(std::string_view row, int64_t line);

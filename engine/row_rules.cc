@@ -90,6 +90,23 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
   std::string_view weight = weighted ? Cell(fields, format.value_column) : std::string_view();
   const int64_t relation_column = options_.relations.column;
   std::string_view relation = relation_column > 0 ? Cell(fields, relation_column) : "-";
+  // A cell of the --append template counts as the row's other cells do.
+  int64_t empty_appended = 0;
+  if (rules.empty != EmptyPolicy::kReplace) {
+    for (const TemplatePiece& piece : rules.append) {
+      if (piece.column > 0 && Cell(fields, piece.column).empty()) {
+        empty_appended = piece.column;
+        break;
+      }
+    }
+  }
+  if (empty_appended > 0 && !first_cell.empty() && !second_cell.empty() &&
+      !(weighted && weight.empty()) && !relation.empty()) {
+    if (rules.empty == EmptyPolicy::kDrop) return RowVerdict::kDroppedEmpty;
+    throw BadRowError(line, messages::EmptyAppendedText(
+                                messages::ColumnText(empty_appended, rules.column_names),
+                                ErrorValue(empty_appended), "--append"));
+  }
   if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty()) ||
       relation.empty()) {
     if (rules.delimited && fields.count() == 1 && rules.empty == EmptyPolicy::kError) {

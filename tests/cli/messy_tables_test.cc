@@ -709,6 +709,53 @@ TEST_F(MessyTablesTest, NamesAndRelationsThatSanitizingWritesAlikeAreRefused) {
   }
 }
 
+// A template's empty cell follows --empty (an edge line ending in a bare keyword misleads its
+// readers), and a template that would break its line is a usage error.
+TEST_F(MessyTablesTest, TemplatesWithEmptyCellsOrLineBreaks) {
+  WriteFile(work_ / "v.csv", "id,col\na,\nb,red\nc,blue\n");
+  const std::string edges = "s,t,c\na,b,\nb,c,red\n";
+  const std::string two = "*Vertices 3\r\n1 \"a\"\r\n2 \"b\"\r\n3 \"c\"\r\n*Edges\r\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {edges, {"--append", "c {c}"}, 1, "",
+       "tabulink: -:2: empty cell in column 3 (c), which --append writes; use --empty=drop or "
+       "--empty=keep\n"},
+      {edges, {"--append", "c {c}", "--empty=drop", "-q"}, 0,
+       "*Vertices 2\r\n1 \"b\"\r\n2 \"c\"\r\n*Edges\r\n1 2 c red\r\n", ""},
+      {edges, {"--append", "c {c}", "--empty=keep", "-q"}, 0, two + "1 2 c \r\n2 3 c red\r\n", ""},
+      {edges, {"--append", "x\ny"}, 2, "",
+       "tabulink: --append 'x\\ny' holds a line break or another control character, which would "
+       "break the line it is written on; give the template on one line without them\n" +
+           kTryHelp},
+      {"s,t\na,b\nb,c\n", {"--vertices", "v.csv", "--vertex-append", "ic {col}"}, 1, "",
+       "tabulink: v.csv:2: empty cell in column 2 (col), which --vertex-append writes; use "
+       "--empty=keep to write the template without it (a vertex is not dropped)\n"},
+      {"s,t\na,b\nb,c\n",
+       {"--vertices", "v.csv", "--vertex-append", "ic {col}", "--empty=keep", "-q"}, 0,
+       "*Vertices 3\r\n1 \"a\" ic \r\n2 \"b\" ic red\r\n3 \"c\" ic blue\r\n*Edges\r\n1 2\r\n"
+       "2 3\r\n",
+       ""},
+      {"s,t\na,b\n", {"--vertices", "v.csv", "--vertex-append", "ic\r{col}"}, 2, "",
+       "tabulink: --vertex-append 'ic\\r{col}' holds a line break or another control character, "
+       "which would break the line it is written on; give the template on one line without them\n" +
+           kTryHelp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // A vertex table's key and an edge name that labels would write alike are two names too.
 TEST_F(MessyTablesTest, AVertexTablesKeyAndAnEdgeNameThatLabelsWriteAlike) {
   WriteFile(work_ / "nodes.csv", "id,group\nO'Brien,1\nx,2\n");
