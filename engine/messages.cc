@@ -632,6 +632,18 @@ std::string SameSourceAndTarget(std::string_view column) {
          ", so that every row would join a name to itself; give two different columns";
 }
 
+std::string EmptyNameColumnText(int64_t column, bool header, size_t rows,
+                                const std::vector<int64_t>& names) {
+  std::string text = "column " + std::to_string(column) + (header ? " has no header and" : "") +
+                     " is empty in " + (rows == 1 ? "the first row" : "each of the first " +
+                     std::to_string(rows) + " rows") +
+                     ": it holds no names; give the columns that hold them with -s and -t";
+  if (names.size() == 2) {
+    text += " (e.g. -s " + std::to_string(names[0]) + " -t " + std::to_string(names[1]) + ")";
+  }
+  return text;
+}
+
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option) {
   return "column " + Quoted(value) + " for " + Quoted(option) +
          " is a name, but --no-header gives the columns no names";

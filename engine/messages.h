@@ -285,6 +285,10 @@ std::string PastLastColumn(std::string_view value, std::string_view option, int6
 std::string InvalidColumn(std::string_view value, std::string_view option);
 // --source and --target naming one column (`column` as ColumnText gives it).
 std::string SameSourceAndTarget(std::string_view column);
+// Name column `column` is empty in the header (`header`) and in the `rows` rows read ahead: the
+// names lie elsewhere; `names`, when two, the first columns with cells.
+std::string EmptyNameColumnText(int64_t column, bool header, size_t rows,
+                                const std::vector<int64_t>& names);
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
 std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
 std::string UnmatchedBrace(char brace, std::string_view text,

@@ -756,6 +756,48 @@ TEST_F(MessyTablesTest, TemplatesWithEmptyCellsOrLineBreaks) {
   }
 }
 
+// An empty first column, header cell and all, holds no names: -s and -t are the advice, and
+// --empty=keep writes no vertex made up of nothing.
+TEST_F(MessyTablesTest, AnEmptyLeadingColumnAsksForTheNameColumns) {
+  const std::string table = ",a,b\n,x,y\n,y,z\n";
+  const std::string advice =
+      "give the columns that hold them with -s and -t (e.g. -s 2 -t 3)\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{},
+       2,
+       "tabulink: column 1 has no header and is empty in each of the first 2 rows: it holds no "
+       "names; " +
+           advice + "The columns are:\n  1  \n  2  a\n  3  b\n" + kTryHelp},
+      {{"--empty=keep"},
+       2,
+       "tabulink: column 1 has no header and is empty in each of the first 2 rows: it holds no "
+       "names; " +
+           advice + "The columns are:\n  1  \n  2  a\n  3  b\n" + kTryHelp},
+      {{"--no-header", "-s", "3", "-t", "1"},
+       2,
+       "tabulink: column 1 is empty in each of the first 3 rows: it holds no names; " + advice +
+           "Without a header, columns are numbers from 1; the first row has 3.\n" + kTryHelp},
+      {{"-s", "2", "-t", "3", "-q"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, table);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // A named column with empty cells below it is an empty cell, as before.
+  const Result named = Run({"-", "-o", "-"}, "n,a,b\n,x,y\n");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err,
+            "tabulink: -:2: empty cell in column 1 (n); use --empty=drop or --empty=keep\n");
+}
+
 // A vertex table's key and an edge name that labels would write alike are two names too.
 TEST_F(MessyTablesTest, AVertexTablesKeyAndAnEdgeNameThatLabelsWriteAlike) {
   WriteFile(work_ / "nodes.csv", "id,group\nO'Brien,1\nx,2\n");
