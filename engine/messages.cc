@@ -181,6 +181,13 @@ std::string EmptyCellText(std::string_view column, std::string_view error_value)
   return text;
 }
 
+std::string TextAfterQuoteText(std::string_view cell) {
+  return "the cell " + Quoted(cell) +
+         " goes on after its closing quote (under --quotes csv a quote closes a cell only before "
+         "the delimiter or the line end); double the quotes inside it (\"\"), or give --quotes none "
+         "to read quotes as text";
+}
+
 std::string EmptyAppendedText(std::string_view column, std::string_view error_value,
                               std::string_view option) {
   std::string text = "empty cell in column ";

@@ -176,6 +176,8 @@ std::string LabelClashText(std::string_view first, int64_t first_line, std::stri
 // Two values of the relation column, `first` at `first_line` and `second` at the line of the
 // error, that sanitizing writes as one relation name.
 std::string RelationClashText(std::string_view first, int64_t first_line, std::string_view second);
+// A quoted cell (`cell`, as the table spells it) with text after its closing quote.
+std::string TextAfterQuoteText(std::string_view cell);
 // An empty cell of `column` that the template of `option` (--append, --vertex-append) writes.
 std::string EmptyAppendedText(std::string_view column, std::string_view error_value,
                               std::string_view option);

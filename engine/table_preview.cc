@@ -143,7 +143,8 @@ SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule
       // table's own separator leaves it inside one (a line of quoted text that begins with the
       // closing quote), and then find it never closed: that rules the candidate out. The error
       // stands only if no candidate fits.
-      if (error.kind() != ErrorKind::kUnclosedQuote) throw;
+      // So may text after a closing quote (a row error of the reader).
+      if (error.kind() != ErrorKind::kUnclosedQuote && error.kind() != ErrorKind::kBadRow) throw;
       if (!unclosed) unclosed = std::current_exception();
       continue;
     }

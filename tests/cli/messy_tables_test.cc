@@ -2,6 +2,7 @@
 // Real-world tables through the named options: encodings, line ends, tables with nothing to
 // convert, weights out of range, and outputs that would be the input or one another. Every
 // refusal is checked for its exit status, its message, and that no file changed.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -796,6 +797,35 @@ TEST_F(MessyTablesTest, AnEmptyLeadingColumnAsksForTheNameColumns) {
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(named.err,
             "tabulink: -:2: empty cell in column 1 (n); use --empty=drop or --empty=keep\n");
+}
+
+// Text after a closing quote is a quote meant as text: refused with the cell, on any thread count
+// (a table of 4 MB and more is read in ranges).
+TEST_F(MessyTablesTest, TextAfterAClosingQuoteIsRefused) {
+  const std::string advice =
+      " goes on after its closing quote (under --quotes csv a quote closes a cell only before the "
+      "delimiter or the line end); double the quotes inside it (\"\"), or give --quotes none to "
+      "read quotes as text\n";
+  Result r = Run({"-", "-o", "-"}, "a,b\nx,\"5\" screen\"\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tabulink: -:2: the cell '\"5\" screen\"'" + advice);
+  r = Run({"-", "-o", "-", "--quotes", "none", "-q"}, "a,b\nx,\"abc\"d\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "*Vertices 2\r\n1 \"x\"\r\n2 \"'abc'd\"\r\n*Edges\r\n1 2\r\n");
+  std::string table = "from,to\n";
+  for (int k = 0; table.size() < (5u << 20); ++k) {
+    table += "\"n" + std::to_string(k) + "\",\"m" + std::to_string(k % 977) + "\nx\"\n";
+  }
+  const size_t lines = static_cast<size_t>(std::count(table.begin(), table.end(), '\n'));
+  table += "\"a\",\"b\"c\nq,r\n";
+  WriteFile(work_ / "big.csv", table);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    r = Run({"big.csv", "-o", "big.net", "--threads", threads});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tabulink: big.csv:" + std::to_string(lines + 1) + ": the cell '\"b\"c'" + advice);
+    EXPECT_FALSE(fs::exists(work_ / "big.net"));
+  }
 }
 
 // A vertex table's key and an edge name that labels would write alike are two names too.
