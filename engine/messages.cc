@@ -181,6 +181,21 @@ std::string EmptyCellText(std::string_view column, std::string_view error_value)
   return text;
 }
 
+std::string RepeatedHeaderText(int64_t line) {
+  return "line " + std::to_string(line) +
+         " repeats the header: tables joined one after another? remove the line";
+}
+
+std::string ByteOrderMarkInNameText(std::string_view name) {
+  std::string shown(name);
+  for (size_t at; (at = shown.find("\xEF\xBB\xBF")) != std::string::npos;) {
+    shown.replace(at, 3, "<U+FEFF>");
+  }
+  return "the name " + Quoted(shown) +
+         " holds a byte order mark (U+FEFF, invisible in labels): a second file joined to this "
+         "one? remove the mark";
+}
+
 std::string TextAfterQuoteText(std::string_view cell) {
   return "the cell " + Quoted(cell) +
          " goes on after its closing quote (under --quotes csv a quote closes a cell only before "

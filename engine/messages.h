@@ -176,6 +176,10 @@ std::string LabelClashText(std::string_view first, int64_t first_line, std::stri
 // Two values of the relation column, `first` at `first_line` and `second` at the line of the
 // error, that sanitizing writes as one relation name.
 std::string RelationClashText(std::string_view first, int64_t first_line, std::string_view second);
+// A data row at `line` equal to the header.
+std::string RepeatedHeaderText(int64_t line);
+// A name that holds the bytes of U+FEFF (shown as <U+FEFF>).
+std::string ByteOrderMarkInNameText(std::string_view name);
 // A quoted cell (`cell`, as the table spells it) with text after its closing quote.
 std::string TextAfterQuoteText(std::string_view cell);
 // An empty cell of `column` that the template of `option` (--append, --vertex-append) writes.

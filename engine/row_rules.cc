@@ -81,8 +81,44 @@ int64_t BlankLedCells(const std::vector<std::string>& cells) {
 RowJudge::RowJudge(const RunOptions& options, bool two_mode)
     : options_(options), two_mode_(two_mode) {}
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool SameCell(std::string_view a, std::string_view b, bool fold) {
+  a = TrimBlanks(a);
+  b = TrimBlanks(b);
+  return fold ? EqualFoldedAscii(a, b) : a == b;
+}
+
+}  // namespace
+
+bool RowJudge::RepeatsHeader(const Fields& fields) const {
+  const std::vector<std::string>& header = options_.rules.column_names;
+  if (static_cast<size_t>(fields.count()) != header.size()) return false;
+  const bool fold = options_.rules.fold;
+  for (int64_t k = 1; k <= fields.count(); ++k) {
+    std::string_view cell = fields[k];
+    if (k == 1 && cell.starts_with(kByteOrderMark)) cell.remove_prefix(kByteOrderMark.size());
+    if (!SameCell(cell, header[static_cast<size_t>(k - 1)], fold)) return false;
+  }
+  return true;
+}
+
 RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row) {
   const RowRules& rules = options_.rules;
+  if (rules.header && fields.count() > 0 && !rules.column_names.empty()) {
+    // One comparison a row: the source cell with the header's.
+    const auto first = static_cast<size_t>(options_.first_column - 1);
+    std::string_view cell = fields[options_.first_column];
+    if (options_.first_column == 1 && cell.starts_with(kByteOrderMark)) {
+      cell.remove_prefix(kByteOrderMark.size());
+    }
+    if (first < rules.column_names.size() && SameCell(cell, rules.column_names[first], rules.fold) &&
+        RepeatsHeader(fields)) {
+      throw BadRowError(line, messages::RepeatedHeaderText(line));
+    }
+  }
   const EdgeFormat& format = options_.format;
   const bool weighted = format.value == ValueKind::kField;
   std::string_view first_cell = Cell(fields, options_.first_column);
@@ -148,6 +184,12 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
                             rules.weights == WeightRule::kDecimalComma));
     }
     weight = weight_text_;
+  }
+  // A byte order mark inside a name is invisible in every label: a second file's, joined on.
+  for (const std::string_view name : {first_cell, second_cell}) {
+    if (name.find(kByteOrderMark) != std::string_view::npos) {
+      throw BadRowError(line, messages::ByteOrderMarkInNameText(name));
+    }
   }
   row.first_changed = false;
   row.second_changed = false;

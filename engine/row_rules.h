@@ -89,6 +89,9 @@ class RowJudge {
   // Judges the row `fields`, which began at `line`; `clean` says that its fields hold no double
   // quote, CR or LF (RowSource::RowIsClean). A row that breaks a rule throws its BadRowError.
   RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
+  // Whether `fields` repeat the header, after trimming and, with the rules' folding, regardless of
+  // the case of a to z (a leading byte order mark aside): tables joined one after another.
+  bool RepeatsHeader(const Fields& fields) const;
   // The source of the rows judged, asked what an empty cell held (RowSource::ErrorValue).
   void ReadsFrom(const RowSource* source) { source_ = source; }
 

@@ -828,6 +828,55 @@ TEST_F(MessyTablesTest, TextAfterAClosingQuoteIsRefused) {
   }
 }
 
+// Tables joined one after another: a header row again in the middle, or a second file's byte
+// order mark at the start of a line, is refused at its line, on any thread count.
+TEST_F(MessyTablesTest, TablesJoinedOneAfterAnotherAreRefused) {
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"src,dst\nx,y\nsrc,dst\nq,r\n", {}, 1,
+       "tabulink: -:3: line 3 repeats the header: tables joined one after another? remove the "
+       "line\n"},
+      {"src,dst\nx,y\n\xEF\xBB\xBFSRC , dst\nq,r\n", {}, 1,
+       "tabulink: -:3: line 3 repeats the header: tables joined one after another? remove the "
+       "line\n"},
+      {"src,dst\nx,y\n\xEF\xBB\xBFq,r\n", {}, 1,
+       "tabulink: -:3: the name '<U+FEFF>q' holds a byte order mark (U+FEFF, invisible in "
+       "labels): a second file joined to this one? remove the mark\n"},
+      // Without a header there is none to repeat; a header name as a vertex's is no repetition.
+      {"src,dst\nx,y\nsrc,dst\n", {"--no-header", "-q"}, 0, ""},
+      {"src,dst\nsrc,y\n", {"-q"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+  std::string table = "from,to\n";
+  for (int k = 0; table.size() < (5u << 20); ++k) {
+    table.append("n").append(std::to_string(k)).append(",m").append(std::to_string(k % 977));
+    table += '\n';
+  }
+  const size_t line = static_cast<size_t>(std::count(table.begin(), table.end(), '\n')) + 1;
+  table += "From,To\nq,r\n";
+  WriteFile(work_ / "big.csv", table);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const Result r = Run({"big.csv", "-o", "big.net", "--threads", threads});
+    EXPECT_EQ(r.status, 1);
+    const std::string at = std::to_string(line);
+    EXPECT_EQ(r.err, "tabulink: big.csv:" + at + ": line " + at +
+                         " repeats the header: tables joined one after another? remove the line\n");
+    EXPECT_FALSE(fs::exists(work_ / "big.net"));
+  }
+}
+
 // A vertex table's key and an edge name that labels would write alike are two names too.
 TEST_F(MessyTablesTest, AVertexTablesKeyAndAnEdgeNameThatLabelsWriteAlike) {
   WriteFile(work_ / "nodes.csv", "id,group\nO'Brien,1\nx,2\n");
