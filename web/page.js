@@ -117,6 +117,9 @@ const kHints = [
   ["give the table's --vertex-encoding", "choose the vertex table's encoding"],
   [/--vertex-encoding ([\w-]+)/g, "the vertex table's encoding $1"],
   [/use -d (\w+)/g, 'choose the delimiter $1 above'],
+  ['give --sheet NAME|N to read it or another', 'choose it or another sheet above'],
+  ['give --vertex-sheet NAME|N to read it or another',
+    'choose it or another sheet of the vertex table'],
   [/use --encoding ([\w-]+)/g, 'choose the encoding $1 above'],
   ["give the table's --encoding", 'choose the encoding of the table above'],
   [/--encoding ([\w-]+)/g, 'the encoding $1'],
@@ -237,10 +240,12 @@ function fillSideSelects(sameTable) {
 }
 
 // A workbook's sheets to choose from, in place of a text table's delimiter, encoding and quotes.
-// Shown whenever the file is a workbook, whether or not the sheet read fits.
+// Shown whenever the file is a workbook, whether or not the sheet read fits; when no sheet was
+// read (the first is hidden), none is chosen, so that any of them can be.
 function showSheets(select, row, found, isWorkbook) {
   const chosen = select.value;
   select.replaceChildren();
+  if (found.sheets.length > 0 && !found.sheet) select.add(new Option('Choose a sheet', ''));
   for (const sheet of found.sheets) {
     select.add(new Option(`${sheet.number}: ${sheet.name} (${sheet.about})`, sheet.number));
   }

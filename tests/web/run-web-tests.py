@@ -219,8 +219,9 @@ def utf16(text):
     return "\ufeff".encode("utf-16-le") + text.encode("utf-16-le")
 
 
-def xlsx(sheets):
-    """An .xlsx of (name, rows) sheets, each cell an inline string."""
+def xlsx(sheets, hidden=()):
+    """An .xlsx of (name, rows) sheets, each cell an inline string; the sheets named in hidden
+    are hidden."""
     def row(number, cells):
         return (f'<row r="{number}">' + "".join(f'<c t="inlineStr"><is><t>{c}</t></is></c>'
                                                for c in cells) + "</row>")
@@ -228,6 +229,9 @@ def xlsx(sheets):
         [(name, make_archives.sheet("".join(row(i + 1, r) for i, r in enumerate(rows))))
          for name, rows in sheets],
         shared=f'<?xml version="1.0"?><sst xmlns="{make_archives.MAIN}"/>')
+    for name in hidden:
+        parts = [(part, data.replace(f'<sheet name="{name}"', f'<sheet name="{name}" state="hidden"'))
+                 if part == "xl/workbook.xml" else (part, data) for part, data in parts]
     work = Path(tempfile.mkdtemp(prefix="tabulink-xlsx-"))
     make_archives.write_zip(work / "book.xlsx", parts)
     data = (work / "book.xlsx").read_bytes()
@@ -238,6 +242,10 @@ def xlsx(sheets):
 # A workbook whose first sheet has one column: a note above the table on the second.
 ONE_COLUMN_FIRST = xlsx([("Notes", [["read me"], ["the edges are on the next sheet"]]),
                          ("Edges", [["from", "to", "w"], ["x", "y", "1"], ["y", "z", "2"]])])
+
+# A workbook whose first sheet is hidden: no sheet is read until one is chosen.
+HIDDEN_FIRST = xlsx([("Old", [["a", "b"]]),
+                     ("Edges", [["from", "to"], ["x", "y"], ["y", "z"]])], hidden=["Old"])
 
 NODES = b"Id,Label,group,x,y\n1,Ann Lee,Physics,10,20\n2,Bob Stone,Maths,30,40\n" \
         b"3,Carla Diaz,Physics,50,0\n4,Dev Patel,Chemistry,20,10\n5,Eve Kim,Maths,0,30\n"
@@ -591,6 +599,30 @@ def check_sheets_offered(browser, url, work):
                  "the table." or state != expected):
         raise Failure(f"notes-first.xlsx: the page says {error!r} and shows {state}")
     print(f"ok notes-first.xlsx: {error}")
+
+    # A hidden first sheet: the page offers the sheets, none chosen, and reads the one chosen.
+    path = work / "hidden-first.xlsx"
+    path.write_bytes(HIDDEN_FIRST)
+    browser.load(url)
+    browser.set_file(path)
+    error = browser.wait_for("shownError()", "the error")
+    state = browser.evaluate(
+        "({sheets: [...document.getElementById('sheet').options].map(o => o.text),"
+        " chosen: document.getElementById('sheet').value,"
+        " convert: !document.getElementById('convert').disabled})")
+    expected = {"chosen": "", "convert": False,
+                "sheets": ["Choose a sheet", "1: Old (1 row with text, 2 columns; hidden)",
+                           "2: Edges (3 rows with text, 2 columns)"]}
+    if (not error.startswith("tabulink: the first sheet of 'hidden-first.xlsx', 'Old', is "
+                             "hidden; choose it or another sheet above") or state != expected):
+        raise Failure(f"hidden-first.xlsx: the page says {error!r} and shows {state}")
+    browser.evaluate("{ const s = document.getElementById('sheet'); s.value = '2';"
+                     " s.dispatchEvent(new Event('change')); }")
+    detected = browser.wait_for("!document.getElementById('convert').disabled && "
+                                "document.getElementById('detected').textContent", "the preview")
+    if "sheet Edges" not in detected:
+        raise Failure(f"hidden-first.xlsx: after choosing sheet 2 the page says {detected!r}")
+    print(f"ok hidden-first.xlsx: {error}")
 
 
 def check_option_words(browser, url, program, work):
