@@ -546,6 +546,18 @@ std::string NumericHeaderText(std::string_view row, int64_t line) {
          std::to_string(line) + " --no-header to skip it as a header";
 }
 
+std::string NumericWeightHeaderText(int64_t column, std::string_view cell, bool by_name) {
+  std::string text = "the first row's cell in the weight column " + std::to_string(column) + ", " +
+                     Quoted(cell) +
+                     ", is a number, as the weights below it are: is the first row a header, or "
+                     "the first edge? give --no-header if it is data, or ";
+  if (by_name) {
+    return text + "name the weight column by its header (-w '" + std::string(cell) +
+           "') to confirm the header";
+  }
+  return text + "give the header's cell a name that is no number to confirm the header";
+}
+
 std::string NothingToConvertText(const RowCounts& counts) {
   std::string text = "nothing to convert: ";
   if (counts.rows == 0) {

@@ -190,6 +190,10 @@ std::string TemplateControlText(std::string_view text, std::string_view option);
 // A header row `row` (its cells joined by the delimiter) of numbers only, above rows whose names
 // are numbers too: a header, or the first edge? `line` is the row's.
 std::string NumericHeaderText(std::string_view row, int64_t line);
+// The header's cell `cell` in weight column `column` (given by number) is a number, as the weights
+// below it are: a header, or the first edge?
+// `by_name`: -w CELL would name the column (CELL is no column number).
+std::string NumericWeightHeaderText(int64_t column, std::string_view cell, bool by_name);
 // A run under the row rules that would write a network without edges: why.
 std::string NothingToConvertText(const RowCounts& counts);
 

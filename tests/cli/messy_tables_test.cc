@@ -560,6 +560,33 @@ TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
        "*Vertices 3\r\n1 \"1\"\r\n2 \"2\"\r\n3 \"3\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
        ""},
       {"1,2,2019\nx,y,3\n",
+       {"-w", "2019", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
+       ""},
+      // A weight column by number whose first cell is a number as the weights below: the first
+      // row may be an edge.
+      {"alice,bob,1\ncarol,dave,2\n",
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -:1: the first row's cell in the weight column 3, '1', is a number, as the "
+       "weights below it are: is the first row a header, or the first edge? give --no-header if "
+       "it is data, or give the header's cell a name that is no number to confirm the header\n"},
+      {"alice,bob,2019\ncarol,dave,2\n",
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -:1: the first row's cell in the weight column 3, '2019', is a number, as the "
+       "weights below it are: is the first row a header, or the first edge? give --no-header if "
+       "it is data, or name the weight column by its header (-w '2019') to confirm the header\n"},
+      {"alice,bob,1\ncarol,dave,2\n",
+       {"-w", "3", "--no-header", "-q"},
+       0,
+       "*Vertices 4\r\n1 \"alice\"\r\n2 \"bob\"\r\n3 \"carol\"\r\n4 \"dave\"\r\n*Edges\r\n"
+       "1 2 1\r\n3 4 2\r\n",
+       ""},
+      {"a,b,w\nx,y,3\n",
        {"-w", "3", "-q"},
        0,
        "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
