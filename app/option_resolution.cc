@@ -102,7 +102,8 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
   }
   if (!within) {
     throw UsageError{messages::PastLastColumn(value, option, columns.width, columns.whole_row,
-                                              columns.separator, columns.title_lines) +
+                                              columns.separator, columns.title_lines,
+                                              columns.separator_given) +
                      ColumnList(columns)};
   }
   return n;
@@ -226,6 +227,7 @@ TableColumns ColumnsOf(const OpenedTable& table, bool have_header,
   if (columns.width == 1 && table.sheet() == nullptr) {
     columns.whole_row = table.rows_ahead().front().cells.front();
     columns.separator = table.layout().separator;
+    columns.separator_given = !table.separator_detected() && !table.sep_line();
   }
   if (const TitleLines title = FindTitleLines(table.rows_ahead());
       title.skip > 0) {
@@ -407,6 +409,7 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   // have the cells they have.
   const bool text = table.sheet() == nullptr;
   rules.delimited = text;
+  rules.delimiter_given = o.delimiter.has_value();
   if (text && columns.width > 0) {
     // Every field is split, so that a longer row shows as one.
     rules.row_width = columns.width;

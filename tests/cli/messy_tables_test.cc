@@ -904,6 +904,23 @@ TEST_F(MessyTablesTest, TablesJoinedOneAfterAnotherAreRefused) {
   }
 }
 
+// A row of one field with the delimiter given: the advice names -d as given, not as missing.
+TEST_F(MessyTablesTest, OneFieldWithTheDelimiterGivenIsToldSo) {
+  const Result given = Run({"-", "-o", "-", "--quotes", "none", "-d", ","}, "a b\nx y\n");
+  EXPECT_EQ(given.status, 2);
+  EXPECT_EQ(given.err,
+            "tabulink: column '2' for '--target' is past the last column: the table has 1, as the "
+            "delimiter comma does not split it, nor does another of comma, semicolon, tab and "
+            "pipe: give -d the delimiter the table was saved with\nThe columns are:\n  1  a b\n" +
+                kTryHelp);
+  const Result row = Run({"-", "-o", "-", "-d", ","}, "a,b\nx y\n");
+  EXPECT_EQ(row.status, 1);
+  EXPECT_EQ(row.err,
+            "tabulink: -:2: this row has one field: the delimiter comma does not split it, nor "
+            "does another of comma, semicolon, tab and pipe: give -d the delimiter the table was "
+            "saved with\n");
+}
+
 // A vertex table's key and an edge name that labels would write alike are two names too.
 TEST_F(MessyTablesTest, AVertexTablesKeyAndAnEdgeNameThatLabelsWriteAlike) {
   WriteFile(work_ / "nodes.csv", "id,group\nO'Brien,1\nx,2\n");
