@@ -146,6 +146,7 @@ void WriteGroup(NetworkParts& parts, const RunOptions& options, RunSettings& set
   group.Commit();
   if (summary != nullptr) {
     summary->files = std::move(files);
+    summary->empty_legend = legend != nullptr && legends.empty();
     summary->legends = std::move(legends);
   }
 }

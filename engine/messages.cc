@@ -939,6 +939,9 @@ std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mo
     for (size_t i = first_listed; i < side.files.size(); ++i) {
       text += (i == first_listed ? " " : ", ") + side.files[i];
     }
+    if (side.empty_legend) {
+      text += " (an empty legend: every partition value is a number, which is its own class)";
+    }
   }
   return text + "\n";
 }

@@ -921,6 +921,18 @@ TEST_F(MessyTablesTest, OneFieldWithTheDelimiterGivenIsToldSo) {
             "saved with\n");
 }
 
+// A legend of partitions whose values are all numbers has no class to list: the summary says why
+// the file is empty.
+TEST_F(MessyTablesTest, AnEmptyLegendIsToldSo) {
+  const Result r =
+      Run({"-", "-o", "l.net", "--partition", "g", "--legend", "l.txt"}, "s,t,g\na,b,1\nb,c,2\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ',' detected); wrote l.g.clu, "
+            "l.txt (an empty legend: every partition value is a number, which is its own class)\n");
+  EXPECT_EQ(ReadFile(work_ / "l.txt"), "");
+}
+
 // A vertex table's key and an edge name that labels would write alike are two names too.
 TEST_F(MessyTablesTest, AVertexTablesKeyAndAnEdgeNameThatLabelsWriteAlike) {
   WriteFile(work_ / "nodes.csv", "id,group\nO'Brien,1\nx,2\n");
