@@ -473,6 +473,43 @@ std::string UndefinedByteText(unsigned char byte, std::string_view encoding) {
          " has no character in " + std::string(encoding) + "; give the table's --encoding";
 }
 
+std::string C1ControlText(unsigned char byte, std::string_view encoding) {
+  return "byte " + HexBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1)) +
+         " is a control character in " + std::string(encoding) +
+         ", no text; a table saved as Windows \"ANSI\" (Excel's CSV) holds the euro sign, "
+         "curly quotes and dashes there: use --encoding cp1252";
+}
+
+namespace {
+
+std::string CodeUnit(uint32_t unit) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(unit >> shift) & 15];
+  return text;
+}
+
+}  // namespace
+
+std::string LoneSurrogateText(uint32_t high, uint32_t unit) {
+  if (high == 0) {
+    return "not UTF-16: code unit " + CodeUnit(unit) +
+           " here is the second half of a surrogate pair without its first; the file is damaged "
+           "or not UTF-16";
+  }
+  return "not UTF-16: code units " + CodeUnit(high) + " " + CodeUnit(unit) +
+         " here are no UTF-16 character (the first half of a surrogate pair without its "
+         "second); the file is damaged or not UTF-16";
+}
+
+std::string TruncatedUtf16Text(uint64_t size, uint32_t high) {
+  std::string text =
+      "the file ends in the middle of a UTF-16 character (truncated file?): its size is " +
+      std::to_string(size) + " bytes";
+  if (high != 0) return text + ", and its last code unit " + CodeUnit(high) + " is half a pair";
+  return text + ", an odd number";
+}
+
 std::string ContradictedMarkText(std::string_view marked) {
   std::string upper(marked);
   for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

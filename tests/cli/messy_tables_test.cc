@@ -64,6 +64,21 @@ TEST_F(MessyTablesTest, EncodingsBecomeUtf8OrAreRefusedWithWhatToUse) {
        0,
        "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n",
        ""},
+      // Names that differ only in a broken UTF-16 character, and Windows "ANSI" read as
+      // ISO 8859-1: refused, where they became one vertex or invisible control characters.
+      {"\xFF\xFE" "a\0,\0b\0\n\0\x00\xD8,\0y\0\n\0\x01\xD8,\0z\0\n\0"s,
+       {},
+       1,
+       "",
+       "tabulink: -:2: not UTF-16: code units D800 002C here are no UTF-16 character (the first "
+       "half of a surrogate pair without its second); the file is damaged or not UTF-16\n"},
+      {"a,b\n\x80x,y\n",
+       {"--encoding", "latin1"},
+       1,
+       "",
+       "tabulink: -:2: byte 80 is a control character in latin1, no text; a table saved as "
+       "Windows \"ANSI\" (Excel's CSV) holds the euro sign, curly quotes and dashes there: use "
+       "--encoding cp1252\n"},
       // No code page makes a NUL byte text.
       {"a\0,\0b\0\r\0\n\0J\0o\0s\0\xE9\0,\0Z\0o\0\xEB\0\r\0\n\0"s,
        {"--encoding", "cp1252"},
