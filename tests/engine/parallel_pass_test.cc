@@ -264,10 +264,15 @@ TEST_F(ParallelPassTest, DuplicatesMergedOnAnyNumberOfThreads) {
       {"BadRowBeforeASumBeyondRange", "from,to,w\nx,y,1.5e308\n" + Numbered("a#,b#,1\n", 6) +
                                           "q,,1\n" + Numbered("a#,b#,1\n", 6) + "x,y,1e308\n"},
       {"OnePairOnly", "from,to,w\n" + Numbered("a,b,1.5\nb,a,2\n", 30)},
+      // Records of 256 bytes and more among short ones (the line information holds the name).
+      {"LongRecordsAmongShortOnes",
+       "from,to,w\n" +
+           Numbered(("a#,b#,1\n" + std::string(300, 'x') + "#,c,2\nb#,a#,3\n").c_str(), 8)},
   };
   for (const TableCase& table : tables) {
     SCOPED_TRACE(table.name);
-    for (const Variant& variant : kMerging) ExpectSameOnThreads(table.table, variant, {5, 64});
+    for (const Variant& variant : kMerging)
+      ExpectSameOnThreads(table.table, variant, {5, 64, 1000});
   }
 }
 
