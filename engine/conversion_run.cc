@@ -497,6 +497,7 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     totals.second_count = counts[1];
     totals.edges = edges;
     totals.counts = parts.counts;
+    totals.look_alike = parts.look_alike;
     if (parts.relations) {
       for (uint32_t r = 0; r < parts.relations->size(); ++r) {
         totals.relations.push_back(parts.relations->name(r));

@@ -863,6 +863,41 @@ std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::strin
   return text + "); programs that read vertices by label (networkx) merge them";
 }
 
+namespace {
+
+std::string CodePoint(uint32_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(c >> shift) & 15];
+  return text;
+}
+
+}  // namespace
+
+std::string ControlInNameText(std::string_view shown, uint32_t character) {
+  std::string text = "the name " + Quoted(shown) + " holds the control character " +
+                     CodePoint(character) + ", which a label cannot show; remove it from the table";
+  if (character >= 0x80) {
+    text += " (U+0080 to U+009F come from Windows \"ANSI\" text converted as ISO 8859-1: "
+            "convert it from cp1252)";
+  }
+  return text;
+}
+
+std::string LookAlikeWarning(std::string_view file, const LookAlike& pair) {
+  std::string text = std::string(file) + ":" + std::to_string(pair.lines[0]) +
+                     ": warning: vertex " + std::to_string(pair.vertices[0]) + ", " +
+                     Quoted(pair.name) + ", holds the invisible character " +
+                     CodePoint(pair.character) + " and looks like vertex " +
+                     std::to_string(pair.vertices[1]) + ", " + Quoted(pair.partner);
+  if (pair.lines[1] > 0) text += " (line " + std::to_string(pair.lines[1]) + ")";
+  if (pair.more > 0) {
+    text += "; " + (pair.more == 1 ? std::string("1 more pair looks alike")
+                                   : std::to_string(pair.more) + " more pairs look alike");
+  }
+  return text + "; programs show them as one label";
+}
+
 std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more) {
   std::string text = "'";
   text += name;

@@ -92,6 +92,10 @@ std::string NoCoordinatesText(std::string_view vertex, bool in_table);
 std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::string_view first_file,
                               int64_t first_line, uint64_t second, std::string_view second_file,
                               int64_t second_line, int64_t more);
+// A name that holds the control character `character`, shown as NameWatch::Shown gives it.
+std::string ControlInNameText(std::string_view shown, uint32_t character);
+// The text after "tabulink: " of the warning of two names that look alike, `file` the table's.
+std::string LookAlikeWarning(std::string_view file, const LookAlike& pair);
 inline constexpr std::string_view kEmptyVertexTable =
     "the vertex table is empty; it needs a header row naming its columns, then a row a vertex";
 inline constexpr std::string_view kNoRelation =

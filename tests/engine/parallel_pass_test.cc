@@ -167,6 +167,13 @@ class ParallelPassTest : public testing::RunFolderTest {
         EXPECT_EQ(many.totals.counts.ragged, one.totals.counts.ragged);
         EXPECT_EQ(many.totals.counts.first_ragged_line, one.totals.counts.first_ragged_line);
         EXPECT_EQ(many.totals.counts.ragged_name, one.totals.counts.ragged_name);
+        EXPECT_EQ(many.totals.look_alike.has_value(), one.totals.look_alike.has_value());
+        if (many.totals.look_alike && one.totals.look_alike) {
+          EXPECT_EQ(many.totals.look_alike->name, one.totals.look_alike->name);
+          EXPECT_EQ(many.totals.look_alike->lines[0], one.totals.look_alike->lines[0]);
+          EXPECT_EQ(many.totals.look_alike->lines[1], one.totals.look_alike->lines[1]);
+          EXPECT_EQ(many.totals.look_alike->more, one.totals.look_alike->more);
+        }
       }
     }
   }
@@ -216,6 +223,11 @@ const TableCase kTables[] = {
      "from,to,w\n" + Numbered("\"a\"\"#\",\"b\n#\",1\n\"a\"\"#\",c,2\n", 6)},
     {"WeightsWithoutADigitBesideThePoint", "from,to,w\n" + Numbered("a#,b#,.5\nb#,c#,-5.\n", 6)},
     {"LongerRows", "from,to,w\n" + Numbered("a#,b#,1\nc#, d,2, e\n", 5) + "Penn, Ann,Fox, Bo\n"},
+    // Names that a range leaves to the one-thread pass: an invisible character, a control one.
+    {"NamesThatLookAlike", "from,to,w\n" + Numbered("a#,b#,1\n", 6) + "A\xE2\x80\x8B" "B,b1,2\n" +
+                               Numbered("a#,b#,1\n", 6) + "AB,x,3\n" + Numbered("c#,b#,1\n", 4)},
+    {"AControlCharacterInALateRange",
+     "from,to,w\n" + Numbered("a#,b#,1\n", 9) + "p\aq,r,1\n" + Numbered("a#,b#,1\n", 3)},
     {"NamesEndingInALineBreak", "from,to,w\n" + Numbered("\"a# \n\",\"\r\nb#\",1\n", 5)},
     // A double quote is written as an apostrophe: the names are told apart on one thread.
     {"NamesThatLabelsWriteAlike", "from,to,w\n" + Numbered("a#,O'Brien,1\n", 4) +
