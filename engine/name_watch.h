@@ -2,7 +2,7 @@
 // Characters that a label cannot show, watched in the names of new vertices. A control character
 // (any but a tab; the C1 ones, U+0080 to U+009F, too) stops the run at the line of the name. An
 // invisible format character (a zero-width space or joiner, a direction mark, a word joiner, a
-// byte order mark, a soft hyphen) is a name's own, and kept; but a name with one is told when
+// byte order mark, which the row rules refuse before, a soft hyphen) is a name's own, and kept; but a name with one is told when
 // another vertex of its set has the name without it, since both labels look the same. Names are
 // UTF-8, as every decoding hands them out. A name is looked at byte by byte only when it holds a
 // control byte or a lead byte C2, E2 or EF, where those characters begin.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "engine/conversion_run.h"
 #include "engine/messages.h"
@@ -26,14 +27,26 @@ using namespace tabulink;
 
 constexpr size_t kHeader = 4;
 
-const std::string& Folder() {
-  static const std::string folder = [] {
+// The target's folder, removed with what it holds when the process ends.
+struct ScratchFolder {
+  ScratchFolder() {
     char name[] = "/tmp/tabulink-fuzz-parallel-XXXXXX";
     const char* made = mkdtemp(name);
     if (made == nullptr) std::abort();
-    return std::string(made);
-  }();
-  return folder;
+    path = made;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::string path;
+};
+
+const std::string& Folder() {
+  static const ScratchFolder folder;
+  return folder.path;
 }
 
 struct Outcome {
