@@ -191,7 +191,8 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
 }
 
 // Writes the network that the parallel pass gathered with its side files, all in one group as
-// WriteGroup writes them; the network's lines go in order.
+// WriteGroup writes them. The network file is written on the threads; a project file, whose
+// sections follow the network, takes the network's lines in order.
 void WriteChunkedGroup(ChunkedNetwork& network, const RunOptions& options, RunSettings& settings,
                        const Scheduler& scheduler, SideSummary* summary, const OutputCheck& check) {
   const SideOptions& request = options.side;
@@ -202,11 +203,17 @@ void WriteChunkedGroup(ChunkedNetwork& network, const RunOptions& options, RunSe
   if (check) check(files);
   const bool project = !request.project_path.empty();
   OutputGroup group;
-  std::vector<BufferedWriter*> writers;
-  for (const std::string& file : files) writers.push_back(&group.Add(file));
+  OutputFile& first = group.AddFile(files.front());
+  std::vector<BufferedWriter*> writers = {&first.writer()};
+  for (size_t i = 1; i < files.size(); ++i) writers.push_back(&group.Add(files[i]));
   BufferedWriter* const legend = request.legend_path.empty() ? nullptr : writers.back();
-  if (project) PajekWriter(*writers[0]).NetworkSection(ProjectNetworkName(files.front()));
-  WriteChunkedLines(network, *writers[0], settings, scheduler);
+  if (project) {
+    BufferedWriter& out = *writers[0];
+    PajekWriter(out).NetworkSection(ProjectNetworkName(files.front()));
+    WriteChunkedLines(network, out, settings, scheduler);
+  } else {
+    WriteChunkedNetworkTo(network, first, files.front(), settings, scheduler);
+  }
   if (project) {
     PajekWriter pajek(*writers[0]);
     side.WriteProjectSections(pajek, first_count, second_count);

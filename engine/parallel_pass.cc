@@ -595,18 +595,16 @@ void WriteChunkedLines(ChunkedNetwork& network, BufferedWriter& out, RunSettings
   for (Region& region : regions.edges) region.write(out);
 }
 
-void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
-                         RunSettings& settings, const Scheduler& scheduler,
-                         const std::function<void(std::string_view)>& phase_done) {
+void WriteChunkedNetworkTo(ChunkedNetwork& network, OutputFile& output, const std::string& name,
+                           RunSettings& settings, const Scheduler& scheduler,
+                           const std::function<void(std::string_view)>& phase_done) {
   const auto done = [&phase_done](std::string_view phase) {
     if (phase_done) phase_done(phase);
   };
-  OutputFile output(output_path);
   OutputTarget& target = output.target();
   if (target.direct()) {
     // Standard output, a pipe or a device takes the bytes in order only.
     WriteChunkedLines(network, output.writer(), settings, scheduler);
-    output.Commit();
     return;
   }
   NetworkRegions regions = RegionsOf(network, scheduler);
@@ -614,7 +612,6 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   const std::string& head = regions.head;
   scheduler.Run(vertices.size(), [&](size_t r) { vertices[r].size = vertices[r].measure(); });
   done("measure");
-  const std::string& name = output_path;
   const Descriptor out = target.descriptor();
   out.WriteAllAt(0, head.data(), head.size(), name);
   WriteRegionsAt(vertices, head.size(), out, name, scheduler);
@@ -627,8 +624,15 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   out.WriteAllAt(offset, direction.data(), direction.size(), name);
   WriteRegionsInTurn(regions.edges, offset + direction.size(), out, name, scheduler);
   done("edges");
+}
+
+void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
+                         RunSettings& settings, const Scheduler& scheduler,
+                         const std::function<void(std::string_view)>& phase_done) {
+  OutputFile output(output_path);
+  WriteChunkedNetworkTo(network, output, output_path, settings, scheduler, phase_done);
   output.Commit();
-  done("commit");
+  if (phase_done) phase_done("commit");
 }
 
 }  // namespace tabulink

@@ -18,6 +18,7 @@
 #include "engine/buffered_writer.h"
 #include "engine/byte_source.h"
 #include "engine/chunk_merge.h"
+#include "engine/file_io.h"
 #include "engine/pair_shards.h"
 #include "engine/range_splitter.h"
 #include "engine/row_pass.h"
@@ -75,9 +76,13 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
 // it in place. The header and the vertices are written first; `undirected` is asked for then, as
 // the one-thread run asks when the direction line is due.
 // `phase_done`, when given, hears the end of each phase (ThreadOptions::phase_done).
-// WriteChunkedLines writes the same lines in order to `out`, as for an output of a group.
+// WriteChunkedNetworkTo writes the same lines into `output` (named `name`), an output of a group,
+// without putting it in place; WriteChunkedLines writes them in order to `out`.
 void WriteChunkedLines(ChunkedNetwork& network, BufferedWriter& out, RunSettings& settings,
                        const Scheduler& scheduler);
+void WriteChunkedNetworkTo(ChunkedNetwork& network, OutputFile& output, const std::string& name,
+                           RunSettings& settings, const Scheduler& scheduler,
+                           const std::function<void(std::string_view)>& phase_done = {});
 void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
                          RunSettings& settings, const Scheduler& scheduler,
                          const std::function<void(std::string_view)>& phase_done = {});
