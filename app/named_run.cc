@@ -318,7 +318,7 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
     out << "\n";
   }
   // What the run would refuse or cut: title lines above the table, or a longer row.
-  if (const TitleLines title = FindTitleLines(rows, table.sheet() != nullptr); title.skip > 0) {
+  if (const TitleLines title = FindTitleLines(rows); title.skip > 0) {
     out << messages::InspectNote(messages::TitleLinesText(title)) << '\n';
   } else if (table.sheet() == nullptr && !rows.empty()) {
     const int64_t blank_led = BlankLedCells(rows.front().cells);
@@ -332,7 +332,10 @@ void WriteInspection(const NamedOptions& o, const OpenedTable& table, bool has_h
           [&cells](int64_t k) { return std::string_view(cells[static_cast<size_t>(k - 1)]); },
           width, blank_led, table.layout().separator);
       out << messages::InspectNote("line " + std::to_string(rows[r].line) + ": " +
-                                   messages::RaggedRowText(count, width, has_header, name))
+                                   messages::RaggedRowText(
+                                       count, width, has_header, name, {},
+                                       std::all_of(cells.begin() + width, cells.end(),
+                                                   [](const std::string& c) { return c.empty(); })))
           << '\n';
       break;
     }

@@ -114,6 +114,10 @@ namespace {
 std::vector<TemplatePiece> ParseTemplate(std::string_view text, const TableColumns& columns,
                                          std::string_view option = "--append") {
   std::vector<TemplatePiece> pieces;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) throw UsageError{messages::TemplateControlText(text, option)};
+  }
   std::string literal;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -223,7 +227,7 @@ TableColumns ColumnsOf(const OpenedTable& table, bool have_header,
     columns.whole_row = table.rows_ahead().front().cells.front();
     columns.separator = table.layout().separator;
   }
-  if (const TitleLines title = FindTitleLines(table.rows_ahead(), table.sheet() != nullptr);
+  if (const TitleLines title = FindTitleLines(table.rows_ahead());
       title.skip > 0) {
     columns.title_lines = messages::TitleLinesText(title);
   }
@@ -253,6 +257,31 @@ void CheckNumericHeader(const OpenedTable& table, int64_t first, int64_t second,
   throw RunError(ErrorKind::kBadTable, 0, table.name(),
                  messages::NumericHeaderText(row, rows.front().line))
       .AtLine(rows.front().line);
+}
+
+// A name column without a header cell whose cells are empty in every row read ahead (a
+// spreadsheet's empty first column) holds no names: the advice is -s and -t, not --empty.
+void CheckEmptyNameColumns(const OpenedTable& table, const TableColumns& columns, int64_t first,
+                           int64_t second, bool header) {
+  const std::vector<PreviewRow>& rows = table.rows_ahead();
+  const size_t data = header ? 1 : 0;
+  if (rows.size() <= data) return;
+  const auto empty = [&rows](size_t from, int64_t column) {
+    const auto index = static_cast<size_t>(column - 1);
+    for (size_t r = from; r < rows.size(); ++r) {
+      if (index < rows[r].cells.size() && !Trim(rows[r].cells[index]).empty()) return false;
+    }
+    return true;
+  };
+  for (const int64_t column : {first, second}) {
+    if (!empty(0, column)) continue;
+    std::vector<int64_t> names;
+    for (int64_t k = 1; k <= columns.width && names.size() < 2; ++k) {
+      if (!empty(data, k)) names.push_back(k);
+    }
+    throw UsageError{messages::EmptyNameColumnText(column, header, rows.size() - data, names) +
+                     ColumnList(columns)};
+  }
 }
 
 // The columns of vertex table `set` (0: --vertices, 1: --vertices2).
@@ -299,6 +328,9 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
     throw UsageError{
         messages::SameSourceAndTarget(messages::ColumnText(options.first_column, header)) +
         ColumnList(columns)};
+  }
+  if (table.sheet() == nullptr) {
+    CheckEmptyNameColumns(table, columns, options.first_column, options.second_column, o.header);
   }
   if (o.header) {
     CheckNumericHeader(table, options.first_column, options.second_column, Mark(o));

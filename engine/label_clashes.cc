@@ -3,23 +3,10 @@
 
 #include "engine/ascii_case.h"
 #include "engine/messages.h"
+#include "engine/row_rules.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
-
-std::string NameWithBlanks(std::string_view cell) {
-  std::string name;
-  for (size_t i = 0; i < cell.size(); ++i) {
-    const char c = cell[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') ++i;
-      name += ' ';
-    } else {
-      name += c;
-    }
-  }
-  return name;
-}
 
 void LabelClashes::Keep(int set, uint32_t number, std::string_view name, bool quoted,
                         int64_t line, bool in_table) {
@@ -30,10 +17,22 @@ void LabelClashes::Keep(int set, uint32_t number, std::string_view name, bool qu
   flags[number] = true;
 }
 
-void LabelClashes::Check(int set, uint32_t number, std::string_view name, int64_t line) const {
+void LabelClashes::Check(int set, uint32_t number, std::string_view name, bool changed,
+                         int64_t line) const {
   const auto found = first_[set].find(number);
-  // A vertex that a vertex table made has no first cell here.
-  if (found == first_[set].end()) return;
+  if (found == first_[set].end()) {
+    // A first cell that sanitizing left alone is spelt as the label; this one was changed.
+    const std::vector<int64_t>& lines = plain_lines_[set];
+    if (changed && number < lines.size() && lines[number] > 0) {
+      std::string label(name);
+      bool ignored = false;
+      std::string scratch;
+      label = std::string(Sanitize(label, scratch, ignored));
+      throw BadRowError(line, messages::LabelClashText(label, lines[number], name));
+    }
+    // A vertex that a vertex table made has no first cell here.
+    return;
+  }
   const std::string& first = found->second.name;
   if (fold_ ? EqualFoldedAscii(first, name) : first == name) return;
   throw BadRowError(line, messages::LabelClashText(first, found->second.line, name,

@@ -181,6 +181,64 @@ std::string EmptyCellText(std::string_view column, std::string_view error_value)
   return text;
 }
 
+std::string RepeatedHeaderText(int64_t line) {
+  return "line " + std::to_string(line) +
+         " repeats the header: tables joined one after another? remove the line";
+}
+
+std::string ByteOrderMarkInNameText(std::string_view name) {
+  std::string shown(name);
+  for (size_t at; (at = shown.find("\xEF\xBB\xBF")) != std::string::npos;) {
+    shown.replace(at, 3, "<U+FEFF>");
+  }
+  return "the name " + Quoted(shown) +
+         " holds a byte order mark (U+FEFF, invisible in labels): a second file joined to this "
+         "one? remove the mark";
+}
+
+std::string TextAfterQuoteText(std::string_view cell) {
+  return "the cell " + Quoted(cell) +
+         " goes on after its closing quote (under --quotes csv a quote closes a cell only before "
+         "the delimiter or the line end); double the quotes inside it (\"\"), or give --quotes none "
+         "to read quotes as text";
+}
+
+std::string EmptyAppendedText(std::string_view column, std::string_view error_value,
+                              std::string_view option) {
+  std::string text = "empty cell in column ";
+  text += column;
+  if (!error_value.empty()) text += " (the cell holds " + std::string(error_value) + ")";
+  text += ", which " + std::string(option) + " writes";
+  if (option == "--vertex-append") {
+    return text + "; use --empty=keep to write the template without it (a vertex is not dropped)";
+  }
+  return text + "; use --empty=drop or --empty=keep";
+}
+
+std::string TemplateControlText(std::string_view text, std::string_view option) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return std::string(option) + " " + Quoted(shown) +
+         " holds a line break or another control character, which would break the line it is "
+         "written on; give the template on one line without them";
+}
+
 std::string ErrorWeightText(std::string_view column, std::string_view error_value) {
   std::string text = "the weight in column ";
   text += column;
@@ -390,10 +448,16 @@ std::string OneFieldRowText(std::string_view row, std::string_view separator) {
 }
 
 std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name,
-                          std::string_view title) {
+                          std::string_view title, bool extra_empty) {
   std::string text = "this row has " + std::to_string(fields) + " fields, the " +
                      (header ? "header " : "first row ") + std::to_string(width);
   if (!title.empty()) return text + "; " + std::string(title);
+  if (extra_empty) {
+    return text + ", and its cells past the " + (header ? "header's" : "first row's") +
+           " are empty (a delimiter at the end of the row?); give --ragged to read the rows by "
+           "their first " + std::to_string(width) + " fields (the cells cut are counted in the "
+           "summary)";
+  }
   if (!name.empty()) {
     return text + ": " + Quoted(name) +
            " looks like a name with the delimiter in it; quote such names (\"" + std::string(name) +
@@ -405,17 +469,74 @@ std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::strin
          "read every row by its first fields";
 }
 
+namespace {
+
+// A name in a message, its line breaks shown as \n and \r.
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      shown += c;
+    }
+  }
+  return Quoted(shown);
+}
+
+// Why two spellings are written alike, and what tells them apart.
+std::string WrittenAlikeText(std::string_view first, std::string_view second,
+                             std::string_view what) {
+  // As labels write it: a double quote as an apostrophe, a line break (CR LF too) as a blank.
+  std::string label;
+  for (size_t i = 0; i < first.size(); ++i) {
+    const char c = first[i];
+    if (c == '\r' && i + 1 < first.size() && first[i + 1] == '\n') continue;
+    label += c == '"' ? '\'' : c == '\n' || c == '\r' ? ' ' : c;
+  }
+  const auto has = [&](std::string_view bytes) {
+    return first.find_first_of(bytes) != std::string_view::npos ||
+           second.find_first_of(bytes) != std::string_view::npos;
+  };
+  const bool quote = has("\"");
+  const bool line_break = has("\r\n");
+  std::string text = "would both be written as the " + std::string(what) + " \"" + label + "\" (" +
+                     "a " + std::string(what) + " cannot hold " +
+                     (quote && line_break ? "a double quote or a line break"
+                      : line_break        ? "a line break"
+                                          : "a double quote") +
+                     ") and become one";
+  return text;
+}
+
+}  // namespace
+
 std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second,
                            std::string_view first_table) {
-  std::string label(first);
-  for (char& c : label) c = c == '"' ? '\'' : c;
   const std::string where = first_table.empty() ? "line " + std::to_string(first_line)
                                                 : std::string(first_table) + " line " +
                                                       std::to_string(first_line);
-  return "the names " + Quoted(first) + " (" + where + ") and " +
-         Quoted(second) + " would both be written as the label \"" + label +
-         "\" (a label cannot hold a double quote) and become one vertex; spell them alike in the "
-         "table, or give --quotes=strip to drop quotes and apostrophes from every name";
+  std::string text = "the names " + ShownName(first) + " (" + where + ") and " + ShownName(second) +
+                     " " + WrittenAlikeText(first, second, "label") +
+                     " vertex; spell them alike in the table";
+  if (first.find('"') != std::string_view::npos || second.find('"') != std::string_view::npos) {
+    text += ", or give --quotes=strip to drop quotes and apostrophes from every name";
+  }
+  return text;
+}
+
+std::string RelationClashText(std::string_view first, int64_t first_line,
+                              std::string_view second) {
+  std::string text = "the relation values " + ShownName(first) + " (line " +
+                     std::to_string(first_line) + ") and " + ShownName(second) + " " +
+                     WrittenAlikeText(first, second, "relation name") +
+                     " relation; spell them alike in the table";
+  if (first.find('"') != std::string_view::npos || second.find('"') != std::string_view::npos) {
+    text += ", or give --quotes=strip to drop quotes and apostrophes from every value";
+  }
+  return text;
 }
 
 std::string NumericHeaderText(std::string_view row, int64_t line) {
@@ -531,6 +652,18 @@ std::string InvalidColumn(std::string_view value, std::string_view option) {
 std::string SameSourceAndTarget(std::string_view column) {
   return "'--source' and '--target' name the same column, " + std::string(column) +
          ", so that every row would join a name to itself; give two different columns";
+}
+
+std::string EmptyNameColumnText(int64_t column, bool header, size_t rows,
+                                const std::vector<int64_t>& names) {
+  std::string text = "column " + std::to_string(column) + (header ? " has no header and" : "") +
+                     " is empty in " + (rows == 1 ? "the first row" : "each of the first " +
+                     std::to_string(rows) + " rows") +
+                     ": it holds no names; give the columns that hold them with -s and -t";
+  if (names.size() == 2) {
+    text += " (e.g. -s " + std::to_string(names[0]) + " -t " + std::to_string(names[1]) + ")";
+  }
+  return text;
 }
 
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option) {
@@ -911,10 +1044,28 @@ std::string TitleLinesText(const TitleLines& title, std::string_view separator) 
   return text + ": a title above the table? use --skip " + std::to_string(title.skip);
 }
 
+std::string TrailingDelimitersText(const TrailingDelimiters& trailing) {
+  const std::string d = DelimiterName(trailing.separator);
+  std::string text = "with " + d + " the first row has " +
+                     Plural(static_cast<int64_t>(trailing.first_fields), "field", "fields") +
+                     " and line " + std::to_string(trailing.line) + " has " +
+                     std::to_string(trailing.fields) +
+                     "; the rows differ only by empty cells at their ends (a delimiter at the "
+                     "end of some rows?): ";
+  if (trailing.fields > trailing.first_fields) {
+    return text + "give -d " + d + " --ragged to read the rows by the first row's " +
+           std::to_string(trailing.first_fields) + " fields (the cells cut are counted in the "
+           "summary)";
+  }
+  return text + "give -d " + d;
+}
+
 std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified,
-                            const TitleLines& title, std::string_view title_separator) {
+                            const TitleLines& title, std::string_view title_separator,
+                            const TrailingDelimiters& trailing) {
   std::string text = "cannot detect the delimiter: ";
   if (qualified.empty() && title.skip > 0) return text + TitleLinesText(title, title_separator);
+  if (qualified.empty() && trailing.line > 0) return text + TrailingDelimitersText(trailing);
   if (qualified.empty()) {
     return text +
            "none of comma, semicolon, tab and pipe splits the first rows into the same number of "

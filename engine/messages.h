@@ -165,13 +165,28 @@ std::string OneFieldRowText(std::string_view row, std::string_view separator);
 // A data row with `fields` fields where the header (or without one the first row) has `width`;
 // `name`: the name with the delimiter in it that the row seems to hold (DelimiterInName), if any.
 // `title`: TitleLinesText of the rows read ahead, when they look like title lines above the table.
+// `extra_empty`: the row's fields past `width` are all empty (a delimiter at the row's end).
 std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name = {},
-                          std::string_view title = {});
+                          std::string_view title = {}, bool extra_empty = false);
 // Two names, `first` at `first_line` and `second` at the line of the error, that labels would
-// write alike: a label cannot hold a double quote.
+// write alike: a label cannot hold a double quote or a line break.
 // `first_table`: the vertex table that holds `first` as a key, when it is one.
 std::string LabelClashText(std::string_view first, int64_t first_line, std::string_view second,
                            std::string_view first_table = {});
+// Two values of the relation column, `first` at `first_line` and `second` at the line of the
+// error, that sanitizing writes as one relation name.
+std::string RelationClashText(std::string_view first, int64_t first_line, std::string_view second);
+// A data row at `line` equal to the header.
+std::string RepeatedHeaderText(int64_t line);
+// A name that holds the bytes of U+FEFF (shown as <U+FEFF>).
+std::string ByteOrderMarkInNameText(std::string_view name);
+// A quoted cell (`cell`, as the table spells it) with text after its closing quote.
+std::string TextAfterQuoteText(std::string_view cell);
+// An empty cell of `column` that the template of `option` (--append, --vertex-append) writes.
+std::string EmptyAppendedText(std::string_view column, std::string_view error_value,
+                              std::string_view option);
+// A template of `option` that holds a line break or another control character (shown escaped).
+std::string TemplateControlText(std::string_view text, std::string_view option);
 // A header row `row` (its cells joined by the delimiter) of numbers only, above rows whose names
 // are numbers too: a header, or the first edge? `line` is the row's.
 std::string NumericHeaderText(std::string_view row, int64_t line);
@@ -191,8 +206,13 @@ std::string DelimiterName(std::string_view separator);
 // Why the delimiter could not be detected: `qualified` are the candidates that split every row
 // looked at alike, each with its number of fields; none, or two and more.
 // With title lines found (`title.skip` > 0) and no candidate qualified, the advice is --skip.
+// With rows that differ only by empty cells at their ends (`trailing.line` > 0), the advice is
+// TrailingDelimitersText.
 std::string NoDelimiterText(const std::vector<SeparatorCandidate>& qualified,
-                            const TitleLines& title = {}, std::string_view title_separator = {});
+                            const TitleLines& title = {}, std::string_view title_separator = {},
+                            const TrailingDelimiters& trailing = {});
+// Rows that differ from the first row only by empty cells at their ends, and what reads them.
+std::string TrailingDelimitersText(const TrailingDelimiters& trailing);
 // Title lines above the table, and --skip: "the first row has 1 field and the 3 rows below it 3
 // with comma: a title above the table? use --skip 2".
 std::string TitleLinesText(const TitleLines& title, std::string_view separator = {});
@@ -271,6 +291,10 @@ std::string PastLastColumn(std::string_view value, std::string_view option, int6
 std::string InvalidColumn(std::string_view value, std::string_view option);
 // --source and --target naming one column (`column` as ColumnText gives it).
 std::string SameSourceAndTarget(std::string_view column);
+// Name column `column` is empty in the header (`header`) and in the `rows` rows read ahead: the
+// names lie elsewhere; `names`, when two, the first columns with cells.
+std::string EmptyNameColumnText(int64_t column, bool header, size_t rows,
+                                const std::vector<int64_t>& names);
 std::string ColumnNameWithoutHeader(std::string_view value, std::string_view option);
 std::string UnknownColumn(std::string_view value, std::string_view option, bool ambiguous);
 std::string UnmatchedBrace(char brace, std::string_view text,

@@ -102,14 +102,14 @@ void Numbering::TellNewVertices(uint32_t first_seen, uint32_t second_seen) {
 void Numbering::WatchCells(uint32_t first_seen, uint32_t second_seen) {
   const bool two_mode = parts_.two_mode;
   if (quoted_.empty() && !clashes_->any_quoted()) {
-    // Without a name with a double quote only the labels of new vertices matter, and only those
-    // with an apostrophe.
+    // Without a name that sanitizing changed only the labels of new vertices matter, and only
+    // those that a changed name could write alike.
     const auto watch_new = [&](const std::string_view* views, const uint32_t* numbers, size_t count,
                                uint32_t seen, int set, size_t step) {
       for (size_t k = 0; k < count; ++k) {
         if (numbers[k] <= seen) continue;
         seen = numbers[k];
-        if (views[k].find('\'') != std::string_view::npos) {
+        if (LabelClashes::Watched(views[k])) {
           clashes_->Cell(set, seen, true, views[k], nullptr, lines_[k / step]);
         }
       }

@@ -93,7 +93,7 @@ class Numbering {
   // Watch the labels of the rows for names that they would write alike (`clashes` outlives the
   // numbering); the rows then need their lines (AddLine).
   void WatchLabels(LabelClashes* clashes) { clashes_ = clashes; }
-  // The last row's first or second cell held a double quote: its name as NameWithBlanks gives it.
+  // Sanitizing changed the last row's first or second cell: its name as the table spells it.
   void MarkQuoted(bool second, std::string_view name) {
     quoted_.push_back({(rows_ - 1) * 2 + (second ? 1 : 0), std::string(name)});
   }

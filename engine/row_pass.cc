@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ascii_case.h"
 #include "engine/edge_merger.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
@@ -113,13 +114,47 @@ class RelationSink final : public EdgeSink {
   size_t taken_ = 0;
 };
 
+// The first spelling of each relation value: two values that sanitizing writes alike (a double
+// quote as an apostrophe, a line break as a blank) would become one relation.
+class RelationSpellings {
+ public:
+  explicit RelationSpellings(bool fold) : fold_(fold) {}
+
+  // Row `line` belongs to relation `relation` by its value. Throws the BadRowError of a clash.
+  void Check(uint32_t relation, const RuledRow& ruled, int64_t line) {
+    if (relation == firsts_.size()) {
+      firsts_.push_back({std::string(ruled.relation_raw), line, ruled.relation_changed});
+      return;
+    }
+    const First& first = firsts_[relation];
+    if (!ruled.relation_changed && !first.changed) return;
+    if (fold_ ? EqualFoldedAscii(first.raw, ruled.relation_raw) : first.raw == ruled.relation_raw) {
+      return;
+    }
+    throw BadRowError(line, messages::RelationClashText(first.raw, first.line, ruled.relation_raw));
+  }
+
+ private:
+  struct First {
+    std::string raw;
+    int64_t line;
+    bool changed;
+  };
+  bool fold_;
+  std::vector<First> firsts_;
+};
+
 // Rows numbered as they come (a name that a vertex table lacks drops its row), each handed to its
 // relation, its merger or the spool.
 class JoinedRows {
  public:
   JoinedRows(NetworkParts& parts, const RunOptions& options, VertexObserver* observer,
-             LabelClashes* clashes)
-      : parts_(parts), join_(parts, options, observer), route_(parts, options), clashes_(clashes) {}
+             LabelClashes* clashes, RelationSpellings* spellings)
+      : parts_(parts),
+        join_(parts, options, observer),
+        route_(parts, options),
+        clashes_(clashes),
+        spellings_(spellings) {}
 
   // False when the row is dropped: a name its vertex table lacks (--unknown=drop).
   bool Add(const RuledRow& ruled, const Fields& fields, int64_t line) {
@@ -142,7 +177,9 @@ class JoinedRows {
     record.value = ruled.value;
     record.info = ruled.info;
     record.line = line;
-    route_.Take(parts_.relations ? parts_.relations->Of(ruled.relation) : 0, record);
+    const uint32_t relation = parts_.relations ? parts_.relations->Of(ruled.relation) : 0;
+    if (spellings_ != nullptr) spellings_->Check(relation, ruled, line);
+    route_.Take(relation, record);
     return true;
   }
 
@@ -158,6 +195,7 @@ class JoinedRows {
   VertexJoin join_;
   EdgeRoute route_;
   LabelClashes* clashes_;
+  RelationSpellings* spellings_;
 };
 
 // The row pass under the row rules of the named-option command line (command-line mode).
@@ -176,12 +214,15 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   // Sanitized labels are watched for names that they would write alike; a range leaves every
   // name with a double quote, the one side of any such pair, to the one-thread pass.
   std::optional<LabelClashes> clashes;
+  std::optional<RelationSpellings> spellings;
+  if (parts.relations && rules.sanitize) spellings.emplace(rules.fold);
   if (rules.sanitize && !rules.range && !parts.label_clashes) clashes.emplace(rules.fold);
   LabelClashes* const watch = parts.label_clashes ? parts.label_clashes.get()
                               : clashes              ? &*clashes
                                                      : nullptr;
   if (options.vertices.any() && options.vertices.unknown == UnknownPolicy::kDrop) {
-    join = std::make_unique<JoinedRows>(parts, options, observer, watch);
+    join = std::make_unique<JoinedRows>(parts, options, observer, watch,
+                                        spellings ? &*spellings : nullptr);
   } else if (options.vertices.any()) {
     added = std::make_unique<VertexJoin>(parts, options, nullptr);
     added_watcher = std::make_unique<AddedVertices>(*added);
@@ -221,9 +262,13 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       std::string name = DelimiterInName(fields, rules.row_width, rules.header_blank_led,
                                          options.layout.separator);
       if (!rules.ragged) {
+        bool extra_empty = true;
+        for (int64_t k = rules.row_width + 1; k <= fields.count() && extra_empty; ++k) {
+          extra_empty = fields[k].empty();
+        }
         throw BadRowError(table.line(),
                           messages::RaggedRowText(fields.count(), rules.row_width, rules.header,
-                                                  name, rules.title_lines));
+                                                  name, rules.title_lines, extra_empty));
       }
       if (counts.ragged++ == 0) {
         counts.first_ragged_line = table.line();
@@ -246,7 +291,11 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
       if (!join->Add(ruled, fields, table.line())) ++counts.dropped_unknown;
       continue;
     }
-    if (relations) relations->Row(parts.relations->Of(ruled.relation));
+    if (relations) {
+      const uint32_t relation = parts.relations->Of(ruled.relation);
+      if (spellings) spellings->Check(relation, ruled, table.line());
+      relations->Row(relation);
+    }
     const bool stable = table.FieldsInBuffer() && !ruled.first_changed && !ruled.second_changed;
     numbering.Add(ruled.first, ruled.second, stable, ruled.has_value, ruled.value, ruled.info);
     if (ruled.first_changed) numbering.MarkChanged(false);

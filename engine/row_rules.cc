@@ -2,7 +2,6 @@
 #include "engine/row_rules.h"
 
 #include "engine/ascii_case.h"
-#include "engine/label_clashes.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
 #include "engine/weight.h"
@@ -82,8 +81,44 @@ int64_t BlankLedCells(const std::vector<std::string>& cells) {
 RowJudge::RowJudge(const RunOptions& options, bool two_mode)
     : options_(options), two_mode_(two_mode) {}
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool SameCell(std::string_view a, std::string_view b, bool fold) {
+  a = TrimBlanks(a);
+  b = TrimBlanks(b);
+  return fold ? EqualFoldedAscii(a, b) : a == b;
+}
+
+}  // namespace
+
+bool RowJudge::RepeatsHeader(const Fields& fields) const {
+  const std::vector<std::string>& header = options_.rules.column_names;
+  if (static_cast<size_t>(fields.count()) != header.size()) return false;
+  const bool fold = options_.rules.fold;
+  for (int64_t k = 1; k <= fields.count(); ++k) {
+    std::string_view cell = fields[k];
+    if (k == 1 && cell.starts_with(kByteOrderMark)) cell.remove_prefix(kByteOrderMark.size());
+    if (!SameCell(cell, header[static_cast<size_t>(k - 1)], fold)) return false;
+  }
+  return true;
+}
+
 RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row) {
   const RowRules& rules = options_.rules;
+  if (rules.header && fields.count() > 0 && !rules.column_names.empty()) {
+    // One comparison a row: the source cell with the header's.
+    const auto first = static_cast<size_t>(options_.first_column - 1);
+    std::string_view cell = fields[options_.first_column];
+    if (options_.first_column == 1 && cell.starts_with(kByteOrderMark)) {
+      cell.remove_prefix(kByteOrderMark.size());
+    }
+    if (first < rules.column_names.size() && SameCell(cell, rules.column_names[first], rules.fold) &&
+        RepeatsHeader(fields)) {
+      throw BadRowError(line, messages::RepeatedHeaderText(line));
+    }
+  }
   const EdgeFormat& format = options_.format;
   const bool weighted = format.value == ValueKind::kField;
   std::string_view first_cell = Cell(fields, options_.first_column);
@@ -91,6 +126,23 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
   std::string_view weight = weighted ? Cell(fields, format.value_column) : std::string_view();
   const int64_t relation_column = options_.relations.column;
   std::string_view relation = relation_column > 0 ? Cell(fields, relation_column) : "-";
+  // A cell of the --append template counts as the row's other cells do.
+  int64_t empty_appended = 0;
+  if (rules.empty != EmptyPolicy::kReplace) {
+    for (const TemplatePiece& piece : rules.append) {
+      if (piece.column > 0 && Cell(fields, piece.column).empty()) {
+        empty_appended = piece.column;
+        break;
+      }
+    }
+  }
+  if (empty_appended > 0 && !first_cell.empty() && !second_cell.empty() &&
+      !(weighted && weight.empty()) && !relation.empty()) {
+    if (rules.empty == EmptyPolicy::kDrop) return RowVerdict::kDroppedEmpty;
+    throw BadRowError(line, messages::EmptyAppendedText(
+                                messages::ColumnText(empty_appended, rules.column_names),
+                                ErrorValue(empty_appended), "--append"));
+  }
   if (first_cell.empty() || second_cell.empty() || (weighted && weight.empty()) ||
       relation.empty()) {
     if (rules.delimited && fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
@@ -133,6 +185,12 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
     }
     weight = weight_text_;
   }
+  // A byte order mark inside a name is invisible in every label: a second file's, joined on.
+  for (const std::string_view name : {first_cell, second_cell}) {
+    if (name.find(kByteOrderMark) != std::string_view::npos) {
+      throw BadRowError(line, messages::ByteOrderMarkInNameText(name));
+    }
+  }
   row.first_changed = false;
   row.second_changed = false;
   row.first_quoted = false;
@@ -143,21 +201,22 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
     const std::string_view second_raw = second_cell;
     first_cell = Sanitize(first_cell, first_scratch_, row.first_changed);
     second_cell = Sanitize(second_cell, second_scratch_, row.second_changed);
-    if (row.first_changed && first_raw.find('"') != std::string_view::npos) {
+    if (row.first_changed) {
       row.first_quoted = true;
-      row.first_name = NameWithBlanks(first_raw);
+      row.first_name.assign(first_raw);
     }
-    if (row.second_changed && second_raw.find('"') != std::string_view::npos) {
+    if (row.second_changed) {
       row.second_quoted = true;
-      row.second_name = NameWithBlanks(second_raw);
+      row.second_name.assign(second_raw);
     }
   }
   row.first = first_cell;
   row.second = second_cell;
   // A relation without a name (--empty=keep) keeps its empty name.
   if (relation_column > 0) {
-    bool changed = false;
-    row.relation = sanitize ? Sanitize(relation, relation_scratch_, changed) : relation;
+    row.relation_raw = relation;
+    row.relation_changed = false;
+    row.relation = sanitize ? Sanitize(relation, relation_scratch_, row.relation_changed) : relation;
   }
   row.info_changes = 0;
   if (weighted && sanitize && rules.weights == WeightRule::kText) {

@@ -65,8 +65,9 @@ struct RuledRow {
   std::string_view second;
   bool first_changed = false;  // sanitizing changed the cell, so it does not view the row
   bool second_changed = false;
-  // A name cell that held a double quote, as NameWithBlanks (label_clashes.h) gives it: what
-  // tells it from a name with an apostrophe in its place, which its label writes alike.
+  // A name cell that sanitizing changed (a double quote, a line break), as the table spells it:
+  // what tells it from a name with an apostrophe or a blank in their place, which its label
+  // writes alike (label_clashes.h).
   bool first_quoted = false;
   bool second_quoted = false;
   std::string first_name;
@@ -76,6 +77,8 @@ struct RuledRow {
   std::string info;          // " " and the appended text, or empty without --append
   int64_t info_changes = 0;  // appended cells and copied weights that sanitizing changed
   std::string_view relation;  // the relation column's cell (--relation), trimmed and sanitized
+  std::string_view relation_raw;  // the cell as the table spells it
+  bool relation_changed = false;  // sanitizing changed it
 };
 
 class RowJudge {
@@ -86,6 +89,9 @@ class RowJudge {
   // Judges the row `fields`, which began at `line`; `clean` says that its fields hold no double
   // quote, CR or LF (RowSource::RowIsClean). A row that breaks a rule throws its BadRowError.
   RowVerdict Judge(const Fields& fields, bool clean, int64_t line, RuledRow& row);
+  // Whether `fields` repeat the header, after trimming and, with the rules' folding, regardless of
+  // the case of a to z (a leading byte order mark aside): tables joined one after another.
+  bool RepeatsHeader(const Fields& fields) const;
   // The source of the rows judged, asked what an empty cell held (RowSource::ErrorValue).
   void ReadsFrom(const RowSource* source) { source_ = source; }
 

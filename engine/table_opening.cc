@@ -249,7 +249,7 @@ void OpenedTable::ReadAhead(const TableRequest& request) {
       if (detection.separator.empty()) {
         throw RunError(ErrorKind::kBadTable, 0, name_,
                        messages::NoDelimiterText(detection.qualified, detection.title,
-                                                 detection.title_separator));
+                                                 detection.title_separator, detection.trailing));
       }
       layout_.separator = detection.separator;
       separator_detected_ = true;

@@ -42,7 +42,23 @@ TablePreview PreviewRows(std::string_view bytes, bool whole, const TableLayout& 
   return preview;
 }
 
-TitleLines FindTitleLines(const std::vector<PreviewRow>& rows, bool narrower_only) {
+namespace {
+
+// Whether every one of `rows` has only empty cells from column `from` + 1 on: rows that differ
+// from a narrower row above them by no more than that end with a delimiter it lacks.
+bool EmptyFrom(const std::vector<PreviewRow>& rows, size_t begin, size_t from) {
+  for (size_t r = begin; r < rows.size(); ++r) {
+    const std::vector<std::string>& cells = rows[r].cells;
+    for (size_t k = from; k < cells.size(); ++k) {
+      if (!cells[k].empty()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TitleLines FindTitleLines(const std::vector<PreviewRow>& rows) {
   TitleLines title;
   for (size_t k = 1; k <= kTitleRows && k + 2 <= rows.size(); ++k) {
     const size_t fields = rows[k].cells.size();
@@ -52,7 +68,7 @@ TitleLines FindTitleLines(const std::vector<PreviewRow>& rows, bool narrower_onl
     if (!below) continue;
     bool titles = true;
     for (size_t r = 0; r < k && titles; ++r) {
-      titles = narrower_only ? rows[r].cells.size() < fields : rows[r].cells.size() != fields;
+      titles = rows[r].cells.size() < fields && !EmptyFrom(rows, k, rows[r].cells.size());
     }
     if (!titles) break;  // a title row can only lie above rows of another width
     title.skip = rows[k].line - 1;
@@ -64,6 +80,52 @@ TitleLines FindTitleLines(const std::vector<PreviewRow>& rows, bool narrower_onl
   }
   return title;
 }
+
+TrailingDelimiters FindTrailingDelimiters(const std::vector<PreviewRow>& rows) {
+  TrailingDelimiters trailing;
+  if (rows.size() < 2) return trailing;
+  size_t narrowest = rows.front().cells.size();
+  size_t widest = narrowest;
+  for (const PreviewRow& row : rows) {
+    narrowest = std::min(narrowest, row.cells.size());
+    widest = std::max(widest, row.cells.size());
+  }
+  if (narrowest < 2 || narrowest == widest || !EmptyFrom(rows, 0, narrowest)) return trailing;
+  trailing.first_fields = rows.front().cells.size();
+  for (const PreviewRow& row : rows) {
+    if (row.cells.size() != trailing.first_fields) {
+      trailing.line = row.line;
+      trailing.fields = row.cells.size();
+      break;
+    }
+  }
+  return trailing;
+}
+
+namespace {
+
+// The first candidate whose rows differ only by empty cells at their ends.
+TrailingDelimiters FindTrailingDelimiters(std::string_view bytes, bool whole, QuoteRule quotes,
+                                          int64_t top_lines) {
+  for (const std::string_view candidate : kSeparatorCandidates) {
+    TableReader::Layout layout;
+    layout.separator = std::string(candidate);
+    layout.quotes = quotes;
+    try {
+      TrailingDelimiters trailing = FindTrailingDelimiters(
+          PreviewRows(bytes, whole, layout, top_lines, kDetectionRows).rows);
+      if (trailing.line > 0) {
+        trailing.separator = layout.separator;
+        return trailing;
+      }
+    } catch (const RunError&) {
+      // a candidate whose quotes do not close is not the table's
+    }
+  }
+  return {};
+}
+
+}  // namespace
 
 SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule quotes,
                                    int64_t top_lines) {
@@ -81,7 +143,8 @@ SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule
       // table's own separator leaves it inside one (a line of quoted text that begins with the
       // closing quote), and then find it never closed: that rules the candidate out. The error
       // stands only if no candidate fits.
-      if (error.kind() != ErrorKind::kUnclosedQuote) throw;
+      // So may text after a closing quote (a row error of the reader).
+      if (error.kind() != ErrorKind::kUnclosedQuote && error.kind() != ErrorKind::kBadRow) throw;
       if (!unclosed) unclosed = std::current_exception();
       continue;
     }
@@ -107,6 +170,9 @@ SeparatorDetection DetectSeparator(std::string_view bytes, bool whole, QuoteRule
     }
   }
   if (detection.qualified.empty() && unclosed) std::rethrow_exception(unclosed);
+  if (detection.qualified.empty() && detection.title.skip == 0) {
+    detection.trailing = FindTrailingDelimiters(bytes, whole, quotes, top_lines);
+  }
   if (detection.qualified.size() == 1) {
     detection.separator = detection.qualified.front().separator;
     detection.fields = detection.qualified.front().fields;

@@ -44,9 +44,20 @@ struct TitleLines {
 inline constexpr size_t kTitleRows = 5;
 // The rows that a look for title lines needs at least: the title rows and two below.
 inline constexpr size_t kTitleLookRows = kTitleRows + 2;
-// With `narrower_only` a title row must have fewer fields than the rows below: a sheet's header
-// may well have more cells than every row below it, whose last cells are empty.
-TitleLines FindTitleLines(const std::vector<PreviewRow>& rows, bool narrower_only = false);
+// A title row has fewer fields than the rows below (a header may well have more cells than every
+// row below it, whose last cells are empty), and they differ from it by more than empty cells at
+// their ends (rows ending with a delimiter that the header lacks).
+TitleLines FindTitleLines(const std::vector<PreviewRow>& rows);
+
+// Rows that differ in their number of fields only by empty cells at their ends: a delimiter that
+// ends some rows and not others (`from,to,w` above `x,y,1,`).
+struct TrailingDelimiters {
+  std::string separator;    // the candidate that found them, when detection looked
+  int64_t line = 0;         // the first row whose count differs from the first row's; 0: none
+  size_t first_fields = 0;  // the first row's fields
+  size_t fields = 0;        // that row's
+};
+TrailingDelimiters FindTrailingDelimiters(const std::vector<PreviewRow>& rows);
 
 // The rows that separator detection looks at.
 inline constexpr size_t kDetectionRows = 50;
@@ -73,6 +84,9 @@ struct SeparatorDetection {
   // splits the rows below title lines alike, and those lines.
   std::string title_separator;
   TitleLines title;
+  // When no candidate qualifies and no title lines are found: rows that differ only by empty
+  // cells at their ends.
+  TrailingDelimiters trailing;
 };
 
 // Detects the separator from the first kDetectionRows non-blank rows after `top_lines` lines:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/byte_scan.h"
+#include "engine/messages.h"
 #include "engine/run_error.h"
 
 namespace tabulink {
@@ -300,6 +301,14 @@ void TableReader::SplitCsvRow(size_t size, Fields& fields) {
         break;
       }
       end = separator_at(k);
+      // Only blanks may follow the closing quote before the delimiter: other text means a quote
+      // that was meant as text, and a guess at the cell would be a wrong name.
+      for (size_t t = k; t < end; ++t) {
+        if (row[t] != ' ' && row[t] != '\t' && row[t] != '\r') {
+          throw BadRowError(row_line_ + std::count(row, row + t, '\n'),
+                            messages::TextAfterQuoteText(std::string_view(row + j, end - j)));
+        }
+      }
       copy_without_cr(k, end);
       pieces_.push_back({true, at, unquoted_.size() - at});
     } else {

@@ -90,6 +90,17 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
       throw TableError(columns, rows->line(),
                        messages::RaggedRowText(fields.count(), columns.row_width, true));
     }
+    if (rules.empty != EmptyPolicy::kReplace) {
+      for (const TemplatePiece& piece : columns.append) {
+        if (piece.column == 0) continue;
+        const std::string_view cell = fields[piece.column];
+        if (!(rules.trim ? TrimBlanks(cell) : cell).empty()) continue;
+        throw TableError(columns_, rows->line(),
+                         messages::EmptyAppendedText(
+                             messages::ColumnText(piece.column, columns_.header),
+                             rows->ErrorValue(piece.column), "--vertex-append"));
+      }
+    }
     lines_.push_back(rows->line());
     for (const int64_t column : kept_) {
       std::string_view cell = fields[column];
@@ -97,9 +108,7 @@ VertexTable::VertexTable(OpenedTable& table, const VertexColumns& columns,
       bool changed = false;
       const std::string_view raw = cell;
       if (rules.sanitize) cell = Sanitize(cell, scratch, changed);
-      if (changed && column == columns.key && raw.find('"') != std::string_view::npos) {
-        quoted_keys_.emplace_back(lines_.size() - 1, NameWithBlanks(raw));
-      }
+      if (changed && column == columns.key) quoted_keys_.emplace_back(lines_.size() - 1, raw);
       // The key's change shows in the label only when the label is the key's.
       if (changed && (column != columns.key || columns.label == 0)) ++changed_;
       if (column == columns.key && cell.empty()) {

@@ -54,7 +54,7 @@ class VertexTable {
                                // at (r * kept_.size() + c) * 2, its size after it
   std::string text_;
   int64_t changed_ = 0;
-  // The keys that held a double quote, by row, as NameWithBlanks gives them.
+  // The keys that sanitizing changed, by row, as the table spells them.
   std::vector<std::pair<size_t, std::string>> quoted_keys_;
 };
 

@@ -2,6 +2,7 @@
 // Real-world tables through the named options: encodings, line ends, tables with nothing to
 // convert, weights out of range, and outputs that would be the input or one another. Every
 // refusal is checked for its exit status, its message, and that no file changed.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -487,7 +488,7 @@ TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
        "label \"O'Brien\" (a label cannot hold a double quote) and become one vertex; spell them "
        "alike in the table, or give --quotes=strip to drop quotes and apostrophes from every "
        "name\n"},
-      {"a,b\n\"O\"\"Brien\",y\nx,\"o\"\"brien\"\nz,\"Ann\nLee\"\nAnn Lee,y\n",
+      {"a,b\n\"O\"\"Brien\",y\nx,\"o\"\"brien\"\nz,\"Ann\nLee\"\n\"ann\nlee\",y\n",
        {"-q"},
        0,
        "*Vertices 5\r\n1 \"O'Brien\"\r\n2 \"y\"\r\n3 \"x\"\r\n4 \"z\"\r\n5 \"Ann Lee\"\r\n"
@@ -600,6 +601,279 @@ TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// Rows that differ from the header only by empty cells at their ends end with a delimiter: no
+// title line, so no --skip, which would take the first data row as the header.
+TEST_F(MessyTablesTest, RowsEndingWithADelimiterAreNoTitleLines) {
+  const std::string rows_wider = "from,to,w\nx,y,1,\nx,z,2,\nq,r,3,\n";
+  const std::string ragged_advice =
+      "tabulink: -:2: this row has 4 fields, the header 3, and its cells past the header's are "
+      "empty (a delimiter at the end of the row?); give --ragged to read the rows by their first 3 "
+      "fields (the cells cut are counted in the summary)\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {rows_wider,
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -: cannot detect the delimiter: with comma the first row has 3 fields and line 2 "
+       "has 4; the rows differ only by empty cells at their ends (a delimiter at the end of some "
+       "rows?): give -d comma --ragged to read the rows by the first row's 3 fields (the cells cut "
+       "are counted in the summary)\n"},
+      {rows_wider, {"-w", "3", "-d", ","}, 1, "", ragged_advice},
+      {"from,to,w\nx,y,1,\nx,z,2,\nq,r,3\n", {"-w", "3", "-d", ","}, 1, "", ragged_advice},
+      {rows_wider,
+       {"-w", "3", "-d", ",", "--ragged"},
+       0,
+       "*Vertices 5\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"z\"\r\n4 \"q\"\r\n5 \"r\"\r\n*Edges\r\n1 2 1\r\n"
+       "1 3 2\r\n4 5 3\r\n",
+       "tabulink: 5 vertices, 3 edges from 3 rows (delimiter ',' from -d); 3 rows cut to the "
+       "header's width by --ragged (the first at line 2)\n"},
+      // A header wider than its rows by an empty last cell reads as it should once -d is given:
+      // a header may have more cells than the rows.
+      {"a;b;w;\nx;y;1\nx;z;2\n",
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -: cannot detect the delimiter: with semicolon the first row has 4 fields and "
+       "line 2 has 3; the rows differ only by empty cells at their ends (a delimiter at the end "
+       "of some rows?): give -d semicolon\n"},
+      {"a;b;w;\nx;y;1\nx;z;2\n",
+       {"-w", "3", "-d", ";"},
+       0,
+       "*Vertices 3\r\n1 \"x\"\r\n2 \"y\"\r\n3 \"z\"\r\n*Edges\r\n1 2 1\r\n1 3 2\r\n",
+       "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ';' from -d)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A line break in a name is written as a blank, and a double quote in a relation value as an
+// apostrophe: two spellings that differ only there stop the run with both lines, in either order.
+TEST_F(MessyTablesTest, NamesAndRelationsThatSanitizingWritesAlikeAreRefused) {
+  const std::string break_first =
+      "tabulink: -:4: the names 'x\\ny' (line 2) and 'x y' would both be written as the label "
+      "\"x y\" (a label cannot hold a line break) and become one vertex; spell them alike in the "
+      "table\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a,b\n\"x\ny\",q\nx y,r\n", {}, 1, break_first},
+      {"a,b\n\"x\r\ny\",q\nq,X Y\n", {}, 1,
+       "tabulink: -:4: the names 'x\\r\\ny' (line 2) and 'X Y' would both be written as the label "
+       "\"x y\" (a label cannot hold a line break) and become one vertex; spell them alike in the "
+       "table\n"},
+      {"a,b\nx y,r\n\"x\ny\",q\n", {}, 1,
+       "tabulink: -:3: the names 'x y' (line 2) and 'x\\ny' would both be written as the label "
+       "\"x y\" (a label cannot hold a line break) and become one vertex; spell them alike in the "
+       "table\n"},
+      {"a,b\n\"x\ny\",q\n\"x\ny\",r\n", {"-q"}, 0, ""},
+      {"s,t,r\na,b,\"say \"\"hi\"\"\"\nb,c,say 'hi'\n", {"--relation", "r"}, 1,
+       "tabulink: -:3: the relation values 'say \"hi\"' (line 2) and 'say 'hi'' would both be "
+       "written as the relation name \"say 'hi'\" (a relation name cannot hold a double quote) and "
+       "become one relation; spell them alike in the table, or give --quotes=strip to drop quotes "
+       "and apostrophes from every value\n"},
+      {"s,t,r\na,b,\"x\ny\"\nb,c,x y\n", {"--relation", "r", "--vertices", "v.csv"}, 1,
+       "tabulink: -:4: the relation values 'x\\ny' (line 2) and 'x y' would both be written as the "
+       "relation name \"x y\" (a relation name cannot hold a line break) and become one relation; "
+       "spell them alike in the table\n"},
+      {"s,t,r\na,b,Friend\nb,c,friend\n", {"--relation", "r", "-q"}, 0, ""},
+  };
+  WriteFile(work_ / "v.csv", "id\na\nb\nc\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+// A template's empty cell follows --empty (an edge line ending in a bare keyword misleads its
+// readers), and a template that would break its line is a usage error.
+TEST_F(MessyTablesTest, TemplatesWithEmptyCellsOrLineBreaks) {
+  WriteFile(work_ / "v.csv", "id,col\na,\nb,red\nc,blue\n");
+  const std::string edges = "s,t,c\na,b,\nb,c,red\n";
+  const std::string two = "*Vertices 3\r\n1 \"a\"\r\n2 \"b\"\r\n3 \"c\"\r\n*Edges\r\n";
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {edges, {"--append", "c {c}"}, 1, "",
+       "tabulink: -:2: empty cell in column 3 (c), which --append writes; use --empty=drop or "
+       "--empty=keep\n"},
+      {edges, {"--append", "c {c}", "--empty=drop", "-q"}, 0,
+       "*Vertices 2\r\n1 \"b\"\r\n2 \"c\"\r\n*Edges\r\n1 2 c red\r\n", ""},
+      {edges, {"--append", "c {c}", "--empty=keep", "-q"}, 0, two + "1 2 c \r\n2 3 c red\r\n", ""},
+      {edges, {"--append", "x\ny"}, 2, "",
+       "tabulink: --append 'x\\ny' holds a line break or another control character, which would "
+       "break the line it is written on; give the template on one line without them\n" +
+           kTryHelp},
+      {"s,t\na,b\nb,c\n", {"--vertices", "v.csv", "--vertex-append", "ic {col}"}, 1, "",
+       "tabulink: v.csv:2: empty cell in column 2 (col), which --vertex-append writes; use "
+       "--empty=keep to write the template without it (a vertex is not dropped)\n"},
+      {"s,t\na,b\nb,c\n",
+       {"--vertices", "v.csv", "--vertex-append", "ic {col}", "--empty=keep", "-q"}, 0,
+       "*Vertices 3\r\n1 \"a\" ic \r\n2 \"b\" ic red\r\n3 \"c\" ic blue\r\n*Edges\r\n1 2\r\n"
+       "2 3\r\n",
+       ""},
+      {"s,t\na,b\n", {"--vertices", "v.csv", "--vertex-append", "ic\r{col}"}, 2, "",
+       "tabulink: --vertex-append 'ic\\r{col}' holds a line break or another control character, "
+       "which would break the line it is written on; give the template on one line without them\n" +
+           kTryHelp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// An empty first column, header cell and all, holds no names: -s and -t are the advice, and
+// --empty=keep writes no vertex made up of nothing.
+TEST_F(MessyTablesTest, AnEmptyLeadingColumnAsksForTheNameColumns) {
+  const std::string table = ",a,b\n,x,y\n,y,z\n";
+  const std::string advice =
+      "give the columns that hold them with -s and -t (e.g. -s 2 -t 3)\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{},
+       2,
+       "tabulink: column 1 has no header and is empty in each of the first 2 rows: it holds no "
+       "names; " +
+           advice + "The columns are:\n  1  \n  2  a\n  3  b\n" + kTryHelp},
+      {{"--empty=keep"},
+       2,
+       "tabulink: column 1 has no header and is empty in each of the first 2 rows: it holds no "
+       "names; " +
+           advice + "The columns are:\n  1  \n  2  a\n  3  b\n" + kTryHelp},
+      {{"--no-header", "-s", "3", "-t", "1"},
+       2,
+       "tabulink: column 1 is empty in each of the first 3 rows: it holds no names; " + advice +
+           "Without a header, columns are numbers from 1; the first row has 3.\n" + kTryHelp},
+      {{"-s", "2", "-t", "3", "-q"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, table);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // A named column with empty cells below it is an empty cell, as before.
+  const Result named = Run({"-", "-o", "-"}, "n,a,b\n,x,y\n");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err,
+            "tabulink: -:2: empty cell in column 1 (n); use --empty=drop or --empty=keep\n");
+}
+
+// Text after a closing quote is a quote meant as text: refused with the cell, on any thread count
+// (a table of 4 MB and more is read in ranges).
+TEST_F(MessyTablesTest, TextAfterAClosingQuoteIsRefused) {
+  const std::string advice =
+      " goes on after its closing quote (under --quotes csv a quote closes a cell only before the "
+      "delimiter or the line end); double the quotes inside it (\"\"), or give --quotes none to "
+      "read quotes as text\n";
+  Result r = Run({"-", "-o", "-"}, "a,b\nx,\"5\" screen\"\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tabulink: -:2: the cell '\"5\" screen\"'" + advice);
+  r = Run({"-", "-o", "-", "--quotes", "none", "-q"}, "a,b\nx,\"abc\"d\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "*Vertices 2\r\n1 \"x\"\r\n2 \"'abc'd\"\r\n*Edges\r\n1 2\r\n");
+  std::string table = "from,to\n";
+  for (int k = 0; table.size() < (5u << 20); ++k) {
+    table += "\"n" + std::to_string(k) + "\",\"m" + std::to_string(k % 977) + "\nx\"\n";
+  }
+  const size_t lines = static_cast<size_t>(std::count(table.begin(), table.end(), '\n'));
+  table += "\"a\",\"b\"c\nq,r\n";
+  WriteFile(work_ / "big.csv", table);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    r = Run({"big.csv", "-o", "big.net", "--threads", threads});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tabulink: big.csv:" + std::to_string(lines + 1) + ": the cell '\"b\"c'" + advice);
+    EXPECT_FALSE(fs::exists(work_ / "big.net"));
+  }
+}
+
+// Tables joined one after another: a header row again in the middle, or a second file's byte
+// order mark at the start of a line, is refused at its line, on any thread count.
+TEST_F(MessyTablesTest, TablesJoinedOneAfterAnotherAreRefused) {
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"src,dst\nx,y\nsrc,dst\nq,r\n", {}, 1,
+       "tabulink: -:3: line 3 repeats the header: tables joined one after another? remove the "
+       "line\n"},
+      {"src,dst\nx,y\n\xEF\xBB\xBFSRC , dst\nq,r\n", {}, 1,
+       "tabulink: -:3: line 3 repeats the header: tables joined one after another? remove the "
+       "line\n"},
+      {"src,dst\nx,y\n\xEF\xBB\xBFq,r\n", {}, 1,
+       "tabulink: -:3: the name '<U+FEFF>q' holds a byte order mark (U+FEFF, invisible in "
+       "labels): a second file joined to this one? remove the mark\n"},
+      // Without a header there is none to repeat; a header name as a vertex's is no repetition.
+      {"src,dst\nx,y\nsrc,dst\n", {"--no-header", "-q"}, 0, ""},
+      {"src,dst\nsrc,y\n", {"-q"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+  std::string table = "from,to\n";
+  for (int k = 0; table.size() < (5u << 20); ++k) {
+    table.append("n").append(std::to_string(k)).append(",m").append(std::to_string(k % 977));
+    table += '\n';
+  }
+  const size_t line = static_cast<size_t>(std::count(table.begin(), table.end(), '\n')) + 1;
+  table += "From,To\nq,r\n";
+  WriteFile(work_ / "big.csv", table);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const Result r = Run({"big.csv", "-o", "big.net", "--threads", threads});
+    EXPECT_EQ(r.status, 1);
+    const std::string at = std::to_string(line);
+    EXPECT_EQ(r.err, "tabulink: big.csv:" + at + ": line " + at +
+                         " repeats the header: tables joined one after another? remove the line\n");
+    EXPECT_FALSE(fs::exists(work_ / "big.net"));
   }
 }
 

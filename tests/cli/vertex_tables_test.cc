@@ -271,8 +271,9 @@ TEST_F(VertexTablesTest, CoordinatesScaledUnscaledAndMissing) {
       {{"--x", "x", "--y", "y", "--no-scale", "--missing-xy", "center"},
        0,
        "1 \"a\" -2 5\r\n2 \"b\" 2 5\r\n3 \"c\" 0 5\r\n4 \"d\" 0.5000 0.5000\r\n"},
-      // With shape and colour words from the table after them.
-      {{"--x", "x", "--y", "y", "--missing-xy", "center", "--vertex-append", "ellipse ic {z}"},
+      // With shape and colour words from the table after them (d's empty one kept).
+      {{"--x", "x", "--y", "y", "--missing-xy", "center", "--empty=keep", "--vertex-append",
+        "ellipse ic {z}"},
        0,
        "1 \"a\" 0.0000 0.5000 0.5000 ellipse ic 1\r\n2 \"b\" 1.0000 0.5000 0.5000 ellipse ic 3\r\n"
        "3 \"c\" 0.5000 0.5000 0.5000 ellipse ic 2\r\n4 \"d\" 0.5000 0.5000 0.5000 ellipse ic \r\n"},

@@ -17,11 +17,12 @@ namespace {
 using testing::MemoryPositionalSource;
 using testing::MemorySource;
 
-// What a reader makes of some bytes: each row as "line:kind:field|field|...", and the line of an
-// unclosed quote (0: none).
+// What a reader makes of some bytes: each row as "line:kind:field|field|...", the line of an
+// unclosed quote (0: none), and the line of a row error (text after a closing quote; 0: none).
 struct ReadOut {
   std::vector<std::string> rows;
   int64_t unclosed_line = 0;
+  int64_t bad_line = 0;
   int64_t rows_counted = 0;
 };
 
@@ -51,6 +52,10 @@ void ReadInto(std::string_view bytes, int64_t first_line, SplitRule rule, ReadOu
       out.rows.push_back(std::move(text));
     }
   } catch (const RunError& error) {
+    if (error.kind() == ErrorKind::kBadRow) {
+      out.bad_line = first_line - 1 + error.line();
+      return;
+    }
     ASSERT_EQ(error.kind(), ErrorKind::kUnclosedQuote);
     out.unclosed_line = first_line - 1 + error.line();
   }
@@ -89,6 +94,16 @@ void ExpectSplitReadsAsOne(const std::string& data, SplitRule rule, uint64_t sta
     parts.rows.insert(parts.rows.end(), part.rows.begin(), part.rows.end());
     parts.unclosed_line = part.unclosed_line;
     at = range.end;
+    // A row error ends the reading where it lies, in whichever range.
+    if (part.bad_line != 0) {
+      parts.bad_line = part.bad_line;
+      break;
+    }
+  }
+  EXPECT_EQ(parts.bad_line, whole.bad_line);
+  if (whole.bad_line != 0) {
+    EXPECT_EQ(parts.rows, whole.rows);
+    return;
   }
   EXPECT_EQ(at, split.data_end);
   EXPECT_LE(split.data_end, data.size());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/run_error.h"
@@ -210,9 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"two\nlines\",x\n\"three\r\n\nlines\",y\nz,w\n",
                 {{1, {"two\nlines", "x"}}, {3, {"three\r\n\nlines", "y"}}, {6, {"z", "w"}}}},
         CsvCase{"BlanksBeforeTheQuoteAreDropped", "a,  \"b,c\"\n", {{1, {"a", "b,c"}}}},
-        CsvCase{"TextAfterTheClosingQuoteStays",
-                "\"a\"b,c\n\"x\" ,y\n",
-                {{1, {"ab", "c"}}, {2, {"x ", "y"}}}},
+        CsvCase{"BlanksAfterTheClosingQuoteStay", "\"x\" ,y\n\"z\"\t\r\n", {{1, {"x ", "y"}}, {2, {"z\t"}}}},
         CsvCase{"CrOutsideQuotesIsDropped", "a,b\r\nc\r,d\r\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
         CsvCase{"TrailingSeparatorGivesAnEmptyField",
                 "a,b,\n\"q\",\n,\n",
@@ -240,6 +239,24 @@ TEST(TableReaderCsvTest, AnUnclosedQuoteNamesTheLineWhereItOpened) {
   }
 }
 
+// Text after a closing quote is a quote meant as text: the row stops the reading at the line of
+// that text, whatever the blocks.
+TEST(TableReaderCsvTest, TextAfterAClosingQuoteIsARowError) {
+  for (const auto& [table, line] : std::vector<std::pair<std::string, int64_t>>{
+           {"a,b\nx,\"5\" screen\"\n", 2}, {"a,\"abc\"d\n", 1}, {"a,b\n\"x\ny\"z,q\n", 3}}) {
+    for (size_t block : {size_t{4}, TableReader::kBlockSize}) {
+      SCOPED_TRACE(table);
+      try {
+        ReadCsv(table, 1, block);
+        ADD_FAILURE() << "no error";
+      } catch (const RunError& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::kBadRow);
+        EXPECT_EQ(error.line(), line);
+      }
+    }
+  }
+}
+
 TEST(TableReaderCsvTest, BlankSeparatorsEndFieldsBeforeQuotes) {
   using Rows = std::vector<CsvRow>;
   EXPECT_EQ(ReadCsv("a\t\t\"b\"\n", 1, 4, "\t"), (Rows{{1, {"a", "", "b"}}}));
@@ -252,6 +269,7 @@ TEST(TableReaderCsvTest, BlankSeparatorsEndFieldsBeforeQuotes) {
 struct CsvReference {
   std::vector<CsvRow> rows;
   int64_t unclosed_at = 0;
+  int64_t text_after_quote_at = 0;  // the line of text after a closing quote, which stops reading
 };
 
 CsvReference ReferenceCsv(const std::string& data, char separator) {
@@ -332,6 +350,15 @@ CsvReference ReferenceCsv(const std::string& data, char separator) {
           }
         }
         const size_t stop = std::min(row.find(separator, k), row.size());
+        if (j < row.size() && row[j] == '"') {
+          for (size_t t = k; t < stop; ++t) {
+            if (!blank(row[t]) && row[t] != '\r') {
+              result.text_after_quote_at =
+                  line + std::count(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(t), '\n');
+              return result;
+            }
+          }
+        }
         field += without_cr(row.substr(k, stop - k));
         out.fields.push_back(field);
         if (stop == row.size()) break;
@@ -366,9 +393,11 @@ TEST(TableReaderCsvTest, MatchesThePlainRuleWhateverTheBlocks) {
         try {
           const std::vector<CsvRow> rows = ReadCsv(table, block, block, std::string(1, separator));
           EXPECT_EQ(want.unclosed_at, 0);
+          EXPECT_EQ(want.text_after_quote_at, 0);
           EXPECT_EQ(rows, want.rows);
         } catch (const RunError& error) {
-          EXPECT_EQ(error.line(), want.unclosed_at);
+          EXPECT_EQ(error.line(), error.kind() == ErrorKind::kBadRow ? want.text_after_quote_at
+                                                                      : want.unclosed_at);
         }
       }
     }
