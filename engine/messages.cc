@@ -433,18 +433,22 @@ std::string InvalidArgument(std::string_view value, std::string_view option,
   return text;
 }
 
-std::string OneFieldText(std::string_view row, std::string_view separator) {
+std::string OneFieldText(std::string_view row, std::string_view separator, bool given) {
   std::string text = "the delimiter " + DelimiterName(separator) + " does not split it";
   for (const std::string_view candidate : kSeparatorCandidates) {
     if (candidate != separator && row.find(candidate) != std::string_view::npos) {
       return text + ", " + DelimiterName(candidate) + " does: use -d " + DelimiterName(candidate);
     }
   }
+  if (given) {
+    return text + ", nor does another of comma, semicolon, tab and pipe: give -d the delimiter "
+                  "the table was saved with";
+  }
   return text + "; give the table's delimiter with -d";
 }
 
-std::string OneFieldRowText(std::string_view row, std::string_view separator) {
-  return "this row has one field: " + OneFieldText(row, separator);
+std::string OneFieldRowText(std::string_view row, std::string_view separator, bool given) {
+  return "this row has one field: " + OneFieldText(row, separator, given);
 }
 
 std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name,
@@ -544,6 +548,18 @@ std::string NumericHeaderText(std::string_view row, int64_t line) {
          ", holds only numbers, as the names below it do: is it a header, or the first edge? "
          "give --no-header if it is data, or --skip " +
          std::to_string(line) + " --no-header to skip it as a header";
+}
+
+std::string NumericWeightHeaderText(int64_t column, std::string_view cell, bool by_name) {
+  std::string text = "the first row's cell in the weight column " + std::to_string(column) + ", " +
+                     Quoted(cell) +
+                     ", is a number, as the weights below it are: is the first row a header, or "
+                     "the first edge? give --no-header if it is data, or ";
+  if (by_name) {
+    return text + "name the weight column by its header (-w '" + std::string(cell) +
+           "') to confirm the header";
+  }
+  return text + "give the header's cell a name that is no number to confirm the header";
 }
 
 std::string NothingToConvertText(const RowCounts& counts) {
@@ -696,11 +712,13 @@ std::string NumberAndName(std::string_view value, std::string_view option, int64
 
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
                            std::string_view whole_row, std::string_view separator,
-                           std::string_view title) {
+                           std::string_view title, bool separator_given) {
   std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
                      " is past the last column: the table has " + std::to_string(width);
   if (!title.empty()) return text + "; " + std::string(title);
-  if (width == 1 && !separator.empty()) text += ", as " + OneFieldText(whole_row, separator);
+  if (width == 1 && !separator.empty()) {
+    text += ", as " + OneFieldText(whole_row, separator, separator_given);
+  }
   return text;
 }
 

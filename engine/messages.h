@@ -159,9 +159,10 @@ std::string WorkbookTooLarge(std::string_view what, uint64_t limit);
 std::string FormulaWithoutValue(std::string_view cell);
 // Why a row (`row`, its one field) is one field: the delimiter, and the candidate that would split
 // it.
-std::string OneFieldText(std::string_view row, std::string_view separator);
+// `given`: the delimiter came from -d.
+std::string OneFieldText(std::string_view row, std::string_view separator, bool given = false);
 // "this row has one field: " and OneFieldText.
-std::string OneFieldRowText(std::string_view row, std::string_view separator);
+std::string OneFieldRowText(std::string_view row, std::string_view separator, bool given = false);
 // A data row with `fields` fields where the header (or without one the first row) has `width`;
 // `name`: the name with the delimiter in it that the row seems to hold (DelimiterInName), if any.
 // `title`: TitleLinesText of the rows read ahead, when they look like title lines above the table.
@@ -190,6 +191,10 @@ std::string TemplateControlText(std::string_view text, std::string_view option);
 // A header row `row` (its cells joined by the delimiter) of numbers only, above rows whose names
 // are numbers too: a header, or the first edge? `line` is the row's.
 std::string NumericHeaderText(std::string_view row, int64_t line);
+// The header's cell `cell` in weight column `column` (given by number) is a number, as the weights
+// below it are: a header, or the first edge?
+// `by_name`: -w CELL would name the column (CELL is no column number).
+std::string NumericWeightHeaderText(int64_t column, std::string_view cell, bool by_name);
 // A run under the row rules that would write a network without edges: why.
 std::string NothingToConvertText(const RowCounts& counts);
 
@@ -287,7 +292,7 @@ std::string PastOneColumnSheet(std::string_view value, std::string_view option,
 // `title`, when not empty, says why instead (TitleLinesText).
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
                            std::string_view whole_row, std::string_view separator,
-                           std::string_view title = {});
+                           std::string_view title = {}, bool separator_given = false);
 std::string InvalidColumn(std::string_view value, std::string_view option);
 // --source and --target naming one column (`column` as ColumnText gives it).
 std::string SameSourceAndTarget(std::string_view column);

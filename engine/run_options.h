@@ -86,6 +86,7 @@ struct RowRules {
   // The rows are split at a delimiter (a text table): a row of one field is told as one that the
   // delimiter did not split.
   bool delimited = false;
+  bool delimiter_given = false;  // the delimiter came from -d, for that advice
   // The header was read before these rows came (a range of the table read on its own): `header`
   // then only says that there is one.
   bool header_skipped = false;

@@ -560,6 +560,33 @@ TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
        "*Vertices 3\r\n1 \"1\"\r\n2 \"2\"\r\n3 \"3\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
        ""},
       {"1,2,2019\nx,y,3\n",
+       {"-w", "2019", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
+       ""},
+      // A weight column by number whose first cell is a number as the weights below: the first
+      // row may be an edge.
+      {"alice,bob,1\ncarol,dave,2\n",
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -:1: the first row's cell in the weight column 3, '1', is a number, as the "
+       "weights below it are: is the first row a header, or the first edge? give --no-header if "
+       "it is data, or give the header's cell a name that is no number to confirm the header\n"},
+      {"alice,bob,2019\ncarol,dave,2\n",
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -:1: the first row's cell in the weight column 3, '2019', is a number, as the "
+       "weights below it are: is the first row a header, or the first edge? give --no-header if "
+       "it is data, or name the weight column by its header (-w '2019') to confirm the header\n"},
+      {"alice,bob,1\ncarol,dave,2\n",
+       {"-w", "3", "--no-header", "-q"},
+       0,
+       "*Vertices 4\r\n1 \"alice\"\r\n2 \"bob\"\r\n3 \"carol\"\r\n4 \"dave\"\r\n*Edges\r\n"
+       "1 2 1\r\n3 4 2\r\n",
+       ""},
+      {"a,b,w\nx,y,3\n",
        {"-w", "3", "-q"},
        0,
        "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
@@ -875,6 +902,23 @@ TEST_F(MessyTablesTest, TablesJoinedOneAfterAnotherAreRefused) {
                          " repeats the header: tables joined one after another? remove the line\n");
     EXPECT_FALSE(fs::exists(work_ / "big.net"));
   }
+}
+
+// A row of one field with the delimiter given: the advice names -d as given, not as missing.
+TEST_F(MessyTablesTest, OneFieldWithTheDelimiterGivenIsToldSo) {
+  const Result given = Run({"-", "-o", "-", "--quotes", "none", "-d", ","}, "a b\nx y\n");
+  EXPECT_EQ(given.status, 2);
+  EXPECT_EQ(given.err,
+            "tabulink: column '2' for '--target' is past the last column: the table has 1, as the "
+            "delimiter comma does not split it, nor does another of comma, semicolon, tab and "
+            "pipe: give -d the delimiter the table was saved with\nThe columns are:\n  1  a b\n" +
+                kTryHelp);
+  const Result row = Run({"-", "-o", "-", "-d", ","}, "a,b\nx y\n");
+  EXPECT_EQ(row.status, 1);
+  EXPECT_EQ(row.err,
+            "tabulink: -:2: this row has one field: the delimiter comma does not split it, nor "
+            "does another of comma, semicolon, tab and pipe: give -d the delimiter the table was "
+            "saved with\n");
 }
 
 // A vertex table's key and an edge name that labels would write alike are two names too.
