@@ -610,6 +610,43 @@ std::string UndefinedByteText(unsigned char byte, std::string_view encoding) {
          " has no character in " + std::string(encoding) + "; give the table's --encoding";
 }
 
+std::string C1ControlText(unsigned char byte, std::string_view encoding) {
+  return "byte " + HexBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1)) +
+         " is a control character in " + std::string(encoding) +
+         ", no text; a table saved as Windows \"ANSI\" (Excel's CSV) holds the euro sign, "
+         "curly quotes and dashes there: use --encoding cp1252";
+}
+
+namespace {
+
+std::string CodeUnit(uint32_t unit) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(unit >> shift) & 15];
+  return text;
+}
+
+}  // namespace
+
+std::string LoneSurrogateText(uint32_t high, uint32_t unit) {
+  if (high == 0) {
+    return "not UTF-16: code unit " + CodeUnit(unit) +
+           " here is the second half of a surrogate pair without its first; the file is damaged "
+           "or not UTF-16";
+  }
+  return "not UTF-16: code units " + CodeUnit(high) + " " + CodeUnit(unit) +
+         " here are no UTF-16 character (the first half of a surrogate pair without its "
+         "second); the file is damaged or not UTF-16";
+}
+
+std::string TruncatedUtf16Text(uint64_t size, uint32_t high) {
+  std::string text =
+      "the file ends in the middle of a UTF-16 character (truncated file?): its size is " +
+      std::to_string(size) + " bytes";
+  if (high != 0) return text + ", and its last code unit " + CodeUnit(high) + " is half a pair";
+  return text + ", an odd number";
+}
+
 std::string ContradictedMarkText(std::string_view marked) {
   std::string upper(marked);
   for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -978,6 +1015,41 @@ std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::strin
                               : std::to_string(more) + " more vertices repeat a label");
   }
   return text + "); programs that read vertices by label (networkx) merge them";
+}
+
+namespace {
+
+std::string CodePoint(uint32_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(c >> shift) & 15];
+  return text;
+}
+
+}  // namespace
+
+std::string ControlInNameText(std::string_view shown, uint32_t character) {
+  std::string text = "the name " + Quoted(shown) + " holds the control character " +
+                     CodePoint(character) + ", which a label cannot show; remove it from the table";
+  if (character >= 0x80) {
+    text += " (U+0080 to U+009F come from Windows \"ANSI\" text converted as ISO 8859-1: "
+            "convert it from cp1252)";
+  }
+  return text;
+}
+
+std::string LookAlikeWarning(std::string_view file, const LookAlike& pair) {
+  std::string text = std::string(file) + ":" + std::to_string(pair.lines[0]) +
+                     ": warning: vertex " + std::to_string(pair.vertices[0]) + ", " +
+                     Quoted(pair.name) + ", holds the invisible character " +
+                     CodePoint(pair.character) + " and looks like vertex " +
+                     std::to_string(pair.vertices[1]) + ", " + Quoted(pair.partner);
+  if (pair.lines[1] > 0) text += " (line " + std::to_string(pair.lines[1]) + ")";
+  if (pair.more > 0) {
+    text += "; " + (pair.more == 1 ? std::string("1 more pair looks alike")
+                                   : std::to_string(pair.more) + " more pairs look alike");
+  }
+  return text + "; programs show them as one label";
 }
 
 std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more) {

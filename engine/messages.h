@@ -92,6 +92,10 @@ std::string NoCoordinatesText(std::string_view vertex, bool in_table);
 std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::string_view first_file,
                               int64_t first_line, uint64_t second, std::string_view second_file,
                               int64_t second_line, int64_t more);
+// A name that holds the control character `character`, shown as NameWatch::Shown gives it.
+std::string ControlInNameText(std::string_view shown, uint32_t character);
+// The text after "tabulink: " of the warning of two names that look alike, `file` the table's.
+std::string LookAlikeWarning(std::string_view file, const LookAlike& pair);
 inline constexpr std::string_view kEmptyVertexTable =
     "the vertex table is empty; it needs a header row naming its columns, then a row a vertex";
 inline constexpr std::string_view kNoRelation =
@@ -204,6 +208,14 @@ enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
 std::string NulByteText(NulKind kind);
 std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
 std::string NoCodePageText(std::string_view encoding);
+// A byte that `encoding` (latin1) reads as a C1 control character.
+std::string C1ControlText(unsigned char byte, std::string_view encoding);
+// A UTF-16 surrogate without its other half: `high` (0 when the fault is a low surrogate alone)
+// and the code unit `unit` that came instead of its low half, or the lone low surrogate.
+std::string LoneSurrogateText(uint32_t high, uint32_t unit);
+// UTF-16 that ends inside a character: an odd `size` in bytes, or a last code unit `high` that is
+// the first half of a surrogate pair (0: none).
+std::string TruncatedUtf16Text(uint64_t size, uint32_t high);
 // The input's byte order mark says `marked` (an --encoding name), where --encoding said another.
 std::string ContradictedMarkText(std::string_view marked);
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
