@@ -506,6 +506,10 @@ int RunConversion(const NamedOptions& o, std::ostream& out, std::ostream& err, i
                                        twice->vertices[1], file(1), twice->lines[1], twice->more)
         << '\n';
   }
+  if (const std::optional<LookAlike>& pair = totals.look_alike) {
+    err << messages::kProgram
+        << messages::LookAlikeWarning(shown_input.empty() ? o.input : shown_input, *pair) << '\n';
+  }
   const bool split = o.split_relations && !o.project;
   if (!o.quiet) err << Summary(totals, o.two_mode, o.directed, split, side, table) << std::flush;
   return 0;

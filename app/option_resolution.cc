@@ -102,7 +102,8 @@ int64_t ResolveColumn(std::string_view value, std::string_view option, const Tab
   }
   if (!within) {
     throw UsageError{messages::PastLastColumn(value, option, columns.width, columns.whole_row,
-                                              columns.separator, columns.title_lines) +
+                                              columns.separator, columns.title_lines,
+                                              columns.separator_given) +
                      ColumnList(columns)};
   }
   return n;
@@ -226,6 +227,7 @@ TableColumns ColumnsOf(const OpenedTable& table, bool have_header,
   if (columns.width == 1 && table.sheet() == nullptr) {
     columns.whole_row = table.rows_ahead().front().cells.front();
     columns.separator = table.layout().separator;
+    columns.separator_given = !table.separator_detected() && !table.sep_line();
   }
   if (const TitleLines title = FindTitleLines(table.rows_ahead());
       title.skip > 0) {
@@ -284,6 +286,42 @@ void CheckEmptyNameColumns(const OpenedTable& table, const TableColumns& columns
   }
 }
 
+// A weight column given by number whose header cell reads as a number, as the weights below it do:
+// the first row may as well be the first edge of a table without a header. Named by its header
+// cell, the column confirms the header.
+// Whether -w CELL would name the column by its header cell: a cell that is no column number.
+bool NamesAColumn(std::string_view cell, size_t width) {
+  if (cell.empty() || cell.size() > 9 ||
+      !std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return true;
+  }
+  const auto number = static_cast<size_t>(std::stoul(std::string(cell)));
+  return number == 0 || number > width;
+}
+
+void CheckNumericWeightHeader(const OpenedTable& table, std::string_view given, int64_t column,
+                              DecimalMark mark) {
+  const std::vector<PreviewRow>& rows = table.rows_ahead();
+  if (rows.size() < 2 || given.empty() ||
+      !std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return;
+  }
+  const auto index = static_cast<size_t>(column - 1);
+  const auto number = [mark](std::string_view cell) {
+    return !Trim(cell).empty() && NormalizeNumber(cell, mark).has_value();
+  };
+  const std::vector<std::string>& header = rows.front().cells;
+  if (index >= header.size() || Trim(header[index]) == given || !number(header[index])) return;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string>& cells = rows[r].cells;
+    if (index < cells.size() && !Trim(cells[index]).empty() && !number(cells[index])) return;
+  }
+  throw RunError(ErrorKind::kBadTable, 0, table.name(),
+                 messages::NumericWeightHeaderText(column, Trim(header[index]),
+                                                   NamesAColumn(Trim(header[index]), header.size())))
+      .AtLine(rows.front().line);
+}
+
 // The columns of vertex table `set` (0: --vertices, 1: --vertices2).
 VertexColumns ResolveVertexColumns(const NamedOptions& o, const TableColumns& columns, int set) {
   VertexColumns vertex;
@@ -338,6 +376,9 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   if (o.weight) {
     options.format.value = ValueKind::kField;
     options.format.value_column = ResolveColumn(*o.weight, "--weight", columns);
+    if (o.header) {
+      CheckNumericWeightHeader(table, *o.weight, options.format.value_column, Mark(o));
+    }
   }
   RowRules& rules = options.rules;
   rules.active = true;
@@ -368,6 +409,7 @@ RunOptions ResolveOptions(const NamedOptions& o, const OpenedTable& table,
   // have the cells they have.
   const bool text = table.sheet() == nullptr;
   rules.delimited = text;
+  rules.delimiter_given = o.delimiter.has_value();
   if (text && columns.width > 0) {
     // Every field is split, so that a longer row shows as one.
     rules.row_width = columns.width;

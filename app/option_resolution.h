@@ -23,6 +23,7 @@ struct TableColumns {
   // whole, for the advice to use another.
   std::string whole_row;
   std::string separator;
+  bool separator_given = false;  // from -d
   // Of a workbook's sheet: the sheet, and the option that picks it (a sheet of one column is
   // likely the wrong one: the error lists the others).
   const OpenedSheet* sheet = nullptr;

@@ -147,6 +147,7 @@ void WriteGroup(NetworkParts& parts, const RunOptions& options, RunSettings& set
   group.Commit();
   if (summary != nullptr) {
     summary->files = std::move(files);
+    summary->empty_legend = legend != nullptr && legends.empty();
     summary->legends = std::move(legends);
   }
 }
@@ -191,6 +192,48 @@ void WriteNetwork(NetworkParts& parts, const RunOptions& options, RunSettings& s
   }
 }
 
+// Writes the network that the parallel pass gathered with its side files, all in one group as
+// WriteGroup writes them. The network file is written on the threads; a project file, whose
+// sections follow the network, takes the network's lines in order.
+void WriteChunkedGroup(ChunkedNetwork& network, const RunOptions& options, RunSettings& settings,
+                       const Scheduler& scheduler, SideSummary* summary, const OutputCheck& check) {
+  const SideOptions& request = options.side;
+  const SideRecords& side = *network.side;
+  const uint32_t first_count = network.first->size();
+  const uint32_t second_count = network.two_mode ? network.second->size() : 0;
+  std::vector<std::string> files = RunOutputNames(options.output_name, request, /*trim=*/true);
+  if (check) check(files);
+  const bool project = !request.project_path.empty();
+  OutputGroup group;
+  OutputFile& first = group.AddFile(files.front());
+  std::vector<BufferedWriter*> writers = {&first.writer()};
+  for (size_t i = 1; i < files.size(); ++i) writers.push_back(&group.Add(files[i]));
+  BufferedWriter* const legend = request.legend_path.empty() ? nullptr : writers.back();
+  if (project) {
+    BufferedWriter& out = *writers[0];
+    PajekWriter(out).NetworkSection(ProjectNetworkName(files.front()));
+    WriteChunkedLines(network, out, settings, scheduler);
+  } else {
+    WriteChunkedNetworkTo(network, first, files.front(), settings, scheduler);
+  }
+  if (project) {
+    PajekWriter pajek(*writers[0]);
+    side.WriteProjectSections(pajek, first_count, second_count);
+  } else {
+    for (size_t i = 0; i < request.requests.size(); ++i) {
+      PajekWriter values(*writers[1 + i]);
+      side.WriteValues(i, values, first_count, second_count);
+    }
+  }
+  std::vector<SideLegend> legends = side.Legends();
+  if (legend != nullptr) WriteLegendTable(legends, *legend);
+  group.Commit();
+  if (summary != nullptr) {
+    summary->files = std::move(files);
+    summary->legends = std::move(legends);
+  }
+}
+
 // The threads for a table of `size` bytes (none: not a regular file); 1 takes the one-thread pass.
 int ThreadsFor(const RunOptions& options, std::optional<uint64_t> size) {
   if (!ParallelPassApplies(options)) return 1;
@@ -204,7 +247,8 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
                                       RunFeedback& progress, PositionalSource& file, uint64_t size,
                                       uint64_t start, int threads, bool check_utf8 = false,
                                       const std::string& table_name = {},
-                                      const OutputCheck& check = {}, bool lone_cr = false) {
+                                      const OutputCheck& check = {}, bool lone_cr = false,
+                                      SideSummary* summary = nullptr) {
   const SplitRule rule = SplitRuleOf(options);
   const char separator = options.layout.separator[0];
   const std::optional<DataStart> data =
@@ -267,9 +311,13 @@ std::optional<RunTotals> RunOnThreads(const RunOptions& options, RunSettings& se
     throw RunError(ErrorKind::kBadTable, 0, table_name,
                    messages::NothingToConvertText(network.counts));
   }
-  if (check) check(RunOutputNames(options.output_name, options.side, /*trim=*/true));
-  WriteChunkedNetwork(network, std::string(Trim(options.output_name)), settings, scheduler,
-                      options.threads.phase_done);
+  if (network.side) {
+    WriteChunkedGroup(network, options, settings, scheduler, summary, check);
+  } else {
+    if (check) check(RunOutputNames(options.output_name, options.side, /*trim=*/true));
+    WriteChunkedNetwork(network, std::string(Trim(options.output_name)), settings, scheduler,
+                        options.threads.phase_done);
+  }
   RunTotals totals;
   totals.first_count = network.first->size();
   totals.second_count = network.two_mode ? network.second->size() : 0;
@@ -319,7 +367,8 @@ RunOutcome Run(RunSettings& settings, RunFeedback& feedback, RunMode mode, const
     InputFile file(options.input_path, /*regular_only=*/true);
     const std::optional<uint64_t> size = file.RegularSize();
     SilentFeedback silent;
-    if (RunOnThreads(options, settings, silent, file, size.value_or(0), 0, threads)) {
+    if (RunOnThreads(options, settings, silent, file, size.value_or(0), 0, threads, false, {}, {},
+                     false, summary)) {
       file.Close();
       return RunOutcome::kWritten;
     }
@@ -458,7 +507,7 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
         if (std::optional<RunTotals> totals =
                 RunOnThreads(options, settings, progress != nullptr ? *progress : silent, file,
                              *input.size(), *start, threads, input.checks_utf8(), input.name(),
-                             check, input.lone_cr_ends_lines())) {
+                             check, input.lone_cr_ends_lines(), summary)) {
           file.Close();
           return *totals;
         }
@@ -511,6 +560,7 @@ RunTotals ConvertTable(OpenedTable& input, const RunOptions& given, SideSummary*
     totals.second_count = counts[1];
     totals.edges = edges;
     totals.counts = parts.counts;
+    totals.look_alike = parts.look_alike;
     if (parts.relations) {
       for (uint32_t r = 0; r < parts.relations->size(); ++r) {
         totals.relations.push_back(parts.relations->name(r));

@@ -47,6 +47,7 @@ struct RunTotals {
   std::vector<std::string> relations;  // with --relation, in their order
   uint64_t without_edges = 0;          // with vertex tables: vertices that no edge reaches
   std::optional<LabelTwice> label_twice;  // with labels from a vertex table: two vertices' label
+  std::optional<LookAlike> look_alike;    // a name with an invisible character, and one without
 };
 
 // The vertex tables of a run whose options ask for them (VertexOptions::active), each opened by the

@@ -45,10 +45,12 @@ OutputGroup::OutputGroup() = default;
 
 OutputGroup::~OutputGroup() = default;
 
-BufferedWriter& OutputGroup::Add(const std::string& path) {
+BufferedWriter& OutputGroup::Add(const std::string& path) { return AddFile(path).writer(); }
+
+OutputFile& OutputGroup::AddFile(const std::string& path) {
   outputs_.push_back(std::make_unique<OutputFile>(path));
   paths_.push_back(path);
-  return outputs_.back()->writer();
+  return *outputs_.back();
 }
 
 void OutputGroup::Commit() {

@@ -103,6 +103,8 @@ class OutputGroup {
   // Opens one more output (`path` is the trimmed name); the writer lasts as long as the group. An
   // output that cannot be opened throws here, before anything is written.
   BufferedWriter& Add(const std::string& path);
+  // The same, giving the output itself, for bytes written at offsets of its target.
+  OutputFile& AddFile(const std::string& path);
   void Commit();
 
  private:

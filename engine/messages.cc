@@ -442,18 +442,22 @@ std::string InvalidArgument(std::string_view value, std::string_view option,
   return text;
 }
 
-std::string OneFieldText(std::string_view row, std::string_view separator) {
+std::string OneFieldText(std::string_view row, std::string_view separator, bool given) {
   std::string text = "the delimiter " + DelimiterName(separator) + " does not split it";
   for (const std::string_view candidate : kSeparatorCandidates) {
     if (candidate != separator && row.find(candidate) != std::string_view::npos) {
       return text + ", " + DelimiterName(candidate) + " does: use -d " + DelimiterName(candidate);
     }
   }
+  if (given) {
+    return text + ", nor does another of comma, semicolon, tab and pipe: give -d the delimiter "
+                  "the table was saved with";
+  }
   return text + "; give the table's delimiter with -d";
 }
 
-std::string OneFieldRowText(std::string_view row, std::string_view separator) {
-  return "this row has one field: " + OneFieldText(row, separator);
+std::string OneFieldRowText(std::string_view row, std::string_view separator, bool given) {
+  return "this row has one field: " + OneFieldText(row, separator, given);
 }
 
 std::string RaggedRowText(int64_t fields, int64_t width, bool header, std::string_view name,
@@ -555,6 +559,18 @@ std::string NumericHeaderText(std::string_view row, int64_t line) {
          std::to_string(line) + " --no-header to skip it as a header";
 }
 
+std::string NumericWeightHeaderText(int64_t column, std::string_view cell, bool by_name) {
+  std::string text = "the first row's cell in the weight column " + std::to_string(column) + ", " +
+                     Quoted(cell) +
+                     ", is a number, as the weights below it are: is the first row a header, or "
+                     "the first edge? give --no-header if it is data, or ";
+  if (by_name) {
+    return text + "name the weight column by its header (-w '" + std::string(cell) +
+           "') to confirm the header";
+  }
+  return text + "give the header's cell a name that is no number to confirm the header";
+}
+
 std::string NothingToConvertText(const RowCounts& counts) {
   std::string text = "nothing to convert: ";
   if (counts.rows == 0) {
@@ -601,6 +617,43 @@ std::string NulByteText(NulKind kind) {
 std::string UndefinedByteText(unsigned char byte, std::string_view encoding) {
   return "byte " + HexBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1)) +
          " has no character in " + std::string(encoding) + "; give the table's --encoding";
+}
+
+std::string C1ControlText(unsigned char byte, std::string_view encoding) {
+  return "byte " + HexBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1)) +
+         " is a control character in " + std::string(encoding) +
+         ", no text; a table saved as Windows \"ANSI\" (Excel's CSV) holds the euro sign, "
+         "curly quotes and dashes there: use --encoding cp1252";
+}
+
+namespace {
+
+std::string CodeUnit(uint32_t unit) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(unit >> shift) & 15];
+  return text;
+}
+
+}  // namespace
+
+std::string LoneSurrogateText(uint32_t high, uint32_t unit) {
+  if (high == 0) {
+    return "not UTF-16: code unit " + CodeUnit(unit) +
+           " here is the second half of a surrogate pair without its first; the file is damaged "
+           "or not UTF-16";
+  }
+  return "not UTF-16: code units " + CodeUnit(high) + " " + CodeUnit(unit) +
+         " here are no UTF-16 character (the first half of a surrogate pair without its "
+         "second); the file is damaged or not UTF-16";
+}
+
+std::string TruncatedUtf16Text(uint64_t size, uint32_t high) {
+  std::string text =
+      "the file ends in the middle of a UTF-16 character (truncated file?): its size is " +
+      std::to_string(size) + " bytes";
+  if (high != 0) return text + ", and its last code unit " + CodeUnit(high) + " is half a pair";
+  return text + ", an odd number";
 }
 
 std::string ContradictedMarkText(std::string_view marked) {
@@ -705,11 +758,13 @@ std::string NumberAndName(std::string_view value, std::string_view option, int64
 
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
                            std::string_view whole_row, std::string_view separator,
-                           std::string_view title) {
+                           std::string_view title, bool separator_given) {
   std::string text = "column " + Quoted(value) + " for " + Quoted(option) +
                      " is past the last column: the table has " + std::to_string(width);
   if (!title.empty()) return text + "; " + std::string(title);
-  if (width == 1 && !separator.empty()) text += ", as " + OneFieldText(whole_row, separator);
+  if (width == 1 && !separator.empty()) {
+    text += ", as " + OneFieldText(whole_row, separator, separator_given);
+  }
   return text;
 }
 
@@ -965,6 +1020,9 @@ std::string SummaryText(uint64_t first_count, uint64_t second_count, bool two_mo
     for (size_t i = first_listed; i < side.files.size(); ++i) {
       text += (i == first_listed ? " " : ", ") + side.files[i];
     }
+    if (side.empty_legend) {
+      text += " (an empty legend: every partition value is a number, which is its own class)";
+    }
   }
   return text + "\n";
 }
@@ -1001,6 +1059,41 @@ std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::strin
                               : std::to_string(more) + " more vertices repeat a label");
   }
   return text + "); programs that read vertices by label (networkx) merge them";
+}
+
+namespace {
+
+std::string CodePoint(uint32_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(c >> shift) & 15];
+  return text;
+}
+
+}  // namespace
+
+std::string ControlInNameText(std::string_view shown, uint32_t character) {
+  std::string text = "the name " + Quoted(shown) + " holds the control character " +
+                     CodePoint(character) + ", which a label cannot show; remove it from the table";
+  if (character >= 0x80) {
+    text += " (U+0080 to U+009F come from Windows \"ANSI\" text converted as ISO 8859-1: "
+            "convert it from cp1252)";
+  }
+  return text;
+}
+
+std::string LookAlikeWarning(std::string_view file, const LookAlike& pair) {
+  std::string text = std::string(file) + ":" + std::to_string(pair.lines[0]) +
+                     ": warning: vertex " + std::to_string(pair.vertices[0]) + ", " +
+                     Quoted(pair.name) + ", holds the invisible character " +
+                     CodePoint(pair.character) + " and looks like vertex " +
+                     std::to_string(pair.vertices[1]) + ", " + Quoted(pair.partner);
+  if (pair.lines[1] > 0) text += " (line " + std::to_string(pair.lines[1]) + ")";
+  if (pair.more > 0) {
+    text += "; " + (pair.more == 1 ? std::string("1 more pair looks alike")
+                                   : std::to_string(pair.more) + " more pairs look alike");
+  }
+  return text + "; programs show them as one label";
 }
 
 std::string UnknownNameText(std::string_view name, std::string_view table, int64_t more) {

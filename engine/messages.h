@@ -95,6 +95,10 @@ std::string NoCoordinatesText(std::string_view vertex, bool in_table);
 std::string LabelTwiceWarning(std::string_view label, uint64_t first, std::string_view first_file,
                               int64_t first_line, uint64_t second, std::string_view second_file,
                               int64_t second_line, int64_t more);
+// A name that holds the control character `character`, shown as NameWatch::Shown gives it.
+std::string ControlInNameText(std::string_view shown, uint32_t character);
+// The text after "tabulink: " of the warning of two names that look alike, `file` the table's.
+std::string LookAlikeWarning(std::string_view file, const LookAlike& pair);
 inline constexpr std::string_view kEmptyVertexTable =
     "the vertex table is empty; it needs a header row naming its columns, then a row a vertex";
 inline constexpr std::string_view kNoRelation =
@@ -162,9 +166,10 @@ std::string WorkbookTooLarge(std::string_view what, uint64_t limit);
 std::string FormulaWithoutValue(std::string_view cell);
 // Why a row (`row`, its one field) is one field: the delimiter, and the candidate that would split
 // it.
-std::string OneFieldText(std::string_view row, std::string_view separator);
+// `given`: the delimiter came from -d.
+std::string OneFieldText(std::string_view row, std::string_view separator, bool given = false);
 // "this row has one field: " and OneFieldText.
-std::string OneFieldRowText(std::string_view row, std::string_view separator);
+std::string OneFieldRowText(std::string_view row, std::string_view separator, bool given = false);
 // A data row with `fields` fields where the header (or without one the first row) has `width`;
 // `name`: the name with the delimiter in it that the row seems to hold (DelimiterInName), if any.
 // `title`: TitleLinesText of the rows read ahead, when they look like title lines above the table.
@@ -193,6 +198,10 @@ std::string TemplateControlText(std::string_view text, std::string_view option);
 // A header row `row` (its cells joined by the delimiter) of numbers only, above rows whose names
 // are numbers too: a header, or the first edge? `line` is the row's.
 std::string NumericHeaderText(std::string_view row, int64_t line);
+// The header's cell `cell` in weight column `column` (given by number) is a number, as the weights
+// below it are: a header, or the first edge?
+// `by_name`: -w CELL would name the column (CELL is no column number).
+std::string NumericWeightHeaderText(int64_t column, std::string_view cell, bool by_name);
 // A run under the row rules that would write a network without edges: why.
 std::string NothingToConvertText(const RowCounts& counts);
 
@@ -202,6 +211,14 @@ enum class NulKind { kUtf16Le, kUtf16Be, kBinary };
 std::string NulByteText(NulKind kind);
 std::string UndefinedByteText(unsigned char byte, std::string_view encoding);
 std::string NoCodePageText(std::string_view encoding);
+// A byte that `encoding` (latin1) reads as a C1 control character.
+std::string C1ControlText(unsigned char byte, std::string_view encoding);
+// A UTF-16 surrogate without its other half: `high` (0 when the fault is a low surrogate alone)
+// and the code unit `unit` that came instead of its low half, or the lone low surrogate.
+std::string LoneSurrogateText(uint32_t high, uint32_t unit);
+// UTF-16 that ends inside a character: an odd `size` in bytes, or a last code unit `high` that is
+// the first half of a surrogate pair (0: none).
+std::string TruncatedUtf16Text(uint64_t size, uint32_t high);
 // The input's byte order mark says `marked` (an --encoding name), where --encoding said another.
 std::string ContradictedMarkText(std::string_view marked);
 // The name of a delimiter in messages and --inspect: "tab", "comma", ..., or the character quoted.
@@ -294,7 +311,7 @@ std::string PastOneColumnSheet(std::string_view value, std::string_view option,
 // `title`, when not empty, says why instead (TitleLinesText).
 std::string PastLastColumn(std::string_view value, std::string_view option, int64_t width,
                            std::string_view whole_row, std::string_view separator,
-                           std::string_view title = {});
+                           std::string_view title = {}, bool separator_given = false);
 std::string InvalidColumn(std::string_view value, std::string_view option);
 // --source and --target naming one column (`column` as ColumnText gives it).
 std::string SameSourceAndTarget(std::string_view column);

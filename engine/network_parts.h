@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/edge_spool.h"
@@ -39,6 +40,8 @@ struct NetworkParts {
   // With `note_changed_labels`, the numbers of the vertices whose labels sanitizing changed, of the
   // first set and of the second (besides counts.labels_changed): for parts of a table read in
   // pieces, whose vertices are counted once when the pieces are merged.
+  // Under the row rules: a name with an invisible character beside one without it.
+  std::optional<LookAlike> look_alike;
   bool note_changed_labels = false;
   std::vector<uint32_t> changed_labels[2];
 };

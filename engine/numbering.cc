@@ -37,6 +37,9 @@ void Numbering::Flush() {
   const bool two_mode = parts_.two_mode;
   const uint32_t first_before = parts_.first.size();
   const uint32_t second_before = two_mode ? parts_.second->size() : 0;
+  const VertexDictionary::Mark first_mark = parts_.first.End();
+  const VertexDictionary::Mark second_mark =
+      two_mode ? parts_.second->End() : VertexDictionary::Mark{};
   if (two_mode) {
     parts_.first.FindOrAddAll(views_, rows_, numbers_);
     parts_.second->FindOrAddAll(views_ + kRows, rows_, numbers_ + kRows);
@@ -44,6 +47,18 @@ void Numbering::Flush() {
     parts_.first.FindOrAddAll(views_, 2 * rows_, numbers_);
   }
   if (observer_ != nullptr) TellNewVertices(first_before, second_before);
+  if (names_ != nullptr) {
+    // The new labels lie one after another: a pass over them finds whether the batch's cells need
+    // be gone through, which they seldom do.
+    bool look = names_->HasPartners();
+    const auto may_hold = [&look](uint32_t, std::string_view label) {
+      look |= NameWatch::MayHold(label);
+    };
+    if (!look) parts_.first.ForEachVertex(first_mark, parts_.first.End(), may_hold);
+    if (!look && two_mode)
+      parts_.second->ForEachVertex(second_mark, parts_.second->End(), may_hold);
+    if (look) LookAtNewNames(first_before, second_before);
+  }
   if (clashes_ != nullptr) WatchCells(first_before, second_before);
   if (!changed_.empty()) CountChanged(first_before, second_before);
   further_starts_[rows_] = further_.size();
@@ -139,6 +154,23 @@ void Numbering::WatchCells(uint32_t first_seen, uint32_t second_seen) {
     }
   }
   quoted_.clear();
+}
+
+void Numbering::LookAtNewNames(uint32_t first_seen, uint32_t second_seen) {
+  const auto look = [&](const std::string_view* views, const uint32_t* numbers, size_t count,
+                        uint32_t seen, int set, size_t step) {
+    for (size_t k = 0; k < count; ++k) {
+      if (numbers[k] <= seen) continue;
+      seen = numbers[k];
+      names_->NewName(set, seen, views[k], lines_[k / step]);
+    }
+  };
+  if (parts_.two_mode) {
+    look(views_, numbers_, rows_, first_seen, 0, 1);
+    look(views_ + kRows, numbers_ + kRows, rows_, second_seen, 1, 1);
+  } else {
+    look(views_, numbers_, 2 * rows_, first_seen, 0, 2);
+  }
 }
 
 void Numbering::CountChanged(uint32_t first_before, uint32_t second_before) {

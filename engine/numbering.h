@@ -15,6 +15,7 @@
 #include "engine/edge_spool.h"
 #include "engine/field_splitter.h"
 #include "engine/label_clashes.h"
+#include "engine/name_watch.h"
 #include "engine/network_parts.h"
 
 namespace tabulink {
@@ -98,6 +99,10 @@ class Numbering {
     quoted_.push_back({(rows_ - 1) * 2 + (second ? 1 : 0), std::string(name)});
   }
 
+  // Watch the names of new vertices for characters that labels cannot show (`names` outlives the
+  // numbering); the rows then need their lines (AddLine).
+  void WatchNames(NameWatch* names) { names_ = names; }
+
   // Numbers the rows taken and hands their records to the sink.
   void Flush();
 
@@ -105,6 +110,8 @@ class Numbering {
   // Tells the observer of the vertices that the batch created, in row order: a number above the
   // highest one seen so far is new, since a dictionary numbers its names as it meets them.
   void TellNewVertices(uint32_t first_seen, uint32_t second_seen);
+  // Tells the name watch of the names of the vertices that the batch created.
+  void LookAtNewNames(uint32_t first_seen, uint32_t second_seen);
   // Numbers above the count before the flush are new; the first cell to give one created it.
   void CountChanged(uint32_t first_before, uint32_t second_before);
   // Tells the label watch of every cell of the batch, in row order.
@@ -136,6 +143,7 @@ class Numbering {
   std::vector<size_t> changed_;
   int64_t labels_changed_ = 0;
   LabelClashes* clashes_ = nullptr;
+  NameWatch* names_ = nullptr;
   struct QuotedCell {
     size_t cell;  // 2 * row, + 1 for the second cell
     std::string name;

@@ -82,6 +82,25 @@ class RangeFeedback : public RunFeedback {
   int64_t told_ = 0;
 };
 
+// A range's side records: a value that fails there throws NeedsOnePass, as the range need not
+// hold the vertex's first row in the table.
+class RangeSide : public VertexObserver {
+ public:
+  explicit RangeSide(SideRecords& records) : records_(records) {}
+  const std::vector<int64_t>& Columns() const override { return records_.Columns(); }
+  void NewVertex(bool second_set, uint32_t number, bool by_second_cell,
+                 const std::string_view* values, int64_t line) override {
+    try {
+      records_.NewVertex(second_set, number, by_second_cell, values, line);
+    } catch (const RunError&) {
+      throw NeedsOnePass{};
+    }
+  }
+
+ private:
+  SideRecords& records_;
+};
+
 // Writes at an offset of the output file and on from there.
 class OffsetSink : public ByteSink {
  public:
@@ -291,7 +310,7 @@ uint64_t WriteRegionsInTurn(std::vector<Region>& regions, uint64_t offset, Descr
 }  // namespace
 
 bool ParallelPassApplies(const RunOptions& options) {
-  if (options.mode != RunMode::kCommandLine || !options.side.empty()) return false;
+  if (options.mode != RunMode::kCommandLine) return false;
   // Vertex tables number their rows first, relations keep an edge list each.
   if (options.vertices.any() || options.relations.column != 0) return false;
   if (options.layout.quotes == QuoteRule::kCsv && options.layout.separator.size() != 1) {
@@ -322,6 +341,13 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
   SharedProgress progress(feedback);
   const size_t count = split.ranges.size();
   network.chunks.resize(count);
+  // The ranges' side records, when a request takes a column.
+  if (!options.side.empty()) {
+    network.side =
+        std::make_unique<SideRecords>(options.side, options.two_mode, options.input_path);
+  }
+  const bool side_values = network.side && !network.side->Columns().empty();
+  std::vector<std::unique_ptr<SideRecords>> range_side(side_values ? count : 0);
   // Never asked in command-line mode, the only mode that takes this pass.
   struct NoQuestions : RunSettings {
     std::string InputFileName() override { return {}; }
@@ -380,7 +406,14 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
                       TableReader::kBlockSize, start);
     RangeFeedback range_feedback(progress);
     NoQuestions settings;
-    ReadEdges(table, range_options, settings, range_feedback, 0, *parts);
+    std::optional<RangeSide> observer;
+    if (side_values) {
+      range_side[k] =
+          std::make_unique<SideRecords>(options.side, options.two_mode, options.input_path);
+      observer.emplace(*range_side[k]);
+    }
+    ReadEdges(table, range_options, settings, range_feedback, 0, *parts,
+              observer ? &*observer : nullptr);
     for (int set = 0; set < sets; ++set) network.sets[set][k].end = held[set]->End();
     parts->edges.EndWriting();
     network.chunks[k] = std::move(parts);
@@ -426,6 +459,22 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
       if (network.second->IsNew(c, local)) ++network.counts.labels_changed;
     }
   }
+  if (side_values) {
+    // In range order, each range's vertices that are the first appearances of their names, which
+    // the merge numbers in that order.
+    for (size_t c = 0; c < count; ++c) {
+      std::vector<uint32_t> maps[2];
+      for (int set = 0; set < sets; ++set) {
+        const ChunkMerge& merge = set == 0 ? *network.first : *network.second;
+        const MergeChunk& names = network.sets[set][c];
+        for (uint32_t local = names.begin.count + 1; local <= names.end.count; ++local) {
+          maps[set].push_back(merge.IsNew(c, local) ? merge.Global(c, local) : 0);
+        }
+      }
+      network.side->AddAll(*range_side[c], maps[0], sets == 2 ? &maps[1] : nullptr);
+      range_side[c].reset();
+    }
+  }
   phase_done("merge");
   if (merging) {
     network.pairs = std::make_unique<PairShards>(
@@ -440,12 +489,18 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
   return network;
 }
 
-void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
-                         RunSettings& settings, const Scheduler& scheduler,
-                         const std::function<void(std::string_view)>& phase_done) {
-  const auto done = [&phase_done](std::string_view phase) {
-    if (phase_done) phase_done(phase);
-  };
+namespace {
+
+// The stretches of the network file: the header line, the vertices that each chunk brings first in
+// each set, and each chunk's edges.
+struct NetworkRegions {
+  std::string head;
+  std::vector<Region> vertices;
+  std::vector<Region> edges;
+  std::function<void()> drop_dictionaries;  // once the vertices are written
+};
+
+NetworkRegions RegionsOf(ChunkedNetwork& network, const Scheduler& scheduler) {
   const size_t count = network.chunks.size();
   const uint64_t first_count = network.first->size();
   const uint64_t second_count = network.two_mode ? network.second->size() : 0;
@@ -525,37 +580,59 @@ void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path
   };
   const std::string head = Text(
       [&](PajekWriter& pajek) { pajek.VerticesLine(first_count, second_count, network.two_mode); });
-  OutputFile output(output_path);
+  return {head, std::move(vertices), std::move(edges), drop_dictionaries};
+}
+
+}  // namespace
+
+void WriteChunkedLines(ChunkedNetwork& network, BufferedWriter& out, RunSettings& settings,
+                       const Scheduler& scheduler) {
+  NetworkRegions regions = RegionsOf(network, scheduler);
+  out.Write(regions.head);
+  for (Region& region : regions.vertices) region.write(out);
+  regions.drop_dictionaries();
+  PajekWriter(out).DirectionLine(settings.Undirected());
+  for (Region& region : regions.edges) region.write(out);
+}
+
+void WriteChunkedNetworkTo(ChunkedNetwork& network, OutputFile& output, const std::string& name,
+                           RunSettings& settings, const Scheduler& scheduler,
+                           const std::function<void(std::string_view)>& phase_done) {
+  const auto done = [&phase_done](std::string_view phase) {
+    if (phase_done) phase_done(phase);
+  };
   OutputTarget& target = output.target();
   if (target.direct()) {
     // Standard output, a pipe or a device takes the bytes in order only.
-    BufferedWriter& out = output.writer();
-    out.Write(head);
-    for (Region& region : vertices) region.write(out);
-    drop_dictionaries();
-    PajekWriter(out).DirectionLine(settings.Undirected());
-    for (Region& region : edges) region.write(out);
-    output.Commit();
+    WriteChunkedLines(network, output.writer(), settings, scheduler);
     return;
   }
-
+  NetworkRegions regions = RegionsOf(network, scheduler);
+  std::vector<Region>& vertices = regions.vertices;
+  const std::string& head = regions.head;
   scheduler.Run(vertices.size(), [&](size_t r) { vertices[r].size = vertices[r].measure(); });
   done("measure");
-  const std::string& name = output_path;
   const Descriptor out = target.descriptor();
   out.WriteAllAt(0, head.data(), head.size(), name);
   WriteRegionsAt(vertices, head.size(), out, name, scheduler);
   uint64_t offset = head.size();
   for (const Region& region : vertices) offset += region.size;
-  drop_dictionaries();
+  regions.drop_dictionaries();
   done("vertices");
   const bool undirected = settings.Undirected();
   const std::string direction = Text([&](PajekWriter& pajek) { pajek.DirectionLine(undirected); });
   out.WriteAllAt(offset, direction.data(), direction.size(), name);
-  WriteRegionsInTurn(edges, offset + direction.size(), out, name, scheduler);
+  WriteRegionsInTurn(regions.edges, offset + direction.size(), out, name, scheduler);
   done("edges");
+}
+
+void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
+                         RunSettings& settings, const Scheduler& scheduler,
+                         const std::function<void(std::string_view)>& phase_done) {
+  OutputFile output(output_path);
+  WriteChunkedNetworkTo(network, output, output_path, settings, scheduler, phase_done);
   output.Commit();
-  done("commit");
+  if (phase_done) phase_done("commit");
 }
 
 }  // namespace tabulink

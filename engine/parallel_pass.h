@@ -15,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/buffered_writer.h"
 #include "engine/byte_source.h"
 #include "engine/chunk_merge.h"
+#include "engine/file_io.h"
 #include "engine/pair_shards.h"
 #include "engine/range_splitter.h"
 #include "engine/row_pass.h"
@@ -24,6 +26,7 @@
 #include "engine/run_options.h"
 #include "engine/run_settings.h"
 #include "engine/scheduler.h"
+#include "engine/side_files.h"
 
 namespace tabulink {
 
@@ -43,10 +46,12 @@ struct ChunkedNetwork {
   int64_t edges = 0;
   // With --duplicates: the merged pairs, which the chunks' spools hold row by row.
   std::unique_ptr<PairShards> pairs;
+  // With side files: every vertex's values, from the row of its first appearance in the table.
+  std::unique_ptr<SideRecords> side;
 };
 
-// True when the run of `options` can take the parallel pass: command-line mode, no side files, no
-// vertex tables or relations, and under the CSV rule a one-byte separator.
+// True when the run of `options` can take the parallel pass: command-line mode, no vertex tables
+// or relations, and under the CSV rule a one-byte separator.
 bool ParallelPassApplies(const RunOptions& options);
 
 // The split rule for the layout of `options`.
@@ -59,6 +64,10 @@ SplitRule SplitRuleOf(const RunOptions& options);
 // With `check_utf8`, each range's bytes are checked as UTF-8 as the opened table checks its text
 // (DecodedSource::Utf8Range). With --duplicates the pairs are merged after the names
 // (ChunkedNetwork::pairs), which may find that the one-thread pass must read the table after all.
+// With side files each range keeps the values of the vertices new to its thread's dictionary, and
+// after the merge every vertex takes those of the range of its first appearance
+// (ChunkedNetwork::side); a value that fails in a range (a vector's text that is no number) throws
+// NeedsOnePass, since that range need not hold the vertex's first row: the one-thread pass tells.
 ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& split,
                                    const RunOptions& options, RunFeedback& feedback,
                                    const Scheduler& scheduler, bool check_utf8 = false);
@@ -67,6 +76,13 @@ ChunkedNetwork ReadEdgesInParallel(PositionalSource& source, const TableSplit& s
 // it in place. The header and the vertices are written first; `undirected` is asked for then, as
 // the one-thread run asks when the direction line is due.
 // `phase_done`, when given, hears the end of each phase (ThreadOptions::phase_done).
+// WriteChunkedNetworkTo writes the same lines into `output` (named `name`), an output of a group,
+// without putting it in place; WriteChunkedLines writes them in order to `out`.
+void WriteChunkedLines(ChunkedNetwork& network, BufferedWriter& out, RunSettings& settings,
+                       const Scheduler& scheduler);
+void WriteChunkedNetworkTo(ChunkedNetwork& network, OutputFile& output, const std::string& name,
+                           RunSettings& settings, const Scheduler& scheduler,
+                           const std::function<void(std::string_view)>& phase_done = {});
 void WriteChunkedNetwork(ChunkedNetwork& network, const std::string& output_path,
                          RunSettings& settings, const Scheduler& scheduler,
                          const std::function<void(std::string_view)>& phase_done = {});

@@ -203,7 +203,6 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
                       VertexObserver* observer, RunFeedback& feedback) {
   const RowRules& rules = options.rules;
   const bool merging = rules.duplicates != DuplicatePolicy::kKeep;
-  const bool summing = rules.duplicates == DuplicatePolicy::kSum;  // a sum's error names its line
   EdgeMerger merger(rules.duplicates, !parts.two_mode && options.undirected);
   // Names that a vertex table lacks dropped, each row's names are numbered as it comes; the other
   // runs with vertex tables number in batches and hear of the vertices added.
@@ -236,6 +235,8 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
   if (relations) sink = relations.get();
   Numbering numbering(parts, watcher, sink);
   numbering.WatchLabels(watch);
+  NameWatch names(rules.range);
+  numbering.WatchNames(&names);
   table.OnBufferMove([&numbering, &feedback, &parts] {
     numbering.Flush();
     feedback.RowsRead(parts.counts.rows, false);
@@ -302,11 +303,13 @@ void ReadCheckedEdges(RowSource& table, const RunOptions& options, NetworkParts&
     if (ruled.second_changed) numbering.MarkChanged(true);
     if (ruled.first_quoted) numbering.MarkQuoted(false, ruled.first_name);
     if (ruled.second_quoted) numbering.MarkQuoted(true, ruled.second_name);
-    if (summing || watch != nullptr) numbering.AddLine(table.line());
+    numbering.AddLine(table.line());
     if (watcher != nullptr) numbering.AddValues(fields, table.FieldsInBuffer(), table.line());
     if (numbering.full()) numbering.Flush();
   }
   numbering.Flush();
+  const VertexDictionary* const dictionaries[2] = {&parts.first, parts.second.get()};
+  parts.look_alike = names.FindLookAlike(dictionaries, parts.first.size());
   counts.labels_changed += numbering.labels_changed();
   if (added) added->Finish();
   if (join) {

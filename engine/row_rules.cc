@@ -155,7 +155,8 @@ RowVerdict RowJudge::Judge(const Fields& fields, bool clean, int64_t line, Ruled
       relation.empty()) {
     if (rules.delimited && fields.count() == 1 && rules.empty == EmptyPolicy::kError) {
       // Less an empty cell than a row that the delimiter does not split: the advice is -d.
-      throw BadRowError(line, messages::OneFieldRowText(fields[1], options_.layout.separator));
+      throw BadRowError(line, messages::OneFieldRowText(fields[1], options_.layout.separator,
+                                                                rules.delimiter_given));
     }
     if (rules.empty == EmptyPolicy::kError) {
       const int64_t column = first_cell.empty()             ? options_.first_column

@@ -86,6 +86,7 @@ struct RowRules {
   // The rows are split at a delimiter (a text table): a row of one field is told as one that the
   // delimiter did not split.
   bool delimited = false;
+  bool delimiter_given = false;  // the delimiter came from -d, for that advice
   // The header was read before these rows came (a range of the table read on its own): `header`
   // then only says that there is one.
   bool header_skipped = false;
@@ -149,6 +150,17 @@ struct LabelTwice {
   std::string files[2];
   int64_t lines[2] = {0, 0};
   int64_t more = 0;  // the other vertices whose label an earlier vertex of their set has
+};
+
+// A name with an invisible format character (name_watch.h) beside a vertex of its set named as
+// it is without the character: two labels that look the same.
+struct LookAlike {
+  std::string name;     // with the invisible characters written as <U+XXXX>
+  std::string partner;  // the other vertex's name
+  uint32_t character = 0;
+  uint64_t vertices[2] = {0, 0};  // the numbers in the network: the name's, the partner's
+  int64_t lines[2] = {0, 0};      // where each was first named; 0: the partner's line is unknown
+  int64_t more = 0;               // further such pairs
 };
 
 // What the row rules did, for the summary.

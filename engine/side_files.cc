@@ -175,6 +175,8 @@ SideRecords::~SideRecords() = default;
 void SideRecords::NewVertex(bool second_set, uint32_t, bool by_second_cell,
                             const std::string_view* values, int64_t line) {
   const int set = second_set ? 1 : 0;
+  ++created_[set];
+  if (two_mode_) created_sets_.push_back(second_set);
   for (const auto& record : records_) {
     const int column = by_second_cell ? record->second_column : record->column;
     const std::string_view value = column < 0 ? std::string_view() : Trim(values[column]);
@@ -217,48 +219,63 @@ void SideRecords::NewVertex(bool second_set, uint32_t, bool by_second_cell,
 
 void SideRecords::AddAll(const SideRecords& part, const std::vector<uint32_t>& first_map,
                          const std::vector<uint32_t>* second_map) {
-  for (size_t r = 0; r < records_.size() && r < part.records_.size(); ++r) {
-    Record& record = *records_[r];
-    const Record& from = *part.records_[r];
-    for (int set = 0; set < (two_mode_ ? 2 : 1); ++set) {
-      const std::vector<uint32_t>& map =
-          set == 1 && second_map != nullptr ? *second_map : first_map;
-      std::vector<std::string_view> numbers;
-      if (record.request.kind == SideKind::kVector) {
-        std::string_view rest = from.numbers[set];
-        for (size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
-          numbers.push_back(rest.substr(0, end));
-          rest.remove_prefix(end + 1);
-        }
+  const std::vector<uint32_t>* const maps[2] = {
+      &first_map, two_mode_ && second_map != nullptr ? second_map : &first_map};
+  const size_t requests = std::min(records_.size(), part.records_.size());
+  // Each vector's numbers in the part, a view a vertex.
+  std::vector<std::vector<std::string_view>> numbers[2];
+  for (int set = 0; set < 2; ++set) {
+    numbers[set].resize(requests);
+    for (size_t r = 0; r < requests; ++r) {
+      if (part.records_[r]->request.kind != SideKind::kVector) continue;
+      std::string_view rest = part.records_[r]->numbers[set];
+      for (size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
+        numbers[set][r].push_back(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
       }
-      for (size_t k = 0; k < map.size(); ++k) {
-        switch (record.request.kind) {
-          case SideKind::kModePartition:
-            break;
-          case SideKind::kPartition: {
-            if (map[k] != record.codes[set].size() + 1) break;  // met before
-            const int32_t code = k < from.codes[set].size() ? from.codes[set][k] : -1;
-            int32_t here = -1;
-            if (code >= 0) {
-              const std::string& text = from.texts[static_cast<size_t>(code)];
-              const auto [at, added] =
-                  record.index.try_emplace(text, static_cast<int32_t>(record.texts.size()));
-              if (added) {
-                record.texts.push_back(text);
-                if (!ParseDecimalInteger(text)) record.all_integers = false;
-              }
-              here = at->second;
+    }
+  }
+  // The part's vertices in the order its rows created them, both sets mixed: the texts of a
+  // partition take their classes in that order, as they do in one pass.
+  std::vector<bool> order = part.created_sets_;
+  if (!two_mode_) order.assign(first_map.size(), false);
+  size_t next[2] = {0, 0};
+  for (const bool second : order) {
+    const int set = second ? 1 : 0;
+    const size_t k = next[set]++;
+    const std::vector<uint32_t>& map = *maps[set];
+    if (k >= map.size() || map[k] != created_[set] + 1) continue;  // met before
+    ++created_[set];
+    if (two_mode_) created_sets_.push_back(second);
+    for (size_t r = 0; r < requests; ++r) {
+      Record& record = *records_[r];
+      const Record& from = *part.records_[r];
+      switch (record.request.kind) {
+        case SideKind::kModePartition:
+          break;
+        case SideKind::kPartition: {
+          const int32_t code = k < from.codes[set].size() ? from.codes[set][k] : -1;
+          int32_t here = -1;
+          if (code >= 0) {
+            const std::string& text = from.texts[static_cast<size_t>(code)];
+            const auto [at, added] =
+                record.index.try_emplace(text, static_cast<int32_t>(record.texts.size()));
+            if (added) {
+              record.texts.push_back(text);
+              if (!ParseDecimalInteger(text)) record.all_integers = false;
             }
-            record.codes[set].push_back(here);
-            break;
+            here = at->second;
           }
-          case SideKind::kVector:
-            if (map[k] != record.counts[set] + 1) break;  // met before
-            record.numbers[set] +=
-                k < numbers.size() ? numbers[k] : std::string_view(record.request.missing_number);
-            record.numbers[set] += '\n';
-            ++record.counts[set];
-            break;
+          record.codes[set].push_back(here);
+          break;
+        }
+        case SideKind::kVector: {
+          const std::vector<std::string_view>& given = numbers[set][r];
+          record.numbers[set] +=
+              k < given.size() ? given[k] : std::string_view(record.request.missing_number);
+          record.numbers[set] += '\n';
+          ++record.counts[set];
+          break;
         }
       }
     }

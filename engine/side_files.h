@@ -64,8 +64,9 @@ class SideRecords : public VertexObserver {
 
   // Adds the values of `part`, the side records of the same requests for a later part of the input
   // numbered apart: each of its vertices that the maps (VertexDictionary::AddAll's, first_map for
-  // the first set, second_map for a 2-mode network's second) make a new vertex here takes its
-  // value from `part`, in number order; a vertex met before keeps its own.
+  // the first set, second_map for a 2-mode network's second; a number of 0 for none) make a new
+  // vertex here takes its value from `part`, in the order the part's rows created them (the sets
+  // of a 2-mode network mixed, as in one pass); a vertex met before keeps its own.
   void AddAll(const SideRecords& part, const std::vector<uint32_t>& first_map,
               const std::vector<uint32_t>* second_map);
 
@@ -88,6 +89,8 @@ class SideRecords : public VertexObserver {
   DecimalMark mark_;
   std::vector<int64_t> columns_;
   std::vector<std::unique_ptr<Record>> records_;
+  uint32_t created_[2] = {0, 0};     // the vertices of each set
+  std::vector<bool> created_sets_;  // 2-mode: each vertex's set, in the order created
 };
 
 // The legends as a table: for each, a head line "class", TAB, the partition's name, then a line

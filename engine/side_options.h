@@ -59,6 +59,7 @@ struct SideLegend {
 struct SideSummary {
   std::vector<std::string> files;   // every file put in place, the network's first
   std::vector<SideLegend> legends;  // the partitions with text classes, in the order requested
+  bool empty_legend = false;        // --legend wrote a file without a class: no partition had text
 };
 
 }  // namespace tabulink

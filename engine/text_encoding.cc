@@ -17,7 +17,6 @@ namespace {
 // is always judged with the bytes after it.
 constexpr size_t kSmallRead = 16;
 constexpr size_t kRawBlock = 65536;
-constexpr uint32_t kReplacement = 0xFFFD;
 // The bytes from a NUL byte on that tell UTF-16 from a binary file.
 constexpr size_t kJudgedBytes = 512;
 
@@ -242,6 +241,11 @@ bool DecodedSource::DecodeMore() {
         throw BadRowError(DecodedLine(),
                           messages::UndefinedByteText(byte, EncodingName(encoding_)));
       }
+      // Latin-1's C1 controls are no text: a table with such a byte is Windows "ANSI", whose
+      // characters there (the euro sign, curly quotes, dashes) Latin-1 lacks.
+      if (c >= 0x80 && c <= 0x9F) {
+        throw BadRowError(DecodedLine(), messages::C1ControlText(byte, EncodingName(encoding_)));
+      }
       // No code page makes a NUL byte text: it is UTF-16 or no text at all.
       if (byte == 0) {
         const size_t from = i - std::min<size_t>(i, 1);
@@ -259,19 +263,18 @@ bool DecodedSource::DecodeMore() {
       const uint32_t b0 = static_cast<unsigned char>(raw_pending_[i]);
       const uint32_t b1 = static_cast<unsigned char>(raw_pending_[i + 1]);
       const uint32_t unit = little ? (b0 | b1 << 8) : (b1 | b0 << 8);
+      // A surrogate without its other half is no character: two names that differ only there
+      // must not both become U+FFFD and one vertex.
       if (high_surrogate_ != 0) {
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-          PutUtf8(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00));
-          high_surrogate_ = 0;
-          continue;
+        if (unit < 0xDC00 || unit > 0xDFFF) {
+          throw BadRowError(DecodedLine(), messages::LoneSurrogateText(high_surrogate_, unit));
         }
-        PutUtf8(kReplacement);
+        PutUtf8(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00));
         high_surrogate_ = 0;
-      }
-      if (unit >= 0xD800 && unit <= 0xDBFF) {
+      } else if (unit >= 0xD800 && unit <= 0xDBFF) {
         high_surrogate_ = unit;
       } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        PutUtf8(kReplacement);
+        throw BadRowError(DecodedLine(), messages::LoneSurrogateText(0, unit));
       } else if (unit == 0) {
         throw BadRowError(DecodedLine(), messages::NulByteText(messages::NulKind::kBinary));
       } else {
@@ -279,11 +282,11 @@ bool DecodedSource::DecodeMore() {
       }
     }
     raw_pending_.erase(0, i);
-    if (raw_done_) {
-      // The end: a pending high surrogate or an odd last byte is a broken character.
-      if (high_surrogate_ != 0 || !raw_pending_.empty()) PutUtf8(kReplacement);
-      high_surrogate_ = 0;
-      raw_pending_.clear();
+    offset_ += i;
+    if (raw_done_ && (high_surrogate_ != 0 || !raw_pending_.empty())) {
+      // The end in the middle of a character: the file was cut short.
+      const uint64_t size = offset_ + raw_pending_.size() + (had_mark_ ? 2 : 0);
+      throw BadRowError(DecodedLine(), messages::TruncatedUtf16Text(size, high_surrogate_));
     }
   }
   return pending_.size() > had || !raw_done_;

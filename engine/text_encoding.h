@@ -46,8 +46,9 @@ std::string_view EncodingName(Encoding encoding);
 // dropped. Under kAuto and kUtf8 the bytes pass straight into the caller's buffer and are checked:
 // a byte that is no part of a UTF-8 character, or a NUL byte (a UTF-16 file without a byte order
 // mark, or no text at all), throws a RunError at its line that says what to use instead. UTF-16
-// becomes UTF-8 (a pair of surrogates one character, a lone surrogate U+FFFD); a code page goes
-// through the system's table of it, and a byte that it leaves undefined throws at its line.
+// becomes UTF-8 (a pair of surrogates one character); a surrogate without its other half, and an
+// end inside a character, throw. A code page goes through the system's table of it, and a byte
+// that it leaves undefined throws at its line, as does a C1 control character of Latin-1.
 // With `lone_cr_ends_lines`, a CR that no LF follows becomes an LF, so that the reader ends a row
 // there; lines are counted by LF after that.
 class DecodedSource : public ByteSource {

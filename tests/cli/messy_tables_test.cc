@@ -65,6 +65,21 @@ TEST_F(MessyTablesTest, EncodingsBecomeUtf8OrAreRefusedWithWhatToUse) {
        0,
        "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2\r\n",
        ""},
+      // Names that differ only in a broken UTF-16 character, and Windows "ANSI" read as
+      // ISO 8859-1: refused, where they became one vertex or invisible control characters.
+      {"\xFF\xFE" "a\0,\0b\0\n\0\x00\xD8,\0y\0\n\0\x01\xD8,\0z\0\n\0"s,
+       {},
+       1,
+       "",
+       "tabulink: -:2: not UTF-16: code units D800 002C here are no UTF-16 character (the first "
+       "half of a surrogate pair without its second); the file is damaged or not UTF-16\n"},
+      {"a,b\n\x80x,y\n",
+       {"--encoding", "latin1"},
+       1,
+       "",
+       "tabulink: -:2: byte 80 is a control character in latin1, no text; a table saved as "
+       "Windows \"ANSI\" (Excel's CSV) holds the euro sign, curly quotes and dashes there: use "
+       "--encoding cp1252\n"},
       // No code page makes a NUL byte text.
       {"a\0,\0b\0\r\0\n\0J\0o\0s\0\xE9\0,\0Z\0o\0\xEB\0\r\0\n\0"s,
        {"--encoding", "cp1252"},
@@ -118,6 +133,70 @@ TEST_F(MessyTablesTest, EncodingsBecomeUtf8OrAreRefusedWithWhatToUse) {
        "tabulink: invalid argument 'ebcdic' for '--encoding'\nValid arguments are: 'auto', "
        "'utf-8', 'utf-16le', 'utf-16be', 'cp1252', 'latin1', 'cp850', 'macroman'\n" +
            kTryHelp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
+    std::vector<std::string> args{"-", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A label cannot show a control character, and names that differ only in an invisible one look
+// like one vertex: the one stops the run, the other is warned of (under -q too), and names with
+// other characters of the same lead bytes pass as they are.
+TEST_F(MessyTablesTest, NamesWithCharactersThatLabelsCannotShow) {
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"a,b\nx,y\nA\x01" "B,z\n",
+       {},
+       1,
+       "",
+       "tabulink: -:3: the name 'A<U+0001>B' holds the control character U+0001, which a label "
+       "cannot show; remove it from the table\n"},
+      {"a;b\n\x7F;y\n",
+       {},
+       1,
+       "",
+       "tabulink: -:2: the name '<U+007F>' holds the control character U+007F, which a label "
+       "cannot show; remove it from the table\n"},
+      {"a,b\nx,\"A\xC2\x85" "B\"\n",
+       {},
+       1,
+       "",
+       "tabulink: -:2: the name 'A<U+0085>B' holds the control character U+0085, which a label "
+       "cannot show; remove it from the table (U+0080 to U+009F come from Windows \"ANSI\" text "
+       "converted as ISO 8859-1: convert it from cp1252)\n"},
+      // A zero-width space after its look-alike, a soft hyphen before it; a tab is a character.
+      {"a,b\nAB,y\nA\xE2\x80\x8B" "B,y\n",
+       {},
+       0,
+       "*Vertices 3\r\n1 \"AB\"\r\n2 \"y\"\r\n3 \"A\xE2\x80\x8B" "B\"\r\n*Edges\r\n1 2\r\n3 2\r\n",
+       "tabulink: -:3: warning: vertex 3, 'A<U+200B>B', holds the invisible character U+200B and "
+       "looks like vertex 1, 'AB'; programs show them as one label\n"},
+      {"a,b\nAn\xC2\xADn,x\nAnn,y\n\xE2\x80\x8Ex,\"t\tu\"\n",
+       {"--no-trim"},
+       0,
+       "*Vertices 6\r\n1 \"An\xC2\xADn\"\r\n2 \"x\"\r\n3 \"Ann\"\r\n4 \"y\"\r\n"
+       "5 \"\xE2\x80\x8Ex\"\r\n6 \"t\tu\"\r\n*Edges\r\n1 2\r\n3 4\r\n5 6\r\n",
+       "tabulink: -:2: warning: vertex 1, 'An<U+00AD>n', holds the invisible character U+00AD and "
+       "looks like vertex 3, 'Ann' (line 3); 1 more pair looks alike; programs show them as one "
+       "label\n"},
+      // In a 2-mode network the sets are apart; no-break spaces, dashes, the euro sign pass.
+      {"a,b\nx,A\xE2\x80\x8D" "B\nAB,z\n\xC2\xA0\xE2\x80\x93\xE2\x82\xAC\xEF\xBC\xA1,z\n",
+       {"--two-mode", "--no-trim"},
+       0,
+       "*Vertices 5 3\r\n1 \"x\"\r\n2 \"AB\"\r\n3 \"\xC2\xA0\xE2\x80\x93\xE2\x82\xAC\xEF\xBC\xA1\"\r\n"
+       "4 \"A\xE2\x80\x8D" "B\"\r\n5 \"z\"\r\n*Edges\r\n1 4\r\n2 5\r\n3 5\r\n",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.input);
@@ -560,6 +639,33 @@ TEST_F(MessyTablesTest, MessyCellsGiveTheNetworkMeantOrAdviceThatFits) {
        "*Vertices 3\r\n1 \"1\"\r\n2 \"2\"\r\n3 \"3\"\r\n*Edges\r\n1 2\r\n2 3\r\n",
        ""},
       {"1,2,2019\nx,y,3\n",
+       {"-w", "2019", "-q"},
+       0,
+       "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
+       ""},
+      // A weight column by number whose first cell is a number as the weights below: the first
+      // row may be an edge.
+      {"alice,bob,1\ncarol,dave,2\n",
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -:1: the first row's cell in the weight column 3, '1', is a number, as the "
+       "weights below it are: is the first row a header, or the first edge? give --no-header if "
+       "it is data, or give the header's cell a name that is no number to confirm the header\n"},
+      {"alice,bob,2019\ncarol,dave,2\n",
+       {"-w", "3"},
+       1,
+       "",
+       "tabulink: -:1: the first row's cell in the weight column 3, '2019', is a number, as the "
+       "weights below it are: is the first row a header, or the first edge? give --no-header if "
+       "it is data, or name the weight column by its header (-w '2019') to confirm the header\n"},
+      {"alice,bob,1\ncarol,dave,2\n",
+       {"-w", "3", "--no-header", "-q"},
+       0,
+       "*Vertices 4\r\n1 \"alice\"\r\n2 \"bob\"\r\n3 \"carol\"\r\n4 \"dave\"\r\n*Edges\r\n"
+       "1 2 1\r\n3 4 2\r\n",
+       ""},
+      {"a,b,w\nx,y,3\n",
        {"-w", "3", "-q"},
        0,
        "*Vertices 2\r\n1 \"x\"\r\n2 \"y\"\r\n*Edges\r\n1 2 3\r\n",
@@ -875,6 +981,35 @@ TEST_F(MessyTablesTest, TablesJoinedOneAfterAnotherAreRefused) {
                          " repeats the header: tables joined one after another? remove the line\n");
     EXPECT_FALSE(fs::exists(work_ / "big.net"));
   }
+}
+
+// A row of one field with the delimiter given: the advice names -d as given, not as missing.
+TEST_F(MessyTablesTest, OneFieldWithTheDelimiterGivenIsToldSo) {
+  const Result given = Run({"-", "-o", "-", "--quotes", "none", "-d", ","}, "a b\nx y\n");
+  EXPECT_EQ(given.status, 2);
+  EXPECT_EQ(given.err,
+            "tabulink: column '2' for '--target' is past the last column: the table has 1, as the "
+            "delimiter comma does not split it, nor does another of comma, semicolon, tab and "
+            "pipe: give -d the delimiter the table was saved with\nThe columns are:\n  1  a b\n" +
+                kTryHelp);
+  const Result row = Run({"-", "-o", "-", "-d", ","}, "a,b\nx y\n");
+  EXPECT_EQ(row.status, 1);
+  EXPECT_EQ(row.err,
+            "tabulink: -:2: this row has one field: the delimiter comma does not split it, nor "
+            "does another of comma, semicolon, tab and pipe: give -d the delimiter the table was "
+            "saved with\n");
+}
+
+// A legend of partitions whose values are all numbers has no class to list: the summary says why
+// the file is empty.
+TEST_F(MessyTablesTest, AnEmptyLegendIsToldSo) {
+  const Result r =
+      Run({"-", "-o", "l.net", "--partition", "g", "--legend", "l.txt"}, "s,t,g\na,b,1\nb,c,2\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "tabulink: 3 vertices, 2 edges from 2 rows (delimiter ',' detected); wrote l.g.clu, "
+            "l.txt (an empty legend: every partition value is a number, which is its own class)\n");
+  EXPECT_EQ(ReadFile(work_ / "l.txt"), "");
 }
 
 // A vertex table's key and an edge name that labels would write alike are two names too.

@@ -14,6 +14,7 @@
 #include "engine/conversion_run.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/side_files.h"
 #include "engine/table_opening.h"
 #include "tests/support/memory_source.h"
 #include "tests/support/run_fakes.h"
@@ -42,6 +43,9 @@ struct Variant {
   bool ragged = false;  // longer rows cut to row_width and counted
   DuplicatePolicy duplicates = DuplicatePolicy::kKeep;
   bool undirected = true;
+  // Side files: partitions, a vector, the mode partition and a legend beside the network, or all
+  // in a project file.
+  enum class Side { kNone, kFiles, kProject } side = Side::kNone;
 };
 
 const Variant kSummed = {
@@ -61,6 +65,13 @@ const Variant kVariants[] = {
     {"nine parameters two-mode, two top lines", false, 0, true, EmptyPolicy::kReplace,
      LoopPolicy::kKeep, true, false, 2},
     kSummed,
+    {.name = "named, side files", .named = true, .side = Variant::Side::kFiles},
+    {.name = "named two-mode, project file",
+     .named = true,
+     .two_mode = true,
+     .empty = EmptyPolicy::kDrop,
+     .side = Variant::Side::kProject},
+    {.name = "nine parameters, side files", .named = false, .side = Variant::Side::kFiles},
 };
 
 // The variants that merge duplicates: the first of them is among the variants above as well.
@@ -112,12 +123,28 @@ class ParallelPassTest : public testing::RunFolderTest {
       options.layout.quotes = QuoteRule::kStrip;
       options.format.info1 = {2, "[", "]"};
     }
+    if (variant.side != Variant::Side::kNone) {
+      // Classes from the other column of the row (texts), from the weights (whole numbers or
+      // not), a vector of a fourth column (not always there, not always numbers), the modes.
+      options.side.requests = {
+          {.kind = SideKind::kPartition, .name = "other", .column = 2, .second_column = 1},
+          {.kind = SideKind::kPartition, .name = "w", .column = 3, .missing_class = 9},
+          {.kind = SideKind::kVector, .name = "v", .column = 4, .second_column = 4,
+           .missing_number = "-1"},
+          {.kind = SideKind::kModePartition, .name = "", .column = 0},
+      };
+      options.side.legend_path = Path("legend.tsv");
+      if (variant.side == Variant::Side::kProject) options.side.project_path = Path("out.paj");
+      options.layout.max_fields = std::max<int64_t>(options.layout.max_fields, 4);
+    }
     options.threads.smallest_input = 0;
     return options;
   }
 
   Outcome Convert(RunOptions options, int threads, uint64_t range_size) {
-    std::filesystem::remove(Path("out.net"));
+    const std::vector<std::string> files =
+        RunOutputNames(options.output_name, options.side, /*trim=*/true);
+    for (const std::string& file : files) std::filesystem::remove(file);
     options.threads.count = threads;
     options.threads.range_size = range_size;
     Outcome outcome;
@@ -137,8 +164,11 @@ class ParallelPassTest : public testing::RunFolderTest {
     } catch (const RunError& error) {
       outcome.error = messages::ErrorText(error) + " at line " + std::to_string(error.line());
     }
-    outcome.network =
-        std::filesystem::exists(Path("out.net")) ? testing::ReadFile(Path("out.net")) : "(none)";
+    // The network file, and the side files after it when there are any.
+    for (const std::string& file : files) {
+      if (file != files.front()) outcome.network += "\n== " + file + "\n";
+      outcome.network += std::filesystem::exists(file) ? testing::ReadFile(file) : "(none)";
+    }
     return outcome;
   }
 
@@ -167,6 +197,13 @@ class ParallelPassTest : public testing::RunFolderTest {
         EXPECT_EQ(many.totals.counts.ragged, one.totals.counts.ragged);
         EXPECT_EQ(many.totals.counts.first_ragged_line, one.totals.counts.first_ragged_line);
         EXPECT_EQ(many.totals.counts.ragged_name, one.totals.counts.ragged_name);
+        EXPECT_EQ(many.totals.look_alike.has_value(), one.totals.look_alike.has_value());
+        if (many.totals.look_alike && one.totals.look_alike) {
+          EXPECT_EQ(many.totals.look_alike->name, one.totals.look_alike->name);
+          EXPECT_EQ(many.totals.look_alike->lines[0], one.totals.look_alike->lines[0]);
+          EXPECT_EQ(many.totals.look_alike->lines[1], one.totals.look_alike->lines[1]);
+          EXPECT_EQ(many.totals.look_alike->more, one.totals.look_alike->more);
+        }
       }
     }
   }
@@ -198,6 +235,12 @@ const TableCase kTables[] = {
     {"ErrorsInTwoRanges",
      "from,to,w\n" + Numbered("a#,b#,1\n", 3) + "x,y,oops\n" + Numbered("a#,b#,1\n", 5) + "c,,2\n"},
     {"LoopRows", "from,to,w\n" + Numbered("a#,A#,1\na#,b,2\n", 4)},
+    // Side values: a name's later rows, which a later range may meet first, hold texts that are no
+    // numbers; then one whose first row does.
+    {"SideValuesOfFirstRows",
+     "from,to,w,v\n" + Numbered("a#,b#,1,#.5\n", 7) + Numbered("b#,a#,2, x\na#,c,3,\n", 7)},
+    {"SideValueThatIsNoNumber", "from,to,w,v\n" + Numbered("a#,b#,1,#.5\n", 7) +
+                                    Numbered("b#,a#,2, x\na#,c,3,\n", 7) + "c,d,1,zz\n"},
     {"EmptyRanges", "\n\nfrom,to,w\n\n\n\na,b,1\n\n\n\n\n\nb,c,2\n\n\n"},
     {"OneHugeRow",
      "from,to,w\n" + std::string(300, 'x') + ",\"" + std::string(200, 'y') + "\n\",1\na,b,2\n"},
@@ -216,6 +259,11 @@ const TableCase kTables[] = {
      "from,to,w\n" + Numbered("\"a\"\"#\",\"b\n#\",1\n\"a\"\"#\",c,2\n", 6)},
     {"WeightsWithoutADigitBesideThePoint", "from,to,w\n" + Numbered("a#,b#,.5\nb#,c#,-5.\n", 6)},
     {"LongerRows", "from,to,w\n" + Numbered("a#,b#,1\nc#, d,2, e\n", 5) + "Penn, Ann,Fox, Bo\n"},
+    // Names that a range leaves to the one-thread pass: an invisible character, a control one.
+    {"NamesThatLookAlike", "from,to,w\n" + Numbered("a#,b#,1\n", 6) + "A\xE2\x80\x8B" "B,b1,2\n" +
+                               Numbered("a#,b#,1\n", 6) + "AB,x,3\n" + Numbered("c#,b#,1\n", 4)},
+    {"AControlCharacterInALateRange",
+     "from,to,w\n" + Numbered("a#,b#,1\n", 9) + "p\aq,r,1\n" + Numbered("a#,b#,1\n", 3)},
     {"NamesEndingInALineBreak", "from,to,w\n" + Numbered("\"a# \n\",\"\r\nb#\",1\n", 5)},
     // A double quote is written as an apostrophe: the names are told apart on one thread.
     {"NamesThatLabelsWriteAlike", "from,to,w\n" + Numbered("a#,O'Brien,1\n", 4) +

@@ -60,18 +60,12 @@ TEST(DecodedSourceTest, EveryEncodingBecomesUtf8) {
       {"\xFF\xFE"
        "a\0\xE9\0=\xD8\0\xDE\n\0"s,
        Encoding::kAuto, "a\xC3\xA9\xF0\x9F\x98\x80\n"},
-      {"\xFE\xFF\0a\xD8\0"s, Encoding::kAuto, "a\xEF\xBF\xBD"},  // a lone surrogate at the end
-      {"\xFF\xFE"
-       "\x00\xDEx\0"s,
-       Encoding::kAuto, "\xEF\xBF\xBDx"},  // a lone low surrogate
-      {"\xFF\xFE"
-       "x\0y"s,
-       Encoding::kAuto, "x\xEF\xBF\xBD"},  // an odd last byte
+      {"\xFE\xFF\xD8\x3D\xDE\0"s, Encoding::kAuto, "\xF0\x9F\x98\x80"},
       {"", Encoding::kAuto, ""},
       {"a\0b\0"s, Encoding::kUtf16Le, "ab"},
       {"\0a\0b"s, Encoding::kUtf16Be, "ab"},
       {"\x80;\xE9\n", Encoding::kWindows1252, "\xE2\x82\xAC;\xC3\xA9\n"},
-      {"\x80;\xE9\n", Encoding::kLatin1, "\xC2\x80;\xC3\xA9\n"},
+      {"\xA0;\xE9\xFF\n", Encoding::kLatin1, "\xC2\xA0;\xC3\xA9\xC3\xBF\n"},
       {"\x82\x81", Encoding::kDos850, "\xC3\xA9\xC3\xBC"},
       {"\x8E\x9F", Encoding::kMacRoman, "\xC3\xA9\xC3\xBC"},
   };
@@ -123,6 +117,45 @@ TEST(DecodedSourceTest, FaultsStopAtTheirLineAndSayWhatToUse) {
        "a NUL byte: this is a binary file, not a text table"},
       {"a\rb\n\x81", Encoding::kWindows1252, 3,
        "byte 81 has no character in cp1252; give the table's --encoding"},
+      // The other holes of cp1252, which Windows maps to C1 controls and iconv refuses.
+      {"\x8D", Encoding::kWindows1252, 1,
+       "byte 8D has no character in cp1252; give the table's --encoding"},
+      {"x\n\x8F", Encoding::kWindows1252, 2,
+       "byte 8F has no character in cp1252; give the table's --encoding"},
+      {"\x80\x90", Encoding::kWindows1252, 1,
+       "byte 90 has no character in cp1252; give the table's --encoding"},
+      {"\x9D", Encoding::kWindows1252, 1,
+       "byte 9D has no character in cp1252; give the table's --encoding"},
+      // Latin-1's C1 controls: what Windows "ANSI" writes there is text.
+      {"a,b\n\x80x,y\n", Encoding::kLatin1, 2,
+       "byte 80 is a control character in latin1, no text; a table saved as Windows \"ANSI\" "
+       "(Excel's CSV) holds the euro sign, curly quotes and dashes there: use --encoding cp1252"},
+      {"\x9F", Encoding::kLatin1, 1,
+       "byte 9F is a control character in latin1, no text; a table saved as Windows \"ANSI\" "
+       "(Excel's CSV) holds the euro sign, curly quotes and dashes there: use --encoding cp1252"},
+      // A surrogate without its other half, little- and big-endian, and a file cut short.
+      {"\xFF\xFE"
+       "a\0,\0b\0\n\0\x00\xD8,\0y\0\n\0"s,
+       Encoding::kAuto, 2,
+       "not UTF-16: code units D800 002C here are no UTF-16 character (the first half of a "
+       "surrogate pair without its second); the file is damaged or not UTF-16"},
+      {"\xFE\xFF\0x\0\n\xDC\x01"s, Encoding::kAuto, 2,
+       "not UTF-16: code unit DC01 here is the second half of a surrogate pair without its "
+       "first; the file is damaged or not UTF-16"},
+      {"\0x\xDE\0\xD8\x3D"s, Encoding::kUtf16Be, 1,  // a pair in the wrong order
+       "not UTF-16: code unit DE00 here is the second half of a surrogate pair without its "
+       "first; the file is damaged or not UTF-16"},
+      {"x\0\x00\xD8\n\0"s, Encoding::kUtf16Le, 1,
+       "not UTF-16: code units D800 000A here are no UTF-16 character (the first half of a "
+       "surrogate pair without its second); the file is damaged or not UTF-16"},
+      {"\xFF\xFE"
+       "a\0,\0b\0\n\0c"s,
+       Encoding::kAuto, 2,
+       "the file ends in the middle of a UTF-16 character (truncated file?): its size is 11 "
+       "bytes, an odd number"},
+      {"\0a\0\n\xD8\0"s, Encoding::kUtf16Be, 2,
+       "the file ends in the middle of a UTF-16 character (truncated file?): its size is 6 "
+       "bytes, and its last code unit D800 is half a pair"},
       // No code page makes a NUL byte text, nor does UTF-16 make U+0000 one.
       {"a\rb\n\xE9\0zzzzzzzz"s, Encoding::kWindows1252, 3,
        "a NUL byte: this is a binary file, not a text table"},

@@ -2,8 +2,9 @@
 // Fuzz target: the conversion on several threads against the one-thread pass. The first bytes
 // choose the rules (the named options with CSV, strip or no quotes, a header or top lines, the
 // policies; or the nine parameters'), the separator, the thread count (2 to 9) and the range size
-// (1 to 64 bytes); the rest is the table. Both runs must write the same network (or none), count
-// the same rows, vertices and edges, and stop at the same error with the same line.
+// (1 to 64 bytes) and the side files (none, beside the network, or a project file); the rest is the
+// table. Both runs must write the same network and side files (or none), count the same rows,
+// vertices and edges, and stop at the same error with the same line.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,10 +15,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "engine/conversion_run.h"
 #include "engine/messages.h"
 #include "engine/run_error.h"
+#include "engine/side_files.h"
 #include "engine/table_opening.h"
 #include "tests/support/run_fakes.h"
 
@@ -60,9 +63,10 @@ Outcome Convert(const RunOptions& given, int threads, uint64_t range_size) {
   options.threads.count = threads;
   options.threads.range_size = range_size;
   options.threads.smallest_input = 0;
-  const std::string out = Folder() + "/out.net";
-  std::filesystem::remove(out);
-  options.output_name = out;
+  options.output_name = Folder() + "/out.net";
+  const std::vector<std::string> files =
+      RunOutputNames(options.output_name, options.side, /*trim=*/true);
+  for (const std::string& file : files) std::filesystem::remove(file);
   Outcome outcome;
   try {
     TableRequest request;
@@ -79,7 +83,11 @@ Outcome Convert(const RunOptions& given, int threads, uint64_t range_size) {
   } catch (const RunError& error) {
     outcome.error = messages::ErrorText(error) + " @" + std::to_string(error.line());
   }
-  outcome.network = std::filesystem::exists(out) ? testing::ReadFile(out) : std::string("(none)");
+  for (const std::string& file : files) {
+    outcome.network += "== " + file + "\n";
+    outcome.network +=
+        std::filesystem::exists(file) ? testing::ReadFile(file) : std::string("(none)");
+  }
   return outcome;
 }
 
@@ -135,6 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     options.layout.quotes = QuoteRule::kStrip;
     options.format.info1 = {2, "[", "]"};
+  }
+  if ((data[3] & 64) != 0) {
+    // Classes of the other name's texts, a vector of the weights (not always numbers), the modes.
+    options.side.requests = {
+        {.kind = SideKind::kPartition, .name = "other", .column = 2, .second_column = 1},
+        {.kind = SideKind::kVector, .name = "w", .column = 3, .second_column = 3},
+        {.kind = SideKind::kModePartition, .name = "", .column = 0},
+    };
+    options.side.legend_path = Folder() + "/legend.tsv";
+    if ((data[3] & 128) != 0) options.side.project_path = Folder() + "/out.paj";
   }
   const Outcome one = Convert(options, 1, 0);
   const Outcome many = Convert(options, threads, range_size);
