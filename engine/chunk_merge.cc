@@ -137,13 +137,15 @@ ChunkMerge::ChunkMerge(const std::vector<MergeChunk>& chunks, NameFolding foldin
   const bool fold = folding == NameFolding::kAscii;
   // Each shard takes its names chunk by chunk in order, so the first chunk that has a name owns
   // it; a shard writes only the owners of its own names.
-  scheduler.Run(kShards, [&](size_t s) {
+  // A worker's table is kept for its next shard. (One per worker, not thread_local: the
+  // destructors of thread_local objects are unsafe at thread exit with the MinGW runtime.)
+  std::vector<std::vector<Slot>> tables(scheduler.Workers(kShards));
+  scheduler.RunOnWorkers(kShards, [&](size_t s, size_t worker) {
     size_t total = 0;
     for (const ChunkNames& chunk : names) total += chunk.starts[s + 1] - chunk.starts[s];
     if (total == 0) return;
     const size_t capacity = std::bit_ceil(2 * total);
-    // A thread's table is kept for its next shard.
-    thread_local std::vector<Slot> table;
+    std::vector<Slot>& table = tables[worker];
     table.assign(capacity, Slot{0, kNoOwner, nullptr, 0});
     const size_t mask = capacity - 1;
     const auto home = [mask](uint64_t hash) { return static_cast<size_t>(hash >> 12) & mask; };
@@ -176,6 +178,7 @@ ChunkMerge::ChunkMerge(const std::vector<MergeChunk>& chunks, NameFolding foldin
       }
     }
   });
+  tables = {};
   // Every name's owner to its dictionary's list, then the chunks' copies go.
   scheduler.Run(count, [&](size_t c) {
     ChunkNames& chunk = names[c];
