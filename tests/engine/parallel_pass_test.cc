@@ -149,17 +149,7 @@ class ParallelPassTest : public testing::RunFolderTest {
     options.threads.range_size = range_size;
     Outcome outcome;
     try {
-      TableRequest request;
-      request.path = Path("in.csv");
-      request.decode = options.rules.active;
-      // As the named options open a table: a lone CR ends a line but under --quotes=strip.
-      request.lone_cr_ends_lines =
-          options.rules.active && options.layout.quotes != QuoteRule::kStrip;
-      request.separator = options.layout.separator;
-      request.quotes = options.layout.quotes;
-      request.top_lines = options.top_lines;
-      request.header = options.rules.header;
-      OpenedTable opened(request);
+      OpenedTable opened(testing::RequestFor(options, Path("in.csv")));
       outcome.totals = ConvertTable(opened, options);
     } catch (const RunError& error) {
       outcome.error = messages::ErrorText(error) + " at line " + std::to_string(error.line());

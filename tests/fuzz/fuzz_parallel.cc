@@ -69,16 +69,7 @@ Outcome Convert(const RunOptions& given, int threads, uint64_t range_size) {
   for (const std::string& file : files) std::filesystem::remove(file);
   Outcome outcome;
   try {
-    TableRequest request;
-    request.path = Folder() + "/in.csv";
-    request.decode = options.rules.active;
-    // As the named options open a table: a lone CR ends a line but under --quotes=strip.
-    request.lone_cr_ends_lines = options.rules.active && options.layout.quotes != QuoteRule::kStrip;
-    request.separator = options.layout.separator;
-    request.quotes = options.layout.quotes;
-    request.top_lines = options.top_lines;
-    request.header = options.rules.header;
-    OpenedTable table(request);
+    OpenedTable table(testing::RequestFor(options, Folder() + "/in.csv"));
     outcome.totals = ConvertTable(table, options);
   } catch (const RunError& error) {
     outcome.error = messages::ErrorText(error) + " @" + std::to_string(error.line());

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/conversion_run.h"
+#include "engine/table_opening.h"
 
 namespace tabulink::testing {
 
@@ -52,6 +53,20 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
+}
+
+// The request that opens the table at `path` for `options`, as the named options open one: a
+// lone CR ends a line but under --quotes=strip.
+inline TableRequest RequestFor(const RunOptions& options, std::string path) {
+  TableRequest request;
+  request.path = std::move(path);
+  request.decode = options.rules.active;
+  request.lone_cr_ends_lines = options.rules.active && options.layout.quotes != QuoteRule::kStrip;
+  request.separator = options.layout.separator;
+  request.quotes = options.layout.quotes;
+  request.top_lines = options.top_lines;
+  request.header = options.rules.header;
+  return request;
 }
 
 }  // namespace tabulink::testing
